@@ -1,0 +1,90 @@
+#include "TovakAudioProcessor.h"
+
+void TovakAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const auto numSamples = buffer.getNumSamples();
+    const auto numChannels = juce::jmin (buffer.getNumChannels(), 2);
+
+    if (numSamples <= 0 || numChannels <= 0 || dryBuffer.getNumSamples() < numSamples)
+        return;
+
+    const auto modeIndex = (int) modeParameter->load();
+
+    copyInputToDryBuffer (buffer, numSamples, numChannels);
+    dryBuffer.applyGain (0, numSamples, juce::Decibels::decibelsToGain (inputParameter->load()));
+
+    renderModeSignal (buffer, midi, numSamples, numChannels, modeIndex);
+
+    applyEq (buffer, numSamples, numChannels);
+    buffer.applyGain (0, numSamples, juce::Decibels::decibelsToGain (outputParameter->load()));
+}
+
+void TovakAudioProcessor::copyInputToDryBuffer (const juce::AudioBuffer<float>& buffer, int numSamples, int numChannels)
+{
+    dryBuffer.clear();
+
+    if (buffer.hasBeenCleared())
+        return;
+
+    for (int channel = 0; channel < numChannels; ++channel)
+    {
+        dryBuffer.copyFrom (channel, 0, buffer, channel, 0, numSamples);
+
+        // A NaN or Inf from the host would latch in every recursive state
+        // downstream (DC blocker, gate, pitch tracker, analysis): it counts as silence.
+        auto* samples = dryBuffer.getWritePointer (channel);
+
+        for (int i = 0; i < numSamples; ++i)
+            if (! std::isfinite (samples[i]))
+                samples[i] = 0.0f;
+    }
+}
+
+void TovakAudioProcessor::renderModeSignal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
+                                            int numSamples, int numChannels, int modeIndex)
+{
+    // The synthesiser sees no MIDI in LIVE mode, so a note-off sent there would
+    // be lost: its notes are released (with their tail) when LIVE is chosen.
+    if (modeIndex == live && lastModeIndex != live)
+        synth.allNotesOff (0, true);
+
+    lastModeIndex = modeIndex;
+
+    if (modeIndex == synthMode)
+    {
+        buffer.clear();
+        synth.renderNextBlock (buffer, midi, 0, numSamples);
+        return;
+    }
+
+    const auto gateGain = juce::Decibels::decibelsToGain (gateParameter->load());
+    const auto grit = gritParameter->load();
+    const auto attackKeep = attackKeepParameter->load();
+    const auto k = 4.0f * grit + 1.0f;
+    const auto saturation = ((1.0f - attackKeep) * 0.7f + 0.3f) * grit;
+    const auto level = powerParameter->load() * 0.28f + 0.82f;
+    const auto* input = dryBuffer.getReadPointer (0);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto x = input[i];
+        auto y = x - dcX1 + 0.992f * dcY1;
+        dcX1 = x;
+        dcY1 = y;
+
+        gateEnvelope = juce::jmax (gateEnvelope * 0.9985f, std::abs (y));
+
+        if (! (gateEnvelope > gateGain))
+            y *= 0.12f;
+
+        const auto z = (y + saturation * (std::tanh (k * y) / k - y)) * level;
+
+        for (int channel = 0; channel < numChannels; ++channel)
+            buffer.setSample (channel, i, z);
+    }
+
+    if (modeIndex != live)
+        synth.renderNextBlock (buffer, midi, 0, numSamples);
+}

@@ -1,0 +1,100 @@
+#include "TovakAudioProcessor.h"
+#include "ParameterLayout.h"
+#include "VaskSound.h"
+#include "VaskVoice.h"
+
+namespace
+{
+constexpr int numVoices = 12;
+const juce::String eqParameterIds[] { "eqsub", "eqbody", "eqlowmid", "eqpresence", "eqair" };
+}
+
+TovakAudioProcessor::TovakAudioProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Bass Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters (*this, nullptr, "TOVAK", createParameterLayout())
+{
+    synth.addSound (new VaskSound());
+
+    for (int i = 0; i < numVoices; ++i)
+        synth.addVoice (new VaskVoice (parameters));
+
+    modeParameter = parameters.getRawParameterValue ("mode");
+    gateParameter = parameters.getRawParameterValue ("gate");
+    gritParameter = parameters.getRawParameterValue ("grit");
+    powerParameter = parameters.getRawParameterValue ("power");
+    attackKeepParameter = parameters.getRawParameterValue ("attackkeep");
+    inputParameter = parameters.getRawParameterValue ("input");
+    outputParameter = parameters.getRawParameterValue ("output");
+
+    for (int band = 0; band < numBands; ++band)
+        eqParameters[(size_t) band] = parameters.getRawParameterValue (eqParameterIds[band]);
+}
+
+TovakAudioProcessor::~TovakAudioProcessor() = default;
+
+bool TovakAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto input = layouts.getMainInputChannelSet();
+
+    return layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo()
+           && (input == juce::AudioChannelSet::stereo() || input == juce::AudioChannelSet::mono());
+}
+
+juce::AudioProcessorEditor* TovakAudioProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+void TovakAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    currentSampleRate = sampleRate;
+    preparedBlockSize = juce::jmax (maximumExpectedSamplesPerBlock, 1);
+    synth.setCurrentPlaybackSampleRate (sampleRate);
+
+    for (int i = 0; i < synth.getNumVoices(); ++i)
+        if (auto* voice = dynamic_cast<VaskVoice*> (synth.getVoice (i)))
+            voice->prepare (sampleRate, maximumExpectedSamplesPerBlock);
+
+    const auto bufferSamples = juce::jmax (maximumExpectedSamplesPerBlock, minimumBufferSamples);
+    dryBuffer.setSize (2, bufferSamples);
+    moduleDryBuffer.setSize (2, bufferSamples);
+
+    std::fill (std::begin (smoothedAmounts), std::end (smoothedAmounts), 0.0f);
+    lastNoteGate = false;
+    std::fill (std::begin (pitchRing), std::end (pitchRing), 0.0f);
+    std::fill (std::begin (pitchCorrelation), std::end (pitchCorrelation), 0.0f);
+    pitchFillCount = pitchHopCounter = pitchWritePosition = pitchDecimationCounter = 0;
+    pitchAccumulator = pitchLowpassState = 0.0f;
+    pitchLowpassCoefficient = (float) (1.0 - std::exp (-juce::MathConstants<double>::twoPi * 1100.0 / juce::jmax (sampleRate, 1.0)));
+    pitchDecimation = juce::jlimit (2, 64, (int) std::ceil (sampleRate / 12000.0));
+    smoothedPitchHz = lastPitchHz = candidatePitchHz = 0.0f;
+    validPitchCount = candidateCount = 0;
+    detectedPitchHz = 0.0f;
+    trackingStability = 0.0f;
+
+    for (auto& channel : eqFilters)
+        for (auto& filter : channel)
+            filter.reset();
+
+    updateEqCoefficients();
+}
+
+void TovakAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    if (auto xml = parameters.copyState().createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void TovakAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (auto xml = getXmlFromBinary (data, sizeInBytes))
+        if (xml->hasTagName (parameters.state.getType()))
+            parameters.replaceState (juce::ValueTree::fromXml (*xml));
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new TovakAudioProcessor();
+}

@@ -1,0 +1,146 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <atomic>
+
+/** The VELMORA processor: everything on the audio path, the parameters and
+    the saved state. Member functions are spread over a few files by topic:
+    lifecycle (TovakAudioProcessor.cpp), block processing (ProcessorBlock.cpp)
+    and the EQ (ProcessorEq.cpp). */
+class TovakAudioProcessor : public juce::AudioProcessor
+{
+public:
+    static constexpr int numBands = 5;
+    static constexpr int numSpectrumBins = 64;
+    static constexpr int numWaveformPoints = 128;
+    static constexpr int fftOrder = 11;
+    static constexpr int fftSize = 1 << fftOrder;
+    static constexpr int pitchRingSize = 1024;
+    static constexpr int pitchMaxLag = 512;
+    static constexpr int minimumBufferSamples = 8192;
+
+    enum Mode { live = 0, synthMode = 1, hybrid = 2 };
+
+    TovakAudioProcessor();
+    ~TovakAudioProcessor() override;
+
+    //==============================================================================
+    const juce::String getName() const override { return "VELMORA"; }
+    double getTailLengthSeconds() const override { return 0.5; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    bool supportsMPE() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+    bool hasEditor() const override { return true; }
+    juce::AudioProcessorEditor* createEditor() override;
+
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    //==============================================================================
+    /** Recomputes the five peaking EQ filters from the EQ parameters. */
+    void updateEqCoefficients();
+
+    juce::AudioProcessorValueTreeState& getParameters() noexcept { return parameters; }
+    juce::Synthesiser& getSynth() noexcept { return synth; }
+    double getCurrentSampleRate() const noexcept { return currentSampleRate; }
+    int getPreparedBlockSize() const noexcept { return preparedBlockSize; }
+    int getPitchDecimation() const noexcept { return pitchDecimation; }
+    int getDryBufferSamples() const noexcept { return dryBuffer.getNumSamples(); }
+    const juce::IIRFilter& getEqFilter (int channel, int band) const noexcept { return eqFilters[channel][band]; }
+
+private:
+    /** Builds the mode's signal in the buffer: the gated, driven bass (LIVE,
+        HYBRID), the synthesiser (SYNTH) or both (HYBRID). */
+    void renderModeSignal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int numSamples, int numChannels, int modeIndex);
+    void copyInputToDryBuffer (const juce::AudioBuffer<float>& buffer, int numSamples, int numChannels);
+    void applyEq (juce::AudioBuffer<float>& buffer, int numSamples, int numChannels);
+
+    juce::AudioProcessorValueTreeState parameters;
+    juce::Synthesiser synth;
+    juce::AudioBuffer<float> dryBuffer;
+    juce::AudioBuffer<float> moduleDryBuffer;
+    juce::IIRFilter eqFilters[2][numBands];
+    juce::dsp::FFT fft { fftOrder };
+    juce::AudioBuffer<float> fftInput { 1, fftSize };
+    int fftFill = 0;
+
+public:
+    // Analysis values published for the editor (written by the audio thread).
+    std::array<std::atomic<float>, numBands> liveBands {};
+    std::array<std::atomic<float>, numBands> learnedBands {};
+    std::array<std::atomic<double>, numBands> learnBandSums {};
+    std::array<std::atomic<float>, numSpectrumBins> spectrumBins {};
+    std::array<std::atomic<float>, numWaveformPoints> waveformPoints {};
+    std::atomic<float> inputLevelDb { -90.0f };
+    std::atomic<float> dynamicRangeDb { 0.0f };
+    std::atomic<float> noiseFloorDb { -90.0f };
+    std::atomic<float> trackingStability { 0.0f };
+    std::atomic<float> detectedPitchHz { 0.0f };
+    std::atomic<float> learnProgress { 0.0f };
+    std::atomic<float> learnedDynamicRangeDb { 0.0f };
+    std::atomic<float> learnedNoiseFloorDb { -90.0f };
+    std::atomic<bool> learning { false };
+    std::atomic<bool> profileReady { false };
+    std::atomic<double> learnWeight { 0.0 };
+    std::atomic<double> learnDynamicRangeSum { 0.0 };
+    std::atomic<double> learnNoiseFloorSum { 0.0 };
+
+private:
+
+    double currentSampleRate = 44100.0;
+    int preparedBlockSize = 0;
+    float dcY1 = 0.0f;
+    float dcX1 = 0.0f;
+    float gateEnvelope = 0.0f;
+    float smoothedPitchHz = 0.0f;
+    float lastPitchHz = 0.0f;
+    float candidatePitchHz = 0.0f;
+    float pitchRing[pitchRingSize] {};
+    float pitchCorrelation[pitchMaxLag] {};
+    float pitchAccumulator = 0.0f;
+    float pitchLowpassState = 0.0f;
+    float pitchLowpassCoefficient = 0.0f;
+    float blendBeforeBypass = 0.8f;
+    int pitchWritePosition = 0;
+    int pitchFillCount = 0;
+    int pitchHopCounter = 0;
+    int pitchDecimationCounter = 0;
+    int pitchDecimation = 4;
+    int validPitchCount = 0;
+    int candidateCount = 0;
+    float smoothedAmounts[8] {};
+    juce::uint32 gestureSeed = 0x7661736B; // 'vask'
+    float gestureRandom = 0.5f;
+    bool lastNoteGate = false;
+    int lastMidiNote = -1;
+    int lastModeIndex = live;
+
+    // Raw parameter values, looked up once.
+    std::atomic<float>* modeParameter = nullptr;
+    std::atomic<float>* gateParameter = nullptr;
+    std::atomic<float>* gritParameter = nullptr;
+    std::atomic<float>* powerParameter = nullptr;
+    std::atomic<float>* attackKeepParameter = nullptr;
+    std::atomic<float>* inputParameter = nullptr;
+    std::atomic<float>* outputParameter = nullptr;
+    std::array<std::atomic<float>*, numBands> eqParameters {};
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TovakAudioProcessor)
+};

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "TovakAudioProcessor.h"
+
+#include <cmath>
+#include <memory>
+
+namespace testing_helpers
+{
+/** Sets a parameter from its raw (plain) value, as the host would. */
+inline void setRaw (TovakAudioProcessor& processor, const juce::String& id, float value)
+{
+    auto* parameter = processor.getParameters().getParameter (id);
+    jassert (parameter != nullptr);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+inline float getRaw (TovakAudioProcessor& processor, const juce::String& id)
+{
+    return processor.getParameters().getRawParameterValue (id)->load();
+}
+
+inline std::unique_ptr<TovakAudioProcessor> makePrepared (double sampleRate = 48000.0, int blockSize = 512)
+{
+    auto processor = std::make_unique<TovakAudioProcessor>();
+    processor->prepareToPlay (sampleRate, blockSize);
+    return processor;
+}
+
+/** Fills every channel with a sine starting at sample index 'start'. */
+inline void fillSine (juce::AudioBuffer<float>& buffer, double frequency, double sampleRate, float amplitude, long start = 0)
+{
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    {
+        const auto value = amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * (double) (start + i) / sampleRate);
+
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+            buffer.setSample (c, i, value);
+    }
+}
+
+inline bool allFinite (const juce::AudioBuffer<float>& buffer)
+{
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            if (! std::isfinite (buffer.getSample (c, i)))
+                return false;
+
+    return true;
+}
+
+inline float peak (const juce::AudioBuffer<float>& buffer)
+{
+    float result = 0.0f;
+
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        result = std::max (result, buffer.getMagnitude (c, 0, buffer.getNumSamples()));
+
+    return result;
+}
+} // namespace testing_helpers

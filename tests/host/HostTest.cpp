@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <cmath>
+
+// Loads the built VELMORA.vst3 through JUCE's VST3 hosting, as a DAW does.
+class HostTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        juce::VST3PluginFormat format;
+        juce::OwnedArray<juce::PluginDescription> found;
+        format.findAllTypesForFile (found, VELMORA_VST3_BUNDLE);
+        ASSERT_EQ (found.size(), 1) << "no plug-in found in " << VELMORA_VST3_BUNDLE;
+        description = *found[0];
+
+        juce::String error;
+        plugin = format.createInstanceFromDescription (description, 48000.0, 256, error);
+        ASSERT_NE (plugin, nullptr) << error;
+    }
+
+    static void TearDownTestSuite()
+    {
+        plugin.reset();
+    }
+
+    static juce::AudioProcessorParameter* findParameter (const juce::String& name)
+    {
+        for (auto* parameter : plugin->getParameters())
+            if (parameter->getName (64) == name)
+                return parameter;
+
+        return nullptr;
+    }
+
+    static void setMode (int index)
+    {
+        auto* mode = findParameter ("Mode");
+        ASSERT_NE (mode, nullptr);
+        mode->setValueNotifyingHost ((float) index / 2.0f);
+    }
+
+    /** Runs blocks of a 110 Hz tone (or silence) with the given MIDI and returns the output peak. */
+    static float runBlocks (int numBlocks, bool withInput, const juce::MidiBuffer& firstBlockMidi)
+    {
+        constexpr int blockSize = 256;
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        float peak = 0.0f;
+        bool finite = true;
+
+        for (int block = 0; block < numBlocks; ++block)
+        {
+            for (int i = 0; i < blockSize; ++i)
+            {
+                const auto t = (double) (block * blockSize + i) / 48000.0;
+                const auto x = withInput ? (float) (0.5 * std::sin (juce::MathConstants<double>::twoPi * 110.0 * t)) : 0.0f;
+                buffer.setSample (0, i, x);
+                buffer.setSample (1, i, x);
+            }
+
+            auto midi = block == 0 ? firstBlockMidi : juce::MidiBuffer();
+            plugin->processBlock (buffer, midi);
+
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < blockSize; ++i)
+                {
+                    const auto y = buffer.getSample (c, i);
+                    finite = finite && std::isfinite (y);
+                    peak = std::max (peak, std::abs (y));
+                }
+        }
+
+        EXPECT_TRUE (finite);
+        return peak;
+    }
+
+    static inline juce::PluginDescription description;
+    static inline std::unique_ptr<juce::AudioPluginInstance> plugin;
+};
+
+TEST_F (HostTest, IdentityAsTheHostSeesIt)
+{
+    EXPECT_EQ (description.name, "VELMORA");
+    EXPECT_EQ (description.manufacturerName, "Vask Audio");
+    EXPECT_EQ (description.version, "0.1.0");
+    EXPECT_FALSE (description.isInstrument);
+    EXPECT_EQ (plugin->getName(), "VELMORA");
+    EXPECT_TRUE (plugin->acceptsMidi());
+    EXPECT_FALSE (plugin->producesMidi());
+    EXPECT_TRUE (plugin->hasEditor());
+}
+
+TEST_F (HostTest, BusesAreBassInputAndStereoOutput)
+{
+    ASSERT_EQ (plugin->getBusCount (true), 1);
+    ASSERT_EQ (plugin->getBusCount (false), 1);
+    EXPECT_EQ (plugin->getBus (true, 0)->getName(), "Bass Input");
+    EXPECT_EQ (plugin->getBus (false, 0)->getName(), "Output");
+    EXPECT_EQ (plugin->getMainBusNumInputChannels(), 2);
+    EXPECT_EQ (plugin->getMainBusNumOutputChannels(), 2);
+}
+
+TEST_F (HostTest, FortyOneParametersPlusBypass)
+{
+    const auto& parameters = plugin->getParameters();
+    ASSERT_EQ (parameters.size(), 42);
+    EXPECT_EQ (parameters[0]->getName (64), "Mode");
+    EXPECT_EQ (parameters[6]->getName (64), "Tone");
+    EXPECT_EQ (parameters[40]->getName (64), "Cabinet IR");
+    EXPECT_EQ (parameters[41]->getName (64), "Bypass");
+}
+
+TEST_F (HostTest, EveryModeGivesFiniteAudio)
+{
+    plugin->prepareToPlay (48000.0, 256);
+
+    for (int mode = 0; mode < 3; ++mode)
+    {
+        setMode (mode);
+        const auto peak = runBlocks (40, true, {});
+
+        if (mode != 1)
+            EXPECT_GT (peak, 0.01f) << "mode " << mode;
+    }
+
+    plugin->releaseResources();
+}
+
+TEST_F (HostTest, MidiNoteInSynthModeSounds)
+{
+    plugin->prepareToPlay (48000.0, 256);
+    setMode (1);
+
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 40, (juce::uint8) 100), 0);
+
+    EXPECT_GT (runBlocks (20, false, midi), 0.01f);
+
+    juce::MidiBuffer off;
+    off.addEvent (juce::MidiMessage::noteOff (1, 40), 0);
+    runBlocks (1, false, off);
+    plugin->releaseResources();
+}
+
+TEST_F (HostTest, StateRoundTripsThroughTheHost)
+{
+    auto* grit = findParameter ("GRIT");
+    ASSERT_NE (grit, nullptr);
+    grit->setValueNotifyingHost (0.37f);
+
+    juce::MemoryBlock state;
+    plugin->getStateInformation (state);
+    ASSERT_GT (state.getSize(), 0u);
+
+    grit->setValueNotifyingHost (0.9f);
+    plugin->setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_NEAR (grit->getValue(), 0.37f, 1.0e-4f);
+}
