@@ -57,7 +57,7 @@ public:
     /** Recomputes the five peaking EQ filters from the EQ parameters. */
     void updateEqCoefficients();
 
-    juce::AudioProcessorValueTreeState& getParameters() noexcept { return parameters; }
+    juce::AudioProcessorValueTreeState& getValueTreeState() noexcept { return parameters; }
     juce::Synthesiser& getSynth() noexcept { return synth; }
     double getCurrentSampleRate() const noexcept { return currentSampleRate; }
     int getPreparedBlockSize() const noexcept { return preparedBlockSize; }

@@ -10,14 +10,14 @@ namespace testing_helpers
 /** Sets a parameter from its raw (plain) value, as the host would. */
 inline void setRaw (TovakAudioProcessor& processor, const juce::String& id, float value)
 {
-    auto* parameter = processor.getParameters().getParameter (id);
+    auto* parameter = processor.getValueTreeState().getParameter (id);
     jassert (parameter != nullptr);
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
 
 inline float getRaw (TovakAudioProcessor& processor, const juce::String& id)
 {
-    return processor.getParameters().getRawParameterValue (id)->load();
+    return processor.getValueTreeState().getRawParameterValue (id)->load();
 }
 
 inline std::unique_ptr<TovakAudioProcessor> makePrepared (double sampleRate = 48000.0, int blockSize = 512)
