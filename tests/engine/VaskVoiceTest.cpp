@@ -1,0 +1,161 @@
+#include "TestHelpers.h"
+#include "VaskSound.h"
+#include "VaskVoice.h"
+
+#include <gtest/gtest.h>
+
+using namespace testing_helpers;
+
+TEST (VaskVoice, NoteFrequencies)
+{
+    struct Case { int note; double hz; };
+    const Case cases[] { { 69, 440.0 }, { 28, 41.2034 }, { 33, 55.0 }, { 40, 82.4069 }, { 43, 97.9989 }, { 81, 880.0 } };
+
+    for (auto& c : cases)
+        EXPECT_NEAR (VaskVoice::noteFrequency (c.note), c.hz, 1.0e-3) << c.note;
+}
+
+TEST (VaskVoice, PitchWheelBendsInWholeSemitones)
+{
+    struct Case { int wheel; int note; };
+    const Case cases[] {
+        { 8192, 40 },  // centre
+        { 16383, 41 }, // full up: +1.9998 semitones, truncated
+        { 12288, 41 }, // half up: exactly +1
+        { 10240, 40 }, // a quarter up: +0.5 truncated to 0
+        { 12287, 40 }, // just under +1
+        { 8191, 39 },  // the smallest downward bend already lowers a semitone
+        { 4096, 39 },  // half down: exactly -1
+        { 4095, 38 },
+        { 0, 38 },     // full down: -2
+    };
+
+    for (auto& c : cases)
+        EXPECT_EQ (VaskVoice::bentNote (40, c.wheel), c.note) << c.wheel;
+}
+
+TEST (VaskVoice, CutoffStaysBelowNyquist)
+{
+    struct Case { float tone; int character; double rate; float expected; };
+    const Case cases[] {
+        { 1800.0f, 0, 48000.0, 1800.0f },
+        { 1800.0f, 3, 48000.0, 2700.0f },     // OLVANTE opens the filter by half
+        { 8000.0f, 3, 48000.0, 12000.0f },
+        { 8000.0f, 0, 8000.0, 3600.0f },      // limited to 0.45 x rate
+        { 8000.0f, 3, 22050.0, 9922.5f },
+    };
+
+    for (auto& c : cases)
+        EXPECT_FLOAT_EQ (VaskVoice::blockCutoff (c.tone, c.character, c.rate), c.expected);
+}
+
+namespace
+{
+struct SynthFixture : ::testing::Test
+{
+    void SetUp() override
+    {
+        processor = makePrepared (48000.0, 512);
+        setRaw (*processor, "mode", 1.0f);
+        setRaw (*processor, "output", 0.0f);
+    }
+
+    juce::AudioBuffer<float> run (const juce::MidiBuffer& midi, int numSamples = 512)
+    {
+        juce::AudioBuffer<float> buffer (2, numSamples);
+        buffer.clear();
+        auto copy = midi;
+        processor->processBlock (buffer, copy);
+        return buffer;
+    }
+
+    int activeVoices()
+    {
+        int count = 0;
+        for (int i = 0; i < processor->getSynth().getNumVoices(); ++i)
+            count += processor->getSynth().getVoice (i)->isVoiceActive() ? 1 : 0;
+        return count;
+    }
+
+    std::unique_ptr<TovakAudioProcessor> processor;
+};
+
+juce::MidiBuffer noteOn (int note) { juce::MidiBuffer m; m.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0); return m; }
+juce::MidiBuffer noteOff (int note) { juce::MidiBuffer m; m.addEvent (juce::MidiMessage::noteOff (1, note), 0); return m; }
+} // namespace
+
+TEST_F (SynthFixture, SynthModeIsSilentWithoutMidiEvenWithLoudInput)
+{
+    juce::AudioBuffer<float> buffer (2, 512);
+    fillSine (buffer, 110.0, 48000.0, 0.9f);
+    juce::MidiBuffer none;
+    processor->processBlock (buffer, none);
+    EXPECT_EQ (peak (buffer), 0.0f);
+}
+
+TEST_F (SynthFixture, NoteSoundsOnBothChannelsAlike)
+{
+    auto out = run (noteOn (40));
+    EXPECT_GT (peak (out), 0.01f);
+
+    for (int i = 0; i < out.getNumSamples(); ++i)
+        ASSERT_EQ (out.getSample (0, i), out.getSample (1, i));
+}
+
+TEST_F (SynthFixture, ReleaseTailsOffAndFreesTheVoice)
+{
+    run (noteOn (40), 4800);
+    EXPECT_EQ (activeVoices(), 1);
+
+    // 0.18 s of release at 48 kHz is 8640 samples: still sounding after 4800...
+    auto tail = run (noteOff (40), 4800);
+    EXPECT_GT (tail.getMagnitude (0, 4000, 800), 0.0f);
+    EXPECT_EQ (activeVoices(), 1);
+
+    // ...and gone once the envelope reaches zero.
+    run ({}, 4800);
+    EXPECT_EQ (activeVoices(), 0);
+    EXPECT_EQ (peak (run ({}, 512)), 0.0f);
+}
+
+TEST_F (SynthFixture, StopWithoutTailOffSilencesAtOnce)
+{
+    run (noteOn (40));
+    processor->getSynth().allNotesOff (0, false);
+    EXPECT_EQ (activeVoices(), 0);
+    EXPECT_EQ (peak (run ({})), 0.0f);
+}
+
+TEST_F (SynthFixture, SwitchingToLiveReleasesNotesSoNoneHangs)
+{
+    run (noteOn (40));
+    setRaw (*processor, "mode", 0.0f);
+    run (noteOff (40)); // lost: the synthesiser sees no MIDI in LIVE
+
+    setRaw (*processor, "mode", 1.0f);
+    run ({}, 8192);
+    run ({}, 8192);
+    EXPECT_EQ (activeVoices(), 0);
+}
+
+TEST_F (SynthFixture, OutputIsFiniteAtExtremeSettingsAndLowRates)
+{
+    for (double rate : { 8000.0, 22050.0, 192000.0 })
+    {
+        processor->prepareToPlay (rate, 512);
+        setRaw (*processor, "cutoff", 8000.0f);
+        setRaw (*processor, "character", 3.0f);
+        setRaw (*processor, "grit", 1.0f);
+        setRaw (*processor, "chaos", 1.0f);
+        setRaw (*processor, "power", 1.0f);
+
+        juce::MidiBuffer chord;
+        for (int note : { 28, 40, 52, 64, 76, 88, 100 })
+            chord.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 127), 0);
+
+        auto out = run (chord, 4096);
+        EXPECT_TRUE (allFinite (out)) << rate;
+        EXPECT_LT (peak (out), 20.0f) << rate;
+        processor->getSynth().allNotesOff (0, false);
+    }
+}
