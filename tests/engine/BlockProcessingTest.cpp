@@ -242,8 +242,9 @@ TEST (BlockProcessing, ProcessingAllocatesNothing)
 
     {
         allocation_counter::Scope scope;
-        juce::HeapBlock<float> block (64);
-        EXPECT_EQ (scope.allocations(), 1) << "the counter itself must see a heap allocation";
+        juce::AudioBuffer<float> grown (2, 64);
+        grown.setSize (2, 4096);
+        EXPECT_GE (scope.allocations(), 1) << "the counter itself must see a heap allocation";
     }
 
     auto processor = makePrepared (48000.0, 512);
