@@ -7,6 +7,7 @@ namespace
 {
 constexpr int numVoices = 12;
 const juce::String eqParameterIds[] { "eqsub", "eqbody", "eqlowmid", "eqpresence", "eqair" };
+const juce::String moduleNames[] { "octaver", "drive", "filter", "chorus", "synthLayer", "space", "cab" };
 }
 
 TovakAudioProcessor::TovakAudioProcessor()
@@ -30,6 +31,24 @@ TovakAudioProcessor::TovakAudioProcessor()
 
     for (int band = 0; band < numBands; ++band)
         eqParameters[(size_t) band] = parameters.getRawParameterValue (eqParameterIds[band]);
+
+    auto& mix = mixParameters;
+    mix.engine = parameters.getRawParameterValue ("engine");
+    mix.dnaType = parameters.getRawParameterValue ("dnaType");
+    mix.texture = parameters.getRawParameterValue ("texture");
+    mix.weight = parameters.getRawParameterValue ("weight");
+    mix.motion = parameters.getRawParameterValue ("motion");
+    mix.chaos = parameters.getRawParameterValue ("chaos");
+    mix.space = parameters.getRawParameterValue ("space");
+    mix.blend = parameters.getRawParameterValue ("blend");
+    mix.submix = parameters.getRawParameterValue ("submix");
+    mix.octave = parameters.getRawParameterValue ("octave");
+
+    for (int i = 0; i < numModules; ++i)
+    {
+        mix.moduleOn[(size_t) i] = parameters.getRawParameterValue (moduleNames[i] + "On");
+        mix.moduleMix[(size_t) i] = parameters.getRawParameterValue (moduleNames[i] + "Mix");
+    }
 }
 
 TovakAudioProcessor::~TovakAudioProcessor() = default;

@@ -3,6 +3,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "ModuleSettings.h"
+
 #include <array>
 #include <atomic>
 
@@ -21,6 +23,7 @@ public:
     static constexpr int pitchRingSize = 1024;
     static constexpr int pitchMaxLag = 512;
     static constexpr int minimumBufferSamples = 8192;
+    static constexpr int numModules = 7; // octaver, drive, filter, chorus, synth layer, space, cab
 
     enum Mode { live = 0, synthMode = 1, hybrid = 2 };
 
@@ -57,6 +60,17 @@ public:
     /** Recomputes the five peaking EQ filters from the EQ parameters. */
     void updateEqCoefficients();
 
+    /** The mix law: engine, DNA type, macros, sub octave and the module
+        switches and mixes become this block's smoothed module settings. */
+    ModuleSettings computeModuleSettings (int numSamples) noexcept;
+
+    /** A module's amount 0..1 from its switch and mix parameters, the
+        engine's base amount and the mix value that gives that base. */
+    float getModuleAmount (const juce::String& switchId, const juce::String& mixId, float base, float neutral) const;
+
+    /** ZANDER's current gesture draw, 0..1. */
+    float getGestureRandom() const noexcept { return gestureRandom; }
+
     juce::AudioProcessorValueTreeState& getValueTreeState() noexcept { return parameters; }
     juce::Synthesiser& getSynth() noexcept { return synth; }
     double getCurrentSampleRate() const noexcept { return currentSampleRate; }
@@ -66,6 +80,11 @@ public:
     const juce::IIRFilter& getEqFilter (int channel, int band) const noexcept { return eqFilters[channel][band]; }
 
 private:
+    /** True while a note is played: loud enough and tracked with confidence. */
+    bool isNoteValid() const noexcept;
+    /** Redraws ZANDER's gesture at each new note. */
+    void updateGesture (bool isZander, bool noteValid) noexcept;
+
     /** Builds the mode's signal in the buffer: the gated, driven bass (LIVE,
         HYBRID), the synthesiser (SYNTH) or both (HYBRID). */
     void renderModeSignal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int numSamples, int numChannels, int modeIndex);
@@ -141,6 +160,24 @@ private:
     std::atomic<float>* inputParameter = nullptr;
     std::atomic<float>* outputParameter = nullptr;
     std::array<std::atomic<float>*, numBands> eqParameters {};
+
+    struct MixParameters
+    {
+        std::atomic<float>* engine = nullptr;
+        std::atomic<float>* dnaType = nullptr;
+        std::atomic<float>* texture = nullptr;
+        std::atomic<float>* weight = nullptr;
+        std::atomic<float>* motion = nullptr;
+        std::atomic<float>* chaos = nullptr;
+        std::atomic<float>* space = nullptr;
+        std::atomic<float>* blend = nullptr;
+        std::atomic<float>* submix = nullptr;
+        std::atomic<float>* octave = nullptr;
+        std::array<std::atomic<float>*, numModules> moduleOn {};
+        std::array<std::atomic<float>*, numModules> moduleMix {};
+    };
+
+    MixParameters mixParameters;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TovakAudioProcessor)
 };
