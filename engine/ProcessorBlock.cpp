@@ -15,6 +15,9 @@ void TovakAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
     copyInputToDryBuffer (buffer, numSamples, numChannels);
     dryBuffer.applyGain (0, numSamples, juce::Decibels::decibelsToGain (inputParameter->load()));
 
+    analyseInputBlock (dryBuffer, numSamples);
+    feedPitchTracker (numSamples);
+
     renderModeSignal (buffer, midi, numSamples, numChannels, modeIndex);
 
     applyEq (buffer, numSamples, numChannels);
@@ -40,6 +43,14 @@ void TovakAudioProcessor::copyInputToDryBuffer (const juce::AudioBuffer<float>& 
             if (! std::isfinite (samples[i]))
                 samples[i] = 0.0f;
     }
+}
+
+void TovakAudioProcessor::feedPitchTracker (int numSamples) noexcept
+{
+    const auto* input = dryBuffer.getReadPointer (0);
+
+    for (int i = 0; i < numSamples; ++i)
+        pushPitchSample (input[i]);
 }
 
 void TovakAudioProcessor::renderModeSignal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,

@@ -28,6 +28,7 @@ TovakAudioProcessor::TovakAudioProcessor()
     attackKeepParameter = parameters.getRawParameterValue ("attackkeep");
     inputParameter = parameters.getRawParameterValue ("input");
     outputParameter = parameters.getRawParameterValue ("output");
+    trackingParameter = parameters.getRawParameterValue ("tracking");
 
     for (int band = 0; band < numBands; ++band)
         eqParameters[(size_t) band] = parameters.getRawParameterValue (eqParameterIds[band]);

@@ -10,8 +10,9 @@
 
 /** The VELMORA processor: everything on the audio path, the parameters and
     the saved state. Member functions are spread over a few files by topic:
-    lifecycle (TovakAudioProcessor.cpp), block processing (ProcessorBlock.cpp)
-    and the EQ (ProcessorEq.cpp). */
+    lifecycle (TovakAudioProcessor.cpp), block processing (ProcessorBlock.cpp),
+    input analysis and learn tone (ProcessorAnalysis.cpp), pitch tracking
+    (ProcessorPitch.cpp) and the EQ (ProcessorEq.cpp). */
 class TovakAudioProcessor : public juce::AudioProcessor
 {
 public:
@@ -79,7 +80,70 @@ public:
     int getDryBufferSamples() const noexcept { return dryBuffer.getNumSamples(); }
     const juce::IIRFilter& getEqFilter (int channel, int band) const noexcept { return eqFilters[channel][band]; }
 
+    //==============================================================================
+    // Input analysis and learn tone (ProcessorAnalysis.cpp)
+
+    /** Message thread: clears the learn accumulators and the learned profile,
+        then starts a 30-second learn. */
+    void startLearnTone();
+
+    /** Element-wise atomic copies of the published arrays (no lock; elements
+        may come from different blocks). */
+    std::array<float, numWaveformPoints> getWaveformSnapshot() const;
+    std::array<float, numSpectrumBins> getSpectrumSnapshot() const;
+    std::array<float, numBands> getLiveBands() const;
+    std::array<float, numBands> getLearnedBands() const;
+
+    /** Half-open range [first, end) of FFT bins that one analysis band averages. */
+    struct BinRange { int first = 1; int end = 2; };
+
+    /** Bins of band 0..4 (sub, body, low mid, presence, air) at a sample rate in Hz. */
+    static BinRange analysisBandBins (int band, double sampleRate) noexcept;
+
+    /** FFT bin (1..1023) read by display bin 0..63 of the warped spectrum axis. */
+    static int spectrumDisplayBin (int displayIndex) noexcept;
+
+    static constexpr double learnSeconds = 30.0;
+
+    //==============================================================================
+    // Pitch tracking (ProcessorPitch.cpp)
+
+    /** Shortest and longest lag searched (in decimated samples) and the number
+        of window points of the autocorrelation, at a decimated rate in Hz. */
+    struct PitchLagRange { int minLag = 2; int maxLag = 4; int windowLength = 1; };
+    static PitchLagRange pitchLagRange (float decimatedRate) noexcept;
+
+    /** Decimated samples between detections for a "tracking" value 0..1 (128..288). */
+    static int pitchHopLength (float tracking) noexcept;
+
+    /** Cents within which a new detection counts as the same note, for "tracking" 0..1. */
+    static float pitchAcceptWindowCents (float tracking) noexcept;
+
+    /** Smoothing factors of the published pitch for "tracking" 0..1: a near
+        detection, and a newly accepted note. */
+    static float pitchSmoothingNear (float tracking) noexcept;
+    static float pitchSmoothingJump (float tracking) noexcept;
+
+    static constexpr float minimumPitchHz = 28.0f;
+    static constexpr float maximumPitchHz = 420.0f;
+
 private:
+    friend struct AnalysisTestAccess;
+
+    /** Measures one block of the input: levels, noise floor, waveform, FFT
+        frames every 2048 samples, and the learn sums while a learn runs. */
+    void analyseInputBlock (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
+    void analyseFftFrame() noexcept;
+    void accumulateLearn (double weight) noexcept;
+
+    /** One input sample into the low-pass and decimator; runs a detection every hop. */
+    void pushPitchSample (float sample) noexcept;
+    /** Feeds the first samples of the input copy's channel 0 to the decimator. */
+    void feedPitchTracker (int numSamples) noexcept;
+    void detectPitch() noexcept;
+    /** Ring sample at a chronological position counted from the oldest (0..1023). */
+    float getPitchRingSample (int position) const noexcept;
+
     /** True while a note is played: loud enough and tracked with confidence. */
     bool isNoteValid() const noexcept;
     /** Redraws ZANDER's gesture at each new note. */
@@ -159,6 +223,7 @@ private:
     std::atomic<float>* attackKeepParameter = nullptr;
     std::atomic<float>* inputParameter = nullptr;
     std::atomic<float>* outputParameter = nullptr;
+    std::atomic<float>* trackingParameter = nullptr;
     std::array<std::atomic<float>*, numBands> eqParameters {};
 
     struct MixParameters

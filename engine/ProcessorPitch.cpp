@@ -1,0 +1,270 @@
+#include "TovakAudioProcessor.h"
+
+namespace
+{
+float centsBetween (float frequency, float reference) noexcept
+{
+    return std::abs (std::log2 (frequency / reference)) * 1200.0f;
+}
+} // namespace
+
+//==============================================================================
+TovakAudioProcessor::PitchLagRange TovakAudioProcessor::pitchLagRange (float decimatedRate) noexcept
+{
+    PitchLagRange range;
+    range.minLag = juce::jlimit (2, 508, (int) std::floor (decimatedRate / maximumPitchHz));
+    const auto upper = (int) std::ceil (decimatedRate / minimumPitchHz);
+    range.maxLag = upper >= range.minLag + 2 ? juce::jmin (upper, 509) : range.minLag + 2;
+    range.windowLength = (pitchRingSize - 2 - range.maxLag) / 2 + 1;
+    return range;
+}
+
+int TovakAudioProcessor::pitchHopLength (float tracking) noexcept
+{
+    // Nearest integer, halves to even (the default rounding mode).
+    return (int) std::nearbyint ((double) tracking * 160.0 + 128.0);
+}
+
+float TovakAudioProcessor::pitchAcceptWindowCents (float tracking) noexcept
+{
+    return 42.0f - 16.0f * tracking;
+}
+
+float TovakAudioProcessor::pitchSmoothingNear (float tracking) noexcept
+{
+    return 0.34f - 0.16f * tracking;
+}
+
+float TovakAudioProcessor::pitchSmoothingJump (float tracking) noexcept
+{
+    return 0.84f - 0.22f * tracking;
+}
+
+//==============================================================================
+float TovakAudioProcessor::getPitchRingSample (int position) const noexcept
+{
+    const auto index = ((pitchWritePosition + position) % pitchRingSize + pitchRingSize) % pitchRingSize;
+    return pitchRing[index];
+}
+
+void TovakAudioProcessor::pushPitchSample (float sample) noexcept
+{
+    // A non-finite sample is silence here, and a state pushed out of range by
+    // extreme input restarts from zero, so neither can latch in the tracker.
+    pitchLowpassState += ((std::isfinite (sample) ? sample : 0.0f) - pitchLowpassState) * pitchLowpassCoefficient;
+
+    if (! std::isfinite (pitchLowpassState))
+        pitchLowpassState = 0.0f;
+
+    pitchAccumulator += pitchLowpassState;
+
+    if (++pitchDecimationCounter < pitchDecimation)
+        return;
+
+    const auto mean = pitchAccumulator / (float) pitchDecimation;
+    pitchRing[pitchWritePosition] = std::isfinite (mean) ? mean : 0.0f;
+    pitchAccumulator = 0.0f;
+    pitchDecimationCounter = 0;
+
+    pitchWritePosition = (pitchWritePosition + 1) % pitchRingSize;
+    pitchFillCount = juce::jmin (pitchFillCount + 1, pitchRingSize);
+
+    // The hop follows "tracking" at every decimated sample; comparing with >=
+    // keeps detections running when it shrinks below the current count.
+    const auto hop = pitchHopLength (trackingParameter->load());
+
+    if (pitchFillCount < pitchRingSize)
+        return;
+
+    if (++pitchHopCounter >= hop)
+    {
+        pitchHopCounter = 0;
+        detectPitch();
+    }
+}
+
+void TovakAudioProcessor::detectPitch() noexcept
+{
+    const auto tracking = trackingParameter->load();
+    const auto rate = (float) currentSampleRate / (float) pitchDecimation;
+    const auto lags = pitchLagRange (rate);
+    const auto minLag = lags.minLag;
+    const auto maxLag = lags.maxLag;
+
+    double sum = 0.0;
+
+    for (auto sample : pitchRing)
+        sum += sample;
+
+    const auto mean = sum / pitchRingSize;
+
+    // The ring in time order, oldest first, without its mean.
+    double centred[pitchRingSize];
+    double energy = 0.0;
+
+    for (int j = 0; j < pitchRingSize; ++j)
+    {
+        centred[j] = (double) getPitchRingSample (j) - mean;
+        energy += centred[j] * centred[j];
+    }
+
+    if (! (energy >= 1.0e-7) || inputLevelDb.load() < -72.0f)
+    {
+        validPitchCount = candidateCount = 0;
+        smoothedPitchHz = lastPitchHz = candidatePitchHz = 0.0f;
+        detectedPitchHz = 0.0f;
+        trackingStability = trackingStability.load() * 0.72f;
+        return;
+    }
+
+    // Normalised autocorrelation over every second sample of the newest part of the ring.
+    auto bestCorrelation = -1.0f;
+    auto bestLag = minLag;
+
+    for (int lag = minLag - 1; lag <= maxLag + 1; ++lag)
+    {
+        double sab = 0.0, saa = 0.0, sbb = 0.0;
+
+        for (int t = maxLag + 1; t < pitchRingSize; t += 2)
+        {
+            const auto a = centred[t - lag];
+            const auto b = centred[t];
+            sab += b * a;
+            saa += a * a;
+            sbb += b * b;
+        }
+
+        const auto correlation = (float) juce::jlimit (-1.0, 1.0, sab / (std::sqrt (saa * sbb) + 1.0e-12));
+        pitchCorrelation[lag] = correlation;
+
+        if (lag >= minLag && lag <= maxLag && correlation > bestCorrelation)
+        {
+            bestCorrelation = correlation;
+            bestLag = lag;
+        }
+    }
+
+    const auto* corr = pitchCorrelation;
+    const auto isPeak = [corr] (int lag) { return corr[lag] > corr[lag - 1] && corr[lag] >= corr[lag + 1]; };
+
+    if (lastPitchHz > 0.0f && validPitchCount >= 3 && trackingStability.load() >= 50.0f)
+    {
+        // Continuity: prefer strong peaks near the note being tracked, and
+        // distrust a jump of about an octave.
+        const auto threshold = juce::jmax (0.88f * bestCorrelation, 0.6f);
+        const auto nearness = (1.0f - tracking) * 48.0f + 58.0f;
+        auto bestScore = -1.0f;
+
+        for (int lag = minLag + 1; lag <= maxLag - 1; ++lag)
+        {
+            if (! isPeak (lag) || corr[lag] < threshold)
+                continue;
+
+            const auto cents = centsBetween (rate / (float) lag, lastPitchHz);
+            auto score = (0.06f * tracking + 0.06f) * std::exp (-cents / nearness) + corr[lag];
+
+            if (std::abs (cents - 1200.0f) < 90.0f)
+                score -= 0.1f;
+
+            if (score > bestScore)
+            {
+                bestScore = score;
+                bestLag = lag;
+            }
+        }
+    }
+    else
+    {
+        // A fresh note: the shortest lag that is nearly as strong as the best.
+        const auto threshold = juce::jmax ((0.03f * tracking + 0.9f) * bestCorrelation, 0.62f);
+
+        for (int lag = minLag + 1; lag <= maxLag - 1; ++lag)
+        {
+            if (isPeak (lag) && corr[lag] >= threshold)
+            {
+                bestLag = lag;
+                break;
+            }
+        }
+    }
+
+    const auto y0 = corr[bestLag - 1];
+    const auto y1 = corr[bestLag];
+    const auto y2 = corr[bestLag + 1];
+    const auto curvature = y0 - 2.0f * y1 + y2;
+    const auto delta = std::abs (curvature) > 1.0e-6f ? juce::jlimit (-0.5f, 0.5f, 0.5f * (y0 - y2) / curvature) : 0.0f;
+    auto frequency = rate / ((float) bestLag + delta);
+
+    if (y1 < 0.6f || frequency < minimumPitchHz || frequency > maximumPitchHz)
+    {
+        candidatePitchHz = 0.0f;
+        candidateCount = 0;
+        validPitchCount = juce::jmax (validPitchCount - 1, 0);
+        trackingStability = trackingStability.load() * 0.86f;
+
+        if (validPitchCount == 0)
+        {
+            smoothedPitchHz = lastPitchHz = 0.0f;
+            detectedPitchHz = 0.0f;
+        }
+
+        return;
+    }
+
+    const auto window = pitchAcceptWindowCents (tracking);
+    const auto jump = lastPitchHz > 0.0f ? centsBetween (frequency, lastPitchHz) : 1200.0f;
+
+    if (! (lastPitchHz > 0.0f && jump < window))
+    {
+        // A new note or a jump: it must be seen twice, consistently, before it is published.
+        const auto fromCandidate = candidatePitchHz > 0.0f ? centsBetween (frequency, candidatePitchHz) : 1200.0f;
+
+        if (candidatePitchHz > 0.0f && fromCandidate < 1.35f * window)
+        {
+            candidateCount = juce::jmin (candidateCount + 1, 4);
+            frequency = candidatePitchHz + (frequency - candidatePitchHz) * 0.45f;
+        }
+        else
+        {
+            candidateCount = 1;
+        }
+
+        candidatePitchHz = frequency;
+        validPitchCount = juce::jmax (validPitchCount - 1, 0);
+        trackingStability = trackingStability.load() * 0.84f;
+
+        if (candidateCount < 2)
+            return;
+
+        frequency = candidatePitchHz;
+    }
+
+    const auto previous = lastPitchHz;
+    candidatePitchHz = 0.0f;
+    candidateCount = 0;
+
+    const auto relative = previous > 0.0f ? std::abs (frequency - previous) / previous : 1.0f;
+    const auto cents = previous > 0.0f ? centsBetween (frequency, previous) : 1200.0f;
+    const auto near = cents < window;
+
+    float smoothing;
+
+    if (near)
+    {
+        validPitchCount = juce::jmin (validPitchCount + 1, 20);
+        smoothing = pitchSmoothingNear (tracking);
+    }
+    else
+    {
+        validPitchCount = 2;
+        smoothing = pitchSmoothingJump (tracking);
+    }
+
+    smoothedPitchHz = smoothedPitchHz <= 0.0f ? frequency : smoothedPitchHz + (frequency - smoothedPitchHz) * smoothing;
+    lastPitchHz = frequency;
+    detectedPitchHz = smoothedPitchHz;
+
+    const auto confidence = juce::jlimit (0.0f, 1.0f, (y1 - 0.45f) * 2.0f);
+    const auto agreement = near ? juce::jlimit (0.0f, 1.0f, 1.0f - 8.0f * relative) : 0.35f;
+    trackingStability = trackingStability.load() * 0.72f + (0.42f + 0.58f * agreement) * confidence * 100.0f * 0.28f;
+}
