@@ -1,3 +1,4 @@
+#include "AllocationCounter.h"
 #include "AnalysisTestAccess.h"
 #include "TestHelpers.h"
 
@@ -216,5 +217,33 @@ TEST (Learn, RestartingDiscardsEverythingAndStartsFromZero)
 
     // The noise floor set before the learn entered its average; it stays in range.
     EXPECT_NEAR (processor->learnedNoiseFloorDb.load(), -70.0f, 1.0e-3f);
+}
+} // namespace
+
+namespace
+{
+TEST (Learn, AWholeLearnAllocatesNothing)
+{
+    if (! allocation_counter::isAvailable())
+        GTEST_SKIP() << "allocation counting is unavailable under the sanitizers";
+
+    auto processor = makePrepared (48000.0, 4800);
+    SteadyTone tone (48000.0, 4800, -12.0f);
+    juce::AudioBuffer<float> buffer (1, 4800);
+
+    allocation_counter::Scope scope;
+    processor->startLearnTone();
+
+    for (int block = 0; block < 300; ++block)
+    {
+        for (int i = 0; i < 4800; ++i)
+            buffer.setSample (0, i, tone.amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * 1000.0 * (double) tone.position++ / 48000.0));
+
+        AnalysisTestAccess::analyse (*processor, buffer, 4800);
+    }
+
+    EXPECT_TRUE (processor->profileReady.load());
+    EXPECT_EQ (scope.allocations(), 0);
+    EXPECT_EQ (scope.frees(), 0);
 }
 } // namespace
