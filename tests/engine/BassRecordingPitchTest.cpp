@@ -91,6 +91,8 @@ TEST (BassRecordings, PublishedPitchSettlesWithinTwentyCents)
             double worstCents = 0.0;
             const auto ok = settles (pitches, noteFrequency (note.midiNote), sampleRate, blockSize, worstCents);
             EXPECT_TRUE (ok) << "worst deviation " << worstCents << " cents";
+            std::cout << "[ bass ] " << note.file << ", blocks of " << blockSize << ": worst "
+                      << juce::String (worstCents, 1) << " cents after " << settleSeconds << " s" << std::endl;
             settled += ok ? 1 : 0;
         }
 
