@@ -1,6 +1,7 @@
 // Cost of the whole processBlock as a fraction of real time: the counter
 // "realtime" is processing time divided by the duration of the audio processed
-// (0.01 means 1 % of one core).
+// (0.01 means 1 % of one core). The input is the bass recordings of the tests
+// (44.1 kHz notes, played here at 48 kHz: a little sharp, which does not matter for cost).
 #include "TovakAudioProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -11,34 +12,26 @@ namespace
 {
 constexpr double sampleRate = 48000.0;
 
-/** A bass line to play through the processor: a recording when the test data
-    has one, otherwise a plucked, decaying sawtooth line. */
+/** The bass recordings of the test data, one after the other, as one line. */
 juce::AudioBuffer<float> loadBassLine()
 {
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
-    const juce::File recording (juce::String (VELMORA_TEST_DATA_DIR) + "/bass/bass-line.wav");
+    auto files = juce::File (juce::String (VELMORA_TEST_DATA_DIR) + "/bass").findChildFiles (juce::File::findFiles, false, "*.wav");
+    files.sort();
 
-    if (std::unique_ptr<juce::AudioFormatReader> reader { formats.createReaderFor (recording) })
-    {
-        juce::AudioBuffer<float> buffer (1, (int) reader->lengthInSamples);
-        reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, false);
-        return buffer;
-    }
+    juce::AudioBuffer<float> line (1, 0);
 
-    juce::AudioBuffer<float> buffer (1, (int) sampleRate * 4);
-    const double notes[] { 41.2, 55.0, 61.7, 73.4 };
-    double phase = 0;
+    for (auto& file : files)
+        if (std::unique_ptr<juce::AudioFormatReader> reader { formats.createReaderFor (file) })
+        {
+            const auto start = line.getNumSamples();
+            line.setSize (1, start + (int) reader->lengthInSamples, true);
+            reader->read (&line, start, (int) reader->lengthInSamples, 0, true, false);
+        }
 
-    for (int i = 0; i < buffer.getNumSamples(); ++i)
-    {
-        const auto noteLength = (int) sampleRate / 2;
-        const auto age = i % noteLength;
-        phase = std::fmod (phase + notes[(i / noteLength) % 4] / sampleRate, 1.0);
-        buffer.setSample (0, i, (float) ((2.0 * phase - 1.0) * 0.5 * std::exp (-3.0 * age / sampleRate)));
-    }
-
-    return buffer;
+    jassert (line.getNumSamples() > 0);
+    return line;
 }
 
 void setRaw (TovakAudioProcessor& processor, const char* id, float value)
