@@ -77,6 +77,9 @@ void TovakAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedS
         if (auto* voice = dynamic_cast<VaskVoice*> (synth.getVoice (i)))
             voice->prepare (sampleRate, maximumExpectedSamplesPerBlock);
 
+    const juce::dsp::ProcessSpec processSpec { sampleRate, (juce::uint32) preparedBlockSize, 2 };
+    engineCore.prepare (processSpec);
+
     const auto bufferSamples = juce::jmax (maximumExpectedSamplesPerBlock, minimumBufferSamples);
     dryBuffer.setSize (2, bufferSamples);
     moduleDryBuffer.setSize (2, bufferSamples);

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "EngineCore.h"
 #include "ModuleSettings.h"
 
 #include <array>
@@ -157,6 +158,7 @@ private:
 
     juce::AudioProcessorValueTreeState parameters;
     juce::Synthesiser synth;
+    EngineCore engineCore;
     juce::AudioBuffer<float> dryBuffer;
     juce::AudioBuffer<float> moduleDryBuffer;
     juce::IIRFilter eqFilters[2][numBands];
