@@ -55,7 +55,8 @@ TEST (Eq, FlatBandsPassTheSignalUnchanged)
     for (int channel = 0; channel < 2; ++channel)
         for (int band = 0; band < 5; ++band)
         {
-            const auto c = processor->getEqFilter (channel, band).getCoefficients().coefficients;
+            const auto coefficients = processor->getEqFilter (channel, band).getCoefficients();
+            const auto* c = coefficients.coefficients;
             EXPECT_FLOAT_EQ (c[0], 1.0f);
             EXPECT_FLOAT_EQ (c[1], c[3]);
             EXPECT_FLOAT_EQ (c[2], c[4]);
