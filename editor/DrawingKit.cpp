@@ -7,6 +7,16 @@
 #include <algorithm>
 #include <cmath>
 
+namespace
+{
+void reduceClipToRoundedRectangle (juce::Graphics& g, juce::Rectangle<float> area, float cornerRadius)
+{
+    juce::Path clip;
+    clip.addRoundedRectangle (area, std::max (cornerRadius, 0.0f));
+    g.reduceClipRegion (clip);
+}
+} // namespace
+
 float hashNoise (int a, int b)
 {
     auto h = ((juce::uint32) a * 73244475u) ^ ((juce::uint32) b * 295559667u);
@@ -173,9 +183,7 @@ void drawSoftShadow (juce::Graphics& g, juce::Rectangle<float> area, float corne
         return;
 
     juce::Graphics::ScopedSaveState state (g);
-    juce::Path clip;
-    clip.addRoundedRectangle (area, std::max (cornerRadius, 0.0f));
-    g.reduceClipRegion (clip);
+    reduceClipToRoundedRectangle (g, area, cornerRadius);
 
     const auto n = juce::jlimit (1, 6, (int) std::ceil (sp));
 
@@ -201,9 +209,7 @@ void drawGlassSheen (juce::Graphics& g, juce::Rectangle<float> area, float corne
         return;
 
     juce::Graphics::ScopedSaveState state (g);
-    juce::Path clip;
-    clip.addRoundedRectangle (area, std::max (cornerRadius, 0.0f));
-    g.reduceClipRegion (clip);
+    reduceClipToRoundedRectangle (g, area, cornerRadius);
 
     const auto sheen = area.withHeight (0.46f * area.getHeight())
                            .reduced (0.035f * area.getWidth(), 0.035f * area.getHeight());
