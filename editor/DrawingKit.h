@@ -1,0 +1,52 @@
+#pragma once
+
+#include "Palette.h"
+#include "UiMetrics.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class TovakAudioProcessor;
+
+/** The panel painters and small display helpers every panel shares. All of
+    them run on the message thread inside paint or layout calls and keep no
+    state between calls. */
+
+/** Deterministic hash of two integers (32-bit unsigned arithmetic), 0..1. */
+float hashNoise (int a, int b);
+
+/** The area unchanged when its width and height are both above 0, else an empty rectangle at the origin. */
+juce::Rectangle<float> sanitiseBounds (juce::Rectangle<float> area);
+
+/** A closed octagon with 45-degree corner cuts of min(cut, 0.24 x shorter side); no cut when cut < 0. */
+juce::Path makeChamferedPanelPath (juce::Rectangle<float> area, float cut);
+
+/** The card of a panel: drop shadow, body gradient, grain, scan lines, outline, inner frame and accent line. */
+void drawPanelCard (juce::Graphics& g, juce::Rectangle<float> area, const UiMetrics& metrics,
+                    juce::Colour accent, bool highlighted, float grain);
+
+/** The header band along the top of a panel with its marker dot, title and rule. */
+void drawSectionTitle (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& title,
+                       const UiMetrics& metrics, juce::Colour accent);
+
+/** An inset shadow inside a rounded rectangle, darkest along its top edge; spread 0..12 pixels. */
+void drawSoftShadow (juce::Graphics& g, juce::Rectangle<float> area, float cornerRadius, float spread, juce::Colour colour);
+
+/** A glass highlight over the upper part of a rounded box; amount 0..1. */
+void drawGlassSheen (juce::Graphics& g, juce::Rectangle<float> area, float cornerRadius, float amount);
+
+/** Deterministic film grain of lines and dots; intensity 0..1. */
+void drawGrainTexture (juce::Graphics& g, juce::Rectangle<float> area, float intensity);
+
+/** The bevelled frame around the editor; thickness 0.5..8 pixels. */
+void drawBevelFrame (juce::Graphics& g, juce::Rectangle<float> area, float cornerRadius, float thickness,
+                     juce::Colour light, juce::Colour dark);
+
+/** True while the input level is above -72 dBFS. */
+bool isInputActive (const TovakAudioProcessor& processor);
+
+/** The word for a band level 0..1 in the current language: HOT, STRONG, BALANCED or SOFT. */
+juce::String levelWord (float level);
+
+/** The nearest note name with sharps and middle C as C3, "--" at or below 20 Hz,
+    empty outside MIDI notes 0..127. */
+juce::String noteNameForFrequency (float hz);

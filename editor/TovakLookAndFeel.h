@@ -1,0 +1,64 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** The look-and-feel's own colours; close to, but kept apart from, Palette. */
+struct LafPalette
+{
+    static inline const juce::Colour cyan      { 0xff33f5d1 };
+    static inline const juce::Colour magenta   { 0xffff4f8b };
+    static inline const juce::Colour comboBase { 0xff11161d };
+    static inline const juce::Colour white     { 0xffffffff };
+    static inline const juce::Colour black     { 0xff000000 };
+};
+
+/** The editor's look-and-feel: chamfered dark bodies with layered shadows,
+    gradients and thin cyan rims for buttons, combo boxes, labels, slider text
+    boxes, linear sliders and rotary knobs, and the help bubble. Member
+    functions are spread over TovakLookAndFeel.cpp (colours and controls),
+    TovakLookAndFeelSliders.cpp and TovakLookAndFeelTooltip.cpp. */
+class TovakLookAndFeel : public juce::LookAndFeel_V4
+{
+public:
+    TovakLookAndFeel();
+
+    //==============================================================================
+    void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
+                               bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+    void drawButtonText (juce::Graphics&, juce::TextButton&, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+
+    void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown,
+                       int buttonX, int buttonY, int buttonW, int buttonH, juce::ComboBox&) override;
+
+    void drawLabel (juce::Graphics&, juce::Label&) override;
+
+    void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height,
+                           float sliderPos, float minSliderPos, float maxSliderPos,
+                           juce::Slider::SliderStyle, juce::Slider&) override;
+    void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height,
+                           float sliderPosProportional, float rotaryStartAngle, float rotaryEndAngle,
+                           juce::Slider&) override;
+    juce::Label* createSliderTextBox (juce::Slider&) override;
+
+    juce::Rectangle<int> getTooltipBounds (const juce::String& tipText, juce::Point<int> mousePosition,
+                                           juce::Rectangle<int> parentArea) override;
+    void drawTooltip (juce::Graphics&, const juce::String& text, int width, int height) override;
+
+    //==============================================================================
+    /** A help text as styled text: a bright title line, then per line a
+        monospaced heading (up to its first colon) and a grey body. */
+    static juce::AttributedString buildTooltipText (const juce::String& helpText);
+
+    /** The styled help text laid out to a maximum width. */
+    static juce::TextLayout createTooltipLayout (const juce::String& helpText, float maximumWidth);
+
+    /** A closed rectangle path with every corner cut by cut at 45 degrees. */
+    static juce::Path makeChamferedRectPath (juce::Rectangle<float> area, float cut);
+
+    /** 0..1, the processor's input level; the editor's timer writes it every
+        tick and the slider and knob glows follow it. */
+    float inputLevel = 0.0f;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TovakLookAndFeel)
+};

@@ -1,0 +1,301 @@
+#include "TovakLookAndFeel.h"
+
+#include "FontCompat.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+bool isHorizontalStyle (juce::Slider::SliderStyle style)
+{
+    return style == juce::Slider::LinearHorizontal || style == juce::Slider::LinearBar
+        || style == juce::Slider::TwoValueHorizontal || style == juce::Slider::ThreeValueHorizontal;
+}
+
+juce::Rectangle<float> nonNegative (float x, float y, float w, float h)
+{
+    return { x, y, std::max (w, 0.0f), std::max (h, 0.0f) };
+}
+
+juce::Point<float> pointAt (juce::Point<float> centre, float angle, float radius)
+{
+    return { centre.x + radius * std::sin (angle), centre.y - radius * std::cos (angle) };
+}
+
+juce::Rectangle<float> square (float x, float y, float side)
+{
+    return { x, y, std::max (side, 0.0f), std::max (side, 0.0f) };
+}
+} // namespace
+
+//==============================================================================
+void TovakLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height,
+                                         float sliderPos, float, float,
+                                         juce::Slider::SliderStyle style, juce::Slider& slider)
+{
+    const auto horizontal = isHorizontalStyle (style);
+    const auto track = horizontal
+                         ? juce::Rectangle<float> ((float) x + 7.0f, (float) y + (float) height / 2.0f - 3.5f, std::max ((float) width - 14.0f, 1.0f), 7.0f)
+                         : juce::Rectangle<float> ((float) x + (float) width / 2.0f - 3.5f, (float) y + 7.0f, 7.0f, std::max ((float) height - 14.0f, 1.0f));
+    const auto tx = track.getX(), ty = track.getY(), tw = track.getWidth(), th = track.getHeight();
+    const auto accent = slider.findColour (juce::Slider::trackColourId, true);
+
+    // Recessed track.
+    g.setColour (LafPalette::black.withAlpha ((juce::uint8) 0xd6));
+    g.fillRoundedRectangle (nonNegative (tx - 2.5f, ty - 1.0f, tw + 5.0f, th + 5.0f), 5.0f);
+
+    juce::ColourGradient rim (juce::Colour (0xff44505a), tx, ty, juce::Colour (0xff040608), tx + tw, ty + th, false);
+    rim.addColour (0.36, juce::Colour (0xff151c22));
+    g.setGradientFill (rim);
+    g.fillRoundedRectangle (nonNegative (tx - 1.5f, ty - 1.5f, tw + 3.0f, th + 3.0f), 4.5f);
+
+    juce::ColourGradient groove (juce::Colour (0xff010305), tx, ty, juce::Colour (0xff18232b), tx + tw, ty + th, false);
+    groove.addColour (0.42, juce::Colour (0xff071016));
+    groove.addColour (0.72, juce::Colour (0xff111c23));
+    g.setGradientFill (groove);
+    g.fillRoundedRectangle (track, 3.0f);
+
+    g.setColour (LafPalette::black.withAlpha ((juce::uint8) 0xc7));
+    g.drawRoundedRectangle (nonNegative (tx + 0.25f, ty + 0.25f, tw - 0.5f, th - 0.5f), 3.0f, 0.9f);
+
+    // Value fill, from the position of 0 on a bipolar range, else from the start of the track.
+    const auto bipolar = slider.getMinimum() < 0.0 && slider.getMaximum() > 0.0;
+    const auto trackStart = horizontal ? tx : ty;
+    const auto trackEnd = horizontal ? tx + tw : ty + th;
+    const auto origin = juce::jlimit (trackStart, trackEnd,
+                                      bipolar ? (float) slider.getPositionOfValue (0.0) : (horizontal ? tx : ty + th));
+    const auto position = juce::jlimit (trackStart, trackEnd, sliderPos);
+    const auto fillStart = std::min (origin, position);
+    const auto fillLength = std::max (std::abs (position - origin), 1.0f);
+    const auto fill = horizontal ? juce::Rectangle<float> (fillStart, ty, fillLength, th)
+                                 : juce::Rectangle<float> (tx, fillStart, tw, fillLength);
+    const auto fx = fill.getX(), fy = fill.getY(), fw = fill.getWidth(), fh = fill.getHeight();
+
+    for (int k = 1; k <= 3; ++k)
+    {
+        const auto d = (float) (4 - k);
+        const auto dx = horizontal ? d : 1.6f * d;
+        const auto dy = horizontal ? 1.6f * d : d;
+        g.setColour (accent.withAlpha ((inputLevel * 0.018f + 0.022f) * (float) k));
+        g.fillRoundedRectangle (nonNegative (fx - dx, fy - dy, fw + 2.0f * dx, fh + 2.0f * dy), d + 3.5f);
+    }
+
+    juce::ColourGradient valueFill (accent.brighter (0.55f), fx, fy,
+                                    accent.darker (0.34f), horizontal ? fx : fx + fw, horizontal ? fy + fh : fy, false);
+    valueFill.addColour (0.24, accent.brighter (0.18f));
+    valueFill.addColour (0.76, accent.darker (0.12f));
+    g.setGradientFill (valueFill);
+    g.fillRoundedRectangle (fill, 3.0f);
+
+    g.setColour (LafPalette::white.withAlpha ((juce::uint8) 0x7a));
+
+    if (horizontal)
+        g.drawLine (fx + 1.25f, fy + 1.0f, fx + fw - 1.25f, fy + 1.0f, 0.75f);
+    else
+        g.drawLine (fx + 1.0f, fy + 1.25f, fx + 1.0f, fy + fh - 1.25f, 0.75f);
+
+    // Gloss, inner outline and ticks over the whole track.
+    g.setGradientFill (juce::ColourGradient (LafPalette::white.withAlpha ((juce::uint8) 0x38), tx, ty,
+                                             juce::Colour (0x00ffffff), horizontal ? tx : tx + tw, horizontal ? ty + th / 2.0f : ty, false));
+
+    if (horizontal)
+        g.fillRoundedRectangle (nonNegative (tx + 0.8f, ty + 0.35f, tw - 1.6f, std::max (th * 0.46f, 0.0f) - 0.7f), 2.4f);
+    else
+        g.fillRoundedRectangle (nonNegative (tx + 0.35f, ty + 0.8f, std::max (tw * 0.46f, 0.0f) - 0.7f, th - 1.6f), 2.4f);
+
+    g.setColour (LafPalette::white.withAlpha ((juce::uint8) 0x1c));
+    g.drawRoundedRectangle (nonNegative (tx + 0.55f, ty + 0.55f, tw - 1.1f, th - 1.1f), 2.6f, 0.55f);
+
+    for (int i = 0; i <= 16; ++i)
+    {
+        const auto t = (float) i / 16.0f;
+        const auto odd = (i % 2) == 1;
+        const auto length = odd ? 3.0f : 5.0f;
+        g.setColour (LafPalette::white.withAlpha (i == 8 ? 0.24f : (odd ? 0.055f : 0.11f)));
+
+        if (horizontal)
+            g.drawLine (tx + tw * t, ty - length, tx + tw * t, ty - 1.0f, odd ? 0.65f : 0.9f);
+        else
+            g.drawLine (tx + tw + 1.0f, ty + th * t, tx + tw + length, ty + th * t, odd ? 0.65f : 0.9f);
+    }
+
+    // Bevelled thumb.
+    const auto cx = horizontal ? position : tx + tw / 2.0f;
+    const auto cy = horizontal ? ty + th / 2.0f : position;
+    const auto sw = horizontal ? 28.0f : 18.0f;
+    const auto sh = horizontal ? 18.0f : 30.0f;
+    const auto lx = cx - sw / 2.0f, ly = cy - sh / 2.0f;
+
+    g.setColour (accent.withAlpha (inputLevel * 0.16f + 0.12f));
+    g.fillRoundedRectangle (nonNegative (lx - 4.0f, ly - 4.0f, sw + 8.0f, sh + 8.0f), 5.0f);
+    g.setColour (LafPalette::black.withAlpha ((juce::uint8) 0xc7));
+    g.fillRoundedRectangle (lx, ly + 2.0f, sw, sh, 4.0f);
+
+    juce::ColourGradient metal (juce::Colour (0xffe6eef0), lx, ly, juce::Colour (0xff26323a), lx + sw, ly + sh, false);
+    metal.addColour (0.25, juce::Colour (0xff8f9da4));
+    metal.addColour (0.55, juce::Colour (0xff3d4a53));
+    g.setGradientFill (metal);
+    g.fillRoundedRectangle (lx, ly, sw, sh, 4.0f);
+
+    const auto face = nonNegative (lx + 2.2f, ly + 2.2f, sw - 4.4f, sh - 4.4f);
+    g.setGradientFill (juce::ColourGradient (LafPalette::white.withAlpha ((juce::uint8) 0x4c), face.getX(), face.getY(),
+                                             LafPalette::black.withAlpha ((juce::uint8) 0x42), face.getRight(), face.getBottom(), false));
+    g.fillRoundedRectangle (face, 2.8f);
+
+    g.setColour (LafPalette::black.withAlpha ((juce::uint8) 0xad));
+    g.drawRoundedRectangle (nonNegative (lx + 0.7f, ly + 0.7f, sw - 1.4f, sh - 1.4f), 3.6f, 0.85f);
+
+    g.setColour (accent.withAlpha ((juce::uint8) 0xf5));
+
+    if (horizontal)
+        g.fillRoundedRectangle (cx - sw / 2.0f, cy + 3.2f, sw, 2.0f, 1.0f);
+    else
+        g.fillRoundedRectangle (cx - 5.2f, cy - sh / 2.0f, 2.0f, sh, 1.0f);
+
+    g.setColour (LafPalette::white.withAlpha ((juce::uint8) 0xb8));
+    g.fillEllipse (cx - 1.0f, cy - 1.0f, 2.0f, 2.0f);
+}
+
+//==============================================================================
+void TovakLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height,
+                                         float proportion, float startAngle, float endAngle, juce::Slider& slider)
+{
+    const auto available = (float) (height - std::min (height, slider.getTextBoxHeight() + 3));
+    const auto large = slider.getComponentID().startsWith ("macroKnob");
+    const auto d = std::min (available, (float) width) - (large ? 5.0f : 12.0f);
+    const auto left = (float) x + ((float) width - d) / 2.0f;
+    const auto top = (float) y + (available - d) / 2.0f;
+    const juce::Point<float> centre (left + d / 2.0f, top + d / 2.0f);
+    const auto valueAngle = startAngle + proportion * (endAngle - startAngle);
+    const auto fill = slider.findColour (juce::Slider::rotarySliderFillColourId, false);
+
+    const auto innerRadius = (large ? 0.475f : 0.465f) * d;
+    const auto outerRadius = (large ? 0.585f : 0.545f) * d;
+    const auto segments = large ? 49 : 33;
+
+    const auto e = std::max (d - 17.0f, 0.0f);
+    const auto cap = square (left + 8.5f, top + 8.5f, e);
+    const auto m = 0.51f * e;
+    const auto disc = square (left + 8.5f + 0.245f * e, top + 8.5f + 0.245f * e, m);
+
+    // Soft shadow, then the input-level glow rings.
+    for (int n = 9; n >= 1; --n)
+    {
+        g.setColour (LafPalette::black.withAlpha (0.025f * (float) n));
+        g.fillEllipse (square (left - 0.75f * (float) n, top + 0.05f * (float) n, d + 1.5f * (float) n));
+    }
+
+    if (inputLevel > 0.03f)
+    {
+        for (int n = 5; n >= 1; --n)
+        {
+            g.setColour (fill.withAlpha (inputLevel * 0.012f * (float) n));
+            g.drawEllipse (square (left - 1.8f * (float) n, top - 1.8f * (float) n, d + 3.6f * (float) n), inputLevel + 1.0f);
+        }
+    }
+
+    // Segment ring: a segment is lit when the value angle has reached it.
+    for (int i = 0; i < segments; ++i)
+    {
+        const auto angle = startAngle + (float) i * (endAngle - startAngle) / (float) (segments - 1);
+        const juce::Line<float> segment (pointAt (centre, angle, innerRadius), pointAt (centre, angle, outerRadius));
+
+        if (valueAngle >= angle)
+        {
+            g.setColour (fill.withAlpha (inputLevel * 0.16f + 0.075f));
+            g.drawLine ({ pointAt (centre, angle, innerRadius - 1.5f), pointAt (centre, angle, outerRadius + 2.5f) },
+                        inputLevel * 0.8f + 3.8f);
+            g.setColour (fill.withAlpha (inputLevel * 0.1f + 0.9f));
+            g.drawLine (segment, 2.5f);
+            g.setColour (LafPalette::white.withAlpha ((juce::uint8) 0x4c));
+            g.fillEllipse (juce::Rectangle<float> (1.5f, 1.5f).withCentre (segment.getEnd()));
+        }
+        else
+        {
+            g.setColour (juce::Colour (0xff26313a));
+            g.drawLine (segment, 1.15f);
+        }
+    }
+
+    // Body, metal cap and grip lines.
+    g.setColour (juce::Colour (0xff05070a));
+    g.fillEllipse (square (left - 2.0f, top - 2.0f, d + 4.0f));
+    g.setColour (juce::Colour (0xff3a424b));
+    g.drawEllipse (square (left - 1.0f, top - 1.0f, d + 2.0f), 1.2f);
+
+    juce::ColourGradient body (juce::Colour (0xff68727c), left, top, juce::Colour (0xff080b0f), left + d, top + d, false);
+    body.addColour (0.45, juce::Colour (0xff252c34));
+    g.setGradientFill (body);
+    g.fillEllipse (square (left + 5.0f, top + 5.0f, d - 10.0f));
+
+    juce::ColourGradient capFill (juce::Colour (0xff4b555f), cap.getX(), cap.getY(),
+                                  juce::Colour (0xff06090c), cap.getX() + e, cap.getY() + e, false);
+    capFill.addColour (0.22, juce::Colour (0xff2b333b));
+    capFill.addColour (0.58, juce::Colour (0xff10161c));
+    g.setGradientFill (capFill);
+    g.fillEllipse (cap);
+
+    for (int j = 0; j < 28; ++j)
+    {
+        const auto angle = (float) j * juce::MathConstants<float>::twoPi / 28.0f;
+        const auto r = (0.3f + 0.012f * (float) (j % 4)) * e;
+        g.setColour (LafPalette::white.withAlpha (j % 2 == 0 ? 0.018f : 0.008f));
+        g.drawLine (centre.x - r * std::cos (angle), centre.y - r * std::sin (angle),
+                    centre.x + r * std::cos (angle), centre.y + r * std::sin (angle), 0.6f);
+    }
+
+    g.setColour (LafPalette::black.withAlpha ((juce::uint8) 0x94));
+    g.drawEllipse (square (cap.getX() + 3.5f, cap.getY() + 5.5f, e - 7.0f), 3.2f);
+    g.setColour (LafPalette::white.withAlpha ((juce::uint8) 0x26));
+    g.drawEllipse (square (cap.getX() + 1.5f, cap.getY() + 1.5f, e - 3.0f), 1.0f);
+
+    juce::ColourGradient discFill (LafPalette::white.withAlpha ((juce::uint8) 0x24), disc.getX(), disc.getY(),
+                                   LafPalette::black.withAlpha ((juce::uint8) 0x38), disc.getRight(), disc.getBottom(), false);
+    discFill.addColour (0.4, juce::Colour (0xff27313a).withAlpha ((juce::uint8) 0x38));
+    g.setGradientFill (discFill);
+    g.fillEllipse (disc);
+    g.setColour (LafPalette::white.withAlpha ((juce::uint8) 0x1f));
+    g.drawEllipse (disc, 0.9f);
+
+    // Pointer and hub.
+    const auto tip = pointAt (centre, valueAngle, 0.37f * e);
+    const juce::Point<float> shadowOffset (1.2f, 1.3f);
+    g.setColour (LafPalette::black.withAlpha ((juce::uint8) 0xc7));
+    g.drawLine ({ centre + shadowOffset, tip + shadowOffset }, 3.6f);
+    g.setColour (fill.withAlpha ((juce::uint8) 0x52));
+    g.drawLine ({ centre, tip }, 3.4f);
+    g.setColour (LafPalette::white.withAlpha ((juce::uint8) 0xf5));
+    g.drawLine ({ centre, tip }, 2.15f);
+
+    g.setColour (LafPalette::black.withAlpha ((juce::uint8) 0x9e));
+    g.fillEllipse (centre.x - 3.0f, centre.y - 2.0f, 6.0f, 6.0f);
+    g.setColour (LafPalette::white.withAlpha ((juce::uint8) 0x38));
+    g.drawEllipse (centre.x - 2.5f, centre.y - 2.5f, 5.0f, 5.0f, 0.8f);
+
+    juce::Path capGleam;
+    capGleam.addCentredArc (cap.getCentreX(), cap.getCentreY(), 0.46f * e, 0.46f * e, 0.0f, 3.86f, 5.78f, true);
+    g.setColour (LafPalette::white.withAlpha ((juce::uint8) 0x42));
+    g.strokePath (capGleam, juce::PathStrokeType (1.65f));
+
+    juce::Path discGleam;
+    discGleam.addCentredArc (disc.getCentreX(), disc.getCentreY(), 0.43f * m, 0.43f * m, 0.0f, 3.95f, 5.55f, true);
+    g.setColour (LafPalette::white.withAlpha ((juce::uint8) 0x29));
+    g.strokePath (discGleam, juce::PathStrokeType (1.0f));
+
+    if (large)
+    {
+        g.setColour (juce::Colour (0xff9aa9af).withAlpha ((juce::uint8) 0xd1));
+        g.setFont (fontcompat::makeBoldFont (6.2f));
+
+        const std::pair<const char*, float> labels[] { { "0", 0.0f }, { "50", 0.5f }, { "100", 1.0f } };
+
+        for (const auto& [text, f] : labels)
+        {
+            const auto angle = startAngle + f * (endAngle - startAngle);
+            const juce::Rectangle<int> box (juce::roundToInt (centre.x + 0.66f * d * std::sin (angle) - 12.0f),
+                                            juce::roundToInt (centre.y - 0.66f * d * std::cos (angle) - 4.5f), 24, 9);
+            g.drawText (text, box, juce::Justification::centred, false);
+        }
+    }
+}

@@ -1,0 +1,31 @@
+#include "UiMetrics.h"
+
+#include <algorithm>
+
+UiMetrics UiMetrics::forScale (float scale)
+{
+    const auto s = scale < 0.55f ? 0.55f : std::min (scale, 2.0f);
+    const auto stroke = std::max (s, 0.75f);
+
+    return { s, 24.0f * s, 12.0f * s, 42.0f * s, 10.0f * s, stroke, 12.0f * s, 8.0f * s, stroke };
+}
+
+UiMetrics UiMetrics::forComponent (const juce::Component& component)
+{
+    const auto* top = &component;
+
+    while (auto* parent = top->getParentComponent())
+        top = parent;
+
+    const auto width = top->getWidth();
+    return forScale (width > 0 ? (float) width / 1380.0f : 1.0f);
+}
+
+UiMetrics UiMetrics::forEditorBounds (juce::Rectangle<int> bounds)
+{
+    if (bounds.getWidth() <= 0 || bounds.getHeight() <= 0)
+        return forScale (1.0f);
+
+    const auto s = std::min ((float) bounds.getHeight() / 1024.0f, (float) bounds.getWidth() / 1536.0f);
+    return forScale (juce::jlimit (0.55f, 2.0f, s));
+}

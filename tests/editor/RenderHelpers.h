@@ -1,0 +1,56 @@
+#pragma once
+
+#include "UiLanguage.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+namespace render_helpers
+{
+/** Draws into a fresh software image, transparent unless a background is given. */
+inline juce::Image render (int width, int height, const std::function<void (juce::Graphics&)>& draw,
+                           juce::Colour background = juce::Colours::transparentBlack)
+{
+    juce::Image image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+    juce::Graphics g (image);
+
+    if (! background.isTransparent())
+        g.fillAll (background);
+
+    draw (g);
+    return image;
+}
+
+inline bool identical (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getWidth() != b.getWidth() || a.getHeight() != b.getHeight())
+        return false;
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+
+    return true;
+}
+
+inline bool fullyTransparent (const juce::Image& image)
+{
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (image.getPixelAt (x, y).getAlpha() != 0)
+                return false;
+
+    return true;
+}
+
+/** Sets the interface language for one test and restores it afterwards. */
+struct ScopedUiLanguage
+{
+    explicit ScopedUiLanguage (int language) : previous (UiLanguage) { UiLanguage = language; }
+    ~ScopedUiLanguage() { UiLanguage = previous; }
+
+    int previous;
+};
+} // namespace render_helpers
