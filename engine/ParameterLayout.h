@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <vector>
 
 enum class ParameterKind { choice, floating, toggle };
@@ -26,3 +27,6 @@ const std::vector<ParameterSpec>& parameterTable();
 const ParameterSpec* findParameterSpec (const juce::String& id);
 
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+/** The five EQ gains, in band order: sub, body, low mid, presence, air. */
+inline constexpr std::array<const char*, 5> eqParameterIds { "eqsub", "eqbody", "eqlowmid", "eqpresence", "eqair" };

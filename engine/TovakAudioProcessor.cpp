@@ -6,7 +6,6 @@
 namespace
 {
 constexpr int numVoices = 12;
-const juce::String eqParameterIds[] { "eqsub", "eqbody", "eqlowmid", "eqpresence", "eqair" };
 const juce::String moduleNames[] { "octaver", "drive", "filter", "chorus", "synthLayer", "space", "cab" };
 }
 
@@ -31,7 +30,7 @@ TovakAudioProcessor::TovakAudioProcessor()
     trackingParameter = parameters.getRawParameterValue ("tracking");
 
     for (int band = 0; band < numBands; ++band)
-        eqParameters[(size_t) band] = parameters.getRawParameterValue (eqParameterIds[band]);
+        eqParameters[(size_t) band] = parameters.getRawParameterValue (eqParameterIds[(size_t) band]);
 
     auto& mix = mixParameters;
     mix.engine = parameters.getRawParameterValue ("engine");
@@ -102,19 +101,6 @@ void TovakAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedS
             filter.reset();
 
     updateEqCoefficients();
-}
-
-void TovakAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
-{
-    if (auto xml = parameters.copyState().createXml())
-        copyXmlToBinary (*xml, destData);
-}
-
-void TovakAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
-{
-    if (auto xml = getXmlFromBinary (data, sizeInBytes))
-        if (xml->hasTagName (parameters.state.getType()))
-            parameters.replaceState (juce::ValueTree::fromXml (*xml));
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

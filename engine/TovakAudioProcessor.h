@@ -13,7 +13,9 @@
     the saved state. Member functions are spread over a few files by topic:
     lifecycle (TovakAudioProcessor.cpp), block processing (ProcessorBlock.cpp),
     input analysis and learn tone (ProcessorAnalysis.cpp), pitch tracking
-    (ProcessorPitch.cpp) and the EQ (ProcessorEq.cpp). */
+    (ProcessorPitch.cpp), the EQ (ProcessorEq.cpp), the saved state
+    (ProcessorState.cpp), scenes and snapshot slots (ProcessorScenes.cpp) and
+    the vaskify profile with the engine texts (ProcessorVaskify.cpp). */
 class TovakAudioProcessor : public juce::AudioProcessor
 {
 public:
@@ -55,8 +57,43 @@ public:
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
 
+    /** Writes the whole state tree (parameters, learned profile, snapshot
+        slots, preferences) as a binary XML blob. */
     void getStateInformation (juce::MemoryBlock& destData) override;
+    /** Restores a blob from getStateInformation; anything that is not such a
+        blob of this processor's tree type leaves everything unchanged. */
     void setStateInformation (const void* data, int sizeInBytes) override;
+
+    //==============================================================================
+    static constexpr int numSnapshotSlots = 10;
+
+    /** Sets a parameter the way a user moving its control does: snapped to a
+        legal value, inside one change gesture. Unknown ids are ignored. */
+    void setParameterPlainValue (const juce::String& id, float plainValue);
+    /** Applies factory scene 0..9 (clamped). */
+    void applyFactoryScene (int index);
+    /** Recalls slot 0..9 (clamped): its captured snapshot, or else the factory
+        scene of the same index. */
+    void recallCognitiveSnapshot (int slot);
+    /** Stores every parameter and the live analysis in slot 0..9 (clamped). */
+    void captureCognitiveSnapshot (int slot);
+    /** The slot last recalled or captured, 0..9. */
+    int getActiveCognitiveSnapshot() const;
+    /** The name of slot 0..9 (clamped): its snapshot's name or the scene name. */
+    juce::String getCognitiveSnapshotName (int slot) const;
+
+    //==============================================================================
+    bool isVaskifyEnabled() const;
+    /** Switches vaskify off, or on while applying the profile. */
+    void toggleVaskify();
+    /** Moves fourteen parameters toward values that balance the live bands. */
+    void applyVaskifyProfile();
+    /** One line on what the selected engine personality is doing. */
+    juce::String getEngineStatusText() const;
+    juce::String getEngineDisplayName() const;
+
+    /** The blend kept for "vaskifyBlendBeforeBypass", 0.05..1. */
+    float getBlendBeforeBypass() const noexcept { return blendBeforeBypass; }
 
     //==============================================================================
     /** Recomputes the five peaking EQ filters from the EQ parameters. */
@@ -155,6 +192,12 @@ private:
     void renderModeSignal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int numSamples, int numChannels, int modeIndex);
     void copyInputToDryBuffer (const juce::AudioBuffer<float>& buffer, int numSamples, int numChannels);
     void applyEq (juce::AudioBuffer<float>& buffer, int numSamples, int numChannels);
+
+    /** Reads the learned profile and the kept blend from a restored tree. */
+    void restoreProfileFromState();
+    /** The "Snapshot" child of the slot, or an invalid tree. */
+    juce::ValueTree findCognitiveSnapshot (int slot) const;
+    int currentGestureIndex() const noexcept;
 
     juce::AudioProcessorValueTreeState parameters;
     juce::Synthesiser synth;

@@ -2,11 +2,24 @@
 
 #include "TovakAudioProcessor.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <memory>
+#include <string>
 
 namespace testing_helpers
 {
+/** Names the cases of a table-driven test after the 'name' field of each row. */
+struct RowName
+{
+    template <typename Row>
+    std::string operator() (const ::testing::TestParamInfo<Row>& row) const
+    {
+        return row.param.name;
+    }
+};
+
 /** Sets a parameter from its raw (plain) value, as the host would. */
 inline void setRaw (TovakAudioProcessor& processor, const juce::String& id, float value)
 {
@@ -47,6 +60,47 @@ inline bool allFinite (const juce::AudioBuffer<float>& buffer)
                 return false;
 
     return true;
+}
+
+inline juce::MemoryBlock saveState (TovakAudioProcessor& processor)
+{
+    juce::MemoryBlock blob;
+    processor.getStateInformation (blob);
+    return blob;
+}
+
+inline void restoreState (TovakAudioProcessor& processor, const juce::MemoryBlock& blob)
+{
+    processor.setStateInformation (blob.getData(), (int) blob.getSize());
+}
+
+/** The state tree inside a blob (invalid when the blob holds none). */
+inline juce::ValueTree treeFromBlob (const juce::MemoryBlock& blob)
+{
+    if (auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize()))
+        return juce::ValueTree::fromXml (*xml);
+
+    return {};
+}
+
+inline juce::MemoryBlock blobFromTree (const juce::ValueTree& tree)
+{
+    juce::MemoryBlock blob;
+
+    if (auto xml = tree.createXml())
+        juce::AudioProcessor::copyXmlToBinary (*xml, blob);
+
+    return blob;
+}
+
+/** The "PARAM" child of a state tree that holds the parameter's value. */
+inline juce::ValueTree findParameterChild (const juce::ValueTree& tree, const juce::String& id)
+{
+    for (const auto& child : tree)
+        if (child.hasType ("PARAM") && child.getProperty ("id").toString() == id)
+            return child;
+
+    return {};
 }
 
 inline float peak (const juce::AudioBuffer<float>& buffer)

@@ -1,0 +1,110 @@
+#include "TovakAudioProcessor.h"
+#include "StateKeys.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr juce::uint32 blobMagic = 0x21324356; // "VC2!" when read little-endian
+constexpr int blobHeaderSize = 8;
+
+/** The XML of a blob written by copyXmlToBinary, or nullptr. A stored length
+    beyond the data uses the bytes that are there. */
+std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= blobHeaderSize)
+        return {};
+
+    if (juce::ByteOrder::littleEndianInt (data) != blobMagic)
+        return {};
+
+    const auto storedLength = juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+
+    if (storedLength < 1)
+        return {};
+
+    const auto available = (juce::uint32) (sizeInBytes - blobHeaderSize);
+    const auto length = (int) juce::jmin (storedLength, available);
+
+    return juce::parseXML (juce::String::fromUTF8 (static_cast<const char*> (data) + blobHeaderSize, length));
+}
+
+/** JUCE reads "nan" and "inf" as numbers and clamping lets NaN through, so a
+    non-finite value in outside data counts as absent. */
+double readFiniteProperty (const juce::ValueTree& tree, const juce::Identifier& key, double fallback)
+{
+    const auto value = (double) tree.getProperty (key, fallback);
+    return std::isfinite (value) ? value : fallback;
+}
+
+double readClampedProperty (const juce::ValueTree& tree, const juce::Identifier& key,
+                            double fallback, double minimum, double maximum)
+{
+    return juce::jlimit (minimum, maximum, readFiniteProperty (tree, key, fallback));
+}
+
+/** A parameter value that is not finite would turn the parameter into NaN:
+    without it, the parameter takes its default like any missing value. */
+void dropNonFiniteParameterValues (juce::ValueTree& tree)
+{
+    static const juce::Identifier parameterType { "PARAM" };
+    static const juce::Identifier valueKey { "value" };
+
+    for (auto child : tree)
+        if (child.hasType (parameterType) && child.hasProperty (valueKey)
+            && ! std::isfinite ((double) child.getProperty (valueKey)))
+            child.removeProperty (valueKey, nullptr);
+}
+} // namespace
+
+void TovakAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    // The version and profile properties go into the copy, never into the live
+    // tree: hosts save from any thread, and the live tree is the message
+    // thread's. The copy keeps the live tree's property order, so the blob is
+    // the same as if they had been written there.
+    auto state = parameters.copyState();
+
+    state.setProperty (StateKeys::schemaVersion, StateKeys::currentSchemaVersion, nullptr);
+    state.setProperty (StateKeys::mixLawVersion, StateKeys::currentMixLawVersion, nullptr);
+    state.setProperty (StateKeys::learnedProfileReady, profileReady.load(), nullptr);
+
+    for (int band = 0; band < numBands; ++band)
+        state.setProperty (StateKeys::learnedBand (band), (double) learnedBands[(size_t) band].load(), nullptr);
+
+    state.setProperty (StateKeys::learnedDynamicRange, (double) learnedDynamicRangeDb.load(), nullptr);
+    state.setProperty (StateKeys::learnedNoiseFloor, (double) learnedNoiseFloorDb.load(), nullptr);
+
+    if (auto xml = state.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void TovakAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto xml = readStateXml (data, sizeInBytes);
+
+    if (xml == nullptr)
+        return;
+
+    auto tree = juce::ValueTree::fromXml (*xml);
+
+    if (! tree.isValid() || ! tree.hasType (parameters.state.getType()))
+        return;
+
+    dropNonFiniteParameterValues (tree);
+    parameters.replaceState (tree);
+    restoreProfileFromState();
+}
+
+void TovakAudioProcessor::restoreProfileFromState()
+{
+    const auto& state = parameters.state;
+
+    for (int band = 0; band < numBands; ++band)
+        learnedBands[(size_t) band] = (float) readClampedProperty (state, StateKeys::learnedBand (band), 0.0, 0.0, 1.0);
+
+    learnedDynamicRangeDb = (float) readClampedProperty (state, StateKeys::learnedDynamicRange, 0.0, 0.0, 48.0);
+    learnedNoiseFloorDb = (float) readClampedProperty (state, StateKeys::learnedNoiseFloor, -90.0, -120.0, 0.0);
+    profileReady = (bool) state.getProperty (StateKeys::learnedProfileReady, false);
+    blendBeforeBypass = (float) readClampedProperty (state, StateKeys::vaskifyBlendBeforeBypass, (double) 0.8f, 0.05, 1.0);
+}
