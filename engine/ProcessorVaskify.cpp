@@ -94,7 +94,7 @@ juce::String TovakAudioProcessor::getEngineStatusText() const
             if (inputLevelDb.load() < -66.0f)
                 return "ZANDER ARMED / PLAY A NOTE";
 
-            return "ZANDER / " + juce::String (zanderGestureTexts[juce::jlimit (0, 3, currentGestureIndex())]);
+            return "ZANDER / " + juce::String (zanderGestureTexts[juce::jlimit (0, 3, engineCore.gestureIndex.load (std::memory_order_relaxed))]);
 
         case olvante:
             return "MIX-AWARE EXPANSION / MODERN HARMONICS";
@@ -106,7 +106,3 @@ juce::String TovakAudioProcessor::getEngineStatusText() const
     }
 }
 
-int TovakAudioProcessor::currentGestureIndex() const noexcept
-{
-    return 0; // the engine core's published gesture, once the core is part of the processor
-}

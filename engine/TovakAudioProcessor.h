@@ -112,6 +112,8 @@ public:
 
     juce::AudioProcessorValueTreeState& getValueTreeState() noexcept { return parameters; }
     juce::Synthesiser& getSynth() noexcept { return synth; }
+    /** The engine core; the editor reads its published atomics. */
+    EngineCore& getEngineCore() noexcept { return engineCore; }
     double getCurrentSampleRate() const noexcept { return currentSampleRate; }
     int getPreparedBlockSize() const noexcept { return preparedBlockSize; }
     int getPitchDecimation() const noexcept { return pitchDecimation; }
@@ -197,7 +199,6 @@ private:
     void restoreProfileFromState();
     /** The "Snapshot" child of the slot, or an invalid tree. */
     juce::ValueTree findCognitiveSnapshot (int slot) const;
-    int currentGestureIndex() const noexcept;
 
     juce::AudioProcessorValueTreeState parameters;
     juce::Synthesiser synth;

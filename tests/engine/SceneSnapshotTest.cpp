@@ -43,7 +43,7 @@ struct GestureRecorder : juce::AudioProcessorListener
 
 juce::ValueTree snapshotsOf (TovakAudioProcessor& processor)
 {
-    return processor.getParameters().state.getChildWithName ("CognitiveSnapshots");
+    return processor.getValueTreeState().state.getChildWithName ("CognitiveSnapshots");
 }
 
 juce::ValueTree snapshotChild (TovakAudioProcessor& processor, int slot)
@@ -258,9 +258,9 @@ TEST (Snapshots, SlotsAreClamped)
     }
 
     TovakAudioProcessor processor;
-    processor.getParameters().state.setProperty ("activeCognitiveSnapshot", 31, nullptr);
+    processor.getValueTreeState().state.setProperty ("activeCognitiveSnapshot", 31, nullptr);
     EXPECT_EQ (processor.getActiveCognitiveSnapshot(), 9);
-    processor.getParameters().state.setProperty ("activeCognitiveSnapshot", -4, nullptr);
+    processor.getValueTreeState().state.setProperty ("activeCognitiveSnapshot", -4, nullptr);
     EXPECT_EQ (processor.getActiveCognitiveSnapshot(), 0);
 }
 
@@ -287,7 +287,7 @@ TEST (Snapshots, CaptureRecordsNameAnalysisAndVersions)
     processor.trackingStability = 87.5f;
     processor.noiseFloorDb = -77.25f;
     processor.detectedPitchHz = 41.25f;
-    processor.getParameters().state.setProperty ("vaskifyEnabled", false, nullptr);
+    processor.getValueTreeState().state.setProperty ("vaskifyEnabled", false, nullptr);
 
     processor.captureCognitiveSnapshot (6);
 
@@ -304,7 +304,7 @@ TEST (Snapshots, CaptureRecordsNameAnalysisAndVersions)
     EXPECT_LT (std::abs ((juce::Time::getCurrentTime() - capturedAt).inSeconds()), 10.0);
     EXPECT_TRUE (snapshot.getProperty ("capturedAt").toString().containsChar ('T'));
 
-    const auto& state = processor.getParameters().state;
+    const auto& state = processor.getValueTreeState().state;
     EXPECT_EQ ((int) state.getProperty ("activeCognitiveSnapshot"), 6);
     EXPECT_EQ ((int) state.getProperty ("schemaVersion"), 4);
     EXPECT_EQ ((int) state.getProperty ("mixLawVersion"), 2);

@@ -50,7 +50,7 @@ void configure (TovakAudioProcessor& processor)
     setRaw (processor, "grit", 0.61f);
     processor.captureCognitiveSnapshot (7);
 
-    auto& state = processor.getParameters().state;
+    auto& state = processor.getValueTreeState().state;
     state.setProperty ("uiLanguage", "pt-BR", nullptr);
     state.setProperty ("uiTooltipsEnabled", false, nullptr);
     state.setProperty ("uiTunerDisplayEnabled", false, nullptr);
@@ -102,7 +102,7 @@ TEST (StateBlob, RestoresEverythingIntoAFreshProcessor)
     for (auto& spec : parameterTable())
         EXPECT_EQ (getRaw (restored, spec.id), getRaw (original, spec.id)) << spec.id;
 
-    const auto& state = restored.getParameters().state;
+    const auto& state = restored.getValueTreeState().state;
     EXPECT_EQ (state.getProperty ("uiLanguage").toString(), "pt-BR");
     EXPECT_FALSE ((bool) state.getProperty ("uiTooltipsEnabled"));
     EXPECT_FALSE ((bool) state.getProperty ("uiTunerDisplayEnabled"));
@@ -164,12 +164,12 @@ TEST (StateBlob, SavingLeavesTheLiveTreeAlone)
     // Hosts may save from any thread while the editor writes the tree.
     TovakAudioProcessor processor;
     processor.learnedNoiseFloorDb = -80.0f;
-    const auto before = processor.getParameters().state.createCopy();
+    const auto before = processor.getValueTreeState().state.createCopy();
 
     saveState (processor);
 
-    EXPECT_TRUE (processor.getParameters().state.isEquivalentTo (before));
-    EXPECT_FALSE (processor.getParameters().state.hasProperty ("learnedNoiseFloor"));
+    EXPECT_TRUE (processor.getValueTreeState().state.isEquivalentTo (before));
+    EXPECT_FALSE (processor.getValueTreeState().state.hasProperty ("learnedNoiseFloor"));
 }
 
 //==============================================================================
@@ -186,7 +186,7 @@ TEST_P (StateBlobRejection, LeavesEverythingUnchanged)
     // A blob that would change everything if it were read.
     TovakAudioProcessor other;
     setRaw (other, "grit", 0.93f);
-    other.getParameters().state.setProperty ("uiLanguage", "en", nullptr);
+    other.getValueTreeState().state.setProperty ("uiLanguage", "en", nullptr);
     other.learnedNoiseFloorDb = -100.0f;
     const auto bad = GetParam().make (saveState (other));
 
@@ -341,7 +341,7 @@ namespace
 {
     for (auto& spec : parameterTable())
     {
-        auto* parameter = processor.getParameters().getParameter (spec.id);
+        auto* parameter = processor.getValueTreeState().getParameter (spec.id);
 
         if (! std::isfinite (getRaw (processor, spec.id)) || ! std::isfinite (parameter->getValue()))
             return ::testing::AssertionFailure() << spec.id << " is not finite";

@@ -42,7 +42,7 @@ TEST_P (VaskifyProfile, FollowsTheLiveBands)
 {
     const auto& row = GetParam();
     TovakAudioProcessor processor;
-    processor.getParameters().state.setProperty ("vaskifyEnabled", false, nullptr);
+    processor.getValueTreeState().state.setProperty ("vaskifyEnabled", false, nullptr);
     setLiveBands (processor, row.bands);
 
     CountingListener listener;
@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P (
 TEST (Vaskify, EnabledWhenThePropertyIsAbsent)
 {
     TovakAudioProcessor processor;
-    ASSERT_FALSE (processor.getParameters().state.hasProperty ("vaskifyEnabled"));
+    ASSERT_FALSE (processor.getValueTreeState().state.hasProperty ("vaskifyEnabled"));
     EXPECT_TRUE (processor.isVaskifyEnabled());
 }
 
@@ -95,7 +95,7 @@ TEST (Vaskify, FirstToggleOnlyDisablesSecondAppliesTheProfile)
     processor.toggleVaskify();
 
     EXPECT_FALSE (processor.isVaskifyEnabled());
-    EXPECT_FALSE ((bool) processor.getParameters().state.getProperty ("vaskifyEnabled", true));
+    EXPECT_FALSE ((bool) processor.getValueTreeState().state.getProperty ("vaskifyEnabled", true));
 
     for (auto& spec : parameterTable())
         EXPECT_EQ (getRaw (processor, spec.id), before[spec.id]) << spec.id;
@@ -116,6 +116,7 @@ struct StatusRow
     float inputLevelDb;
     std::array<float, 5> bands;
     bool profileReady;
+    int gestureIndex;
     const char* text;
 };
 
@@ -129,6 +130,7 @@ TEST_P (EngineStatusText, DescribesTheEngine)
     processor.inputLevelDb = row.inputLevelDb;
     setLiveBands (processor, row.bands);
     processor.profileReady = row.profileReady;
+    processor.getEngineCore().gestureIndex = row.gestureIndex;
 
     EXPECT_EQ (processor.getEngineStatusText(), row.text);
 }
@@ -136,17 +138,21 @@ TEST_P (EngineStatusText, DescribesTheEngine)
 INSTANTIATE_TEST_SUITE_P (
     Table, EngineStatusText,
     ::testing::Values (
-        StatusRow { "Sardona", 0, -20.0f, { 1, 1, 1, 1, 1 }, true, "ORGANIC HEAT / HUMAN RESPONSE" },
-        StatusRow { "QuorvenPresenceAbove", 1, -20.0f, { 1, 1, 0, 0.73f, 0 }, false, "ATTACK CONTROL / PRESENCE ABOVE TARGET" },
-        StatusRow { "QuorvenPresenceAtTarget", 1, -20.0f, { 0, 0, 0, 0.72f, 0 }, false, "CLEAN CONTROL / DYNAMICS IN FOCUS" },
-        StatusRow { "QuorvenLowEndAbove", 1, -20.0f, { 1.0f, 0.36f, 0, 0.72f, 0 }, false, "LOW END CONTROL / KICK SPACE PROTECTED" },
-        StatusRow { "QuorvenLowEndAtTarget", 1, -20.0f, { 1.0f, 0.35f, 0, 0.72f, 0 }, false, "CLEAN CONTROL / DYNAMICS IN FOCUS" },
-        StatusRow { "ZanderSilent", 2, -90.0f, { 0, 0, 0, 0, 0 }, false, "ZANDER ARMED / PLAY A NOTE" },
-        StatusRow { "ZanderJustBelow", 2, -66.01f, { 0, 0, 0, 0, 0 }, false, "ZANDER ARMED / PLAY A NOTE" },
-        StatusRow { "ZanderAtThreshold", 2, -66.0f, { 0, 0, 0, 0, 0 }, false, "ZANDER / BITE / FUZZ BLOOM" },
-        StatusRow { "Olvante", 3, -90.0f, { 0, 0, 0, 0, 0 }, false, "MIX-AWARE EXPANSION / MODERN HARMONICS" },
-        StatusRow { "DorielWithProfile", 4, -20.0f, { 0, 0, 0, 0, 0 }, true, "ADAPTIVE PROFILE / YOUR RESPONSE LEARNED" },
-        StatusRow { "DorielWithoutProfile", 4, -20.0f, { 0, 0, 0, 0, 0 }, false, "OBSERVING YOUR PLAYING / LEARN TONE READY" }),
+        StatusRow { "Sardona", 0, -20.0f, { 1, 1, 1, 1, 1 }, true, 0, "ORGANIC HEAT / HUMAN RESPONSE" },
+        StatusRow { "QuorvenPresenceAbove", 1, -20.0f, { 1, 1, 0, 0.73f, 0 }, false, 0, "ATTACK CONTROL / PRESENCE ABOVE TARGET" },
+        StatusRow { "QuorvenPresenceAtTarget", 1, -20.0f, { 0, 0, 0, 0.72f, 0 }, false, 0, "CLEAN CONTROL / DYNAMICS IN FOCUS" },
+        StatusRow { "QuorvenLowEndAbove", 1, -20.0f, { 1.0f, 0.36f, 0, 0.72f, 0 }, false, 0, "LOW END CONTROL / KICK SPACE PROTECTED" },
+        StatusRow { "QuorvenLowEndAtTarget", 1, -20.0f, { 1.0f, 0.35f, 0, 0.72f, 0 }, false, 0, "CLEAN CONTROL / DYNAMICS IN FOCUS" },
+        StatusRow { "ZanderSilent", 2, -90.0f, { 0, 0, 0, 0, 0 }, false, 0, "ZANDER ARMED / PLAY A NOTE" },
+        StatusRow { "ZanderJustBelow", 2, -66.01f, { 0, 0, 0, 0, 0 }, false, 0, "ZANDER ARMED / PLAY A NOTE" },
+        StatusRow { "ZanderAtThreshold", 2, -66.0f, { 0, 0, 0, 0, 0 }, false, 0, "ZANDER / BITE / FUZZ BLOOM" },
+        StatusRow { "ZanderDrop", 2, -20.0f, { 0, 0, 0, 0, 0 }, false, 1, "ZANDER / DROP / PULSE GRAVITY" },
+        StatusRow { "ZanderSquawk", 2, -20.0f, { 0, 0, 0, 0, 0 }, false, 2, "ZANDER / SQUAWK / FILTER SNARL" },
+        StatusRow { "ZanderFracture", 2, -20.0f, { 0, 0, 0, 0, 0 }, false, 3, "ZANDER / FRACTURE / HARMONIC SHARDS" },
+        StatusRow { "ZanderArmedWhateverTheGesture", 2, -70.0f, { 0, 0, 0, 0, 0 }, false, 3, "ZANDER ARMED / PLAY A NOTE" },
+        StatusRow { "Olvante", 3, -90.0f, { 0, 0, 0, 0, 0 }, false, 0, "MIX-AWARE EXPANSION / MODERN HARMONICS" },
+        StatusRow { "DorielWithProfile", 4, -20.0f, { 0, 0, 0, 0, 0 }, true, 0, "ADAPTIVE PROFILE / YOUR RESPONSE LEARNED" },
+        StatusRow { "DorielWithoutProfile", 4, -20.0f, { 0, 0, 0, 0, 0 }, false, 0, "OBSERVING YOUR PLAYING / LEARN TONE READY" }),
     RowName());
 
 TEST (EngineDisplayName, NamesEachEngine)

@@ -324,7 +324,7 @@ TEST (StandaloneApplication, SettingsFileKeepsTheStateAcrossRestarts)
     setRaw (processor, "grit", 0.37f);
     setRaw (processor, "engine", 3.0f);
     processor.captureCognitiveSnapshot (4);
-    processor.getParameters().state.setProperty ("uiLanguage", "pt-BR", nullptr);
+    processor.getValueTreeState().state.setProperty ("uiLanguage", "pt-BR", nullptr);
     processor.learnedBands[2] = 0.625f;
     processor.profileReady = true;
     writeFilterState (home.settingsFile(), markedState (processor, "learnedNoiseFloor", -200.0));
@@ -342,7 +342,7 @@ TEST (StandaloneApplication, SettingsFileKeepsTheStateAcrossRestarts)
     EXPECT_EQ (getRaw (afterFirstRun, "engine"), 3.0f);
     EXPECT_EQ (afterFirstRun.getCognitiveSnapshotName (4), "DREAM AMBIENT");
     EXPECT_EQ (afterFirstRun.getActiveCognitiveSnapshot(), 4);
-    EXPECT_EQ (afterFirstRun.getParameters().state.getProperty ("uiLanguage").toString(), "pt-BR");
+    EXPECT_EQ (afterFirstRun.getValueTreeState().state.getProperty ("uiLanguage").toString(), "pt-BR");
     EXPECT_EQ (afterFirstRun.learnedBands[2].load(), 0.625f);
     EXPECT_TRUE (afterFirstRun.profileReady.load());
 
@@ -362,6 +362,6 @@ TEST (StandaloneApplication, SettingsFileKeepsTheStateAcrossRestarts)
     EXPECT_NEAR (getRaw (afterSecondRun, "grit"), 0.52f, 1.0e-6f);
     EXPECT_EQ (getRaw (afterSecondRun, "engine"), 3.0f);
     EXPECT_EQ (afterSecondRun.getCognitiveSnapshotName (4), "DREAM AMBIENT");
-    EXPECT_EQ (afterSecondRun.getParameters().state.getProperty ("uiLanguage").toString(), "pt-BR");
+    EXPECT_EQ (afterSecondRun.getValueTreeState().state.getProperty ("uiLanguage").toString(), "pt-BR");
     EXPECT_EQ (afterSecondRun.learnedNoiseFloorDb.load(), -120.0f);
 }
