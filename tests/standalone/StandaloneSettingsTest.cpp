@@ -77,14 +77,24 @@ class RunningApplication
 public:
     explicit RunningApplication (const TemporaryHome& home) : log (home.folder.getChildFile ("application.log"))
     {
-        const auto homeVariable = "HOME=" + home.folder.getFullPathName().toStdString();
         std::vector<std::string> variables;
+        std::string sanitizerOptions = "ASAN_OPTIONS=";
 
         for (auto** entry = environ; *entry != nullptr; ++entry)
-            if (std::string (*entry).rfind ("HOME=", 0) != 0)
-                variables.emplace_back (*entry);
+        {
+            const std::string variable (*entry);
 
-        variables.push_back (homeVariable);
+            if (variable.rfind ("ASAN_OPTIONS=", 0) == 0)
+                sanitizerOptions = variable + ":";
+            else if (variable.rfind ("HOME=", 0) != 0)
+                variables.push_back (variable);
+        }
+
+        variables.push_back ("HOME=" + home.folder.getFullPathName().toStdString());
+
+        // In a sanitizer build the system's X and font libraries, unloaded at
+        // exit, show up as leaks and would turn a clean quit into a failure.
+        variables.push_back (sanitizerOptions + "detect_leaks=0");
 
         std::vector<char*> environment;
         for (auto& variable : variables)
@@ -299,7 +309,6 @@ void runAndQuit (const TemporaryHome& home)
     ASSERT_TRUE (application.hasExited()) << "the application did not quit:\n" << application.output();
     EXPECT_EQ (application.exitCode(), 0) << application.output();
 }
-} // namespace
 
 /** The processor's state with a mark that only the application's own load
     and save can produce in the file: the version property is left out, and
@@ -313,6 +322,7 @@ juce::MemoryBlock markedState (TovakAudioProcessor& processor, const char* key, 
     tree.setProperty (key, outOfRange, nullptr);
     return blobFromTree (tree);
 }
+} // namespace
 
 TEST (StandaloneApplication, SettingsFileKeepsTheStateAcrossRestarts)
 {
