@@ -78,6 +78,15 @@ void TovakAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedS
 
     const juce::dsp::ProcessSpec processSpec { sampleRate, (juce::uint32) preparedBlockSize, 2 };
     engineCore.prepare (processSpec);
+    octaverModule.prepare (processSpec);
+    driveModule.prepare (processSpec);
+    filterModule.prepare (processSpec);
+    chorusModule.prepare (processSpec);
+    synthLayerModule.prepare (processSpec);
+    spaceModule.prepare (processSpec);
+    cabModule.prepare (processSpec);
+
+    reloadCustomCabinet();
 
     const auto bufferSamples = juce::jmax (maximumExpectedSamplesPerBlock, minimumBufferSamples);
     dryBuffer.setSize (2, bufferSamples);

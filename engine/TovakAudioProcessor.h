@@ -5,6 +5,13 @@
 
 #include "EngineCore.h"
 #include "ModuleSettings.h"
+#include "CabModule.h"
+#include "ChorusModule.h"
+#include "DriveModule.h"
+#include "FilterModule.h"
+#include "OctaverModule.h"
+#include "SpaceModule.h"
+#include "SynthLayerModule.h"
 
 #include <array>
 #include <atomic>
@@ -14,8 +21,9 @@
     lifecycle (TovakAudioProcessor.cpp), block processing (ProcessorBlock.cpp),
     input analysis and learn tone (ProcessorAnalysis.cpp), pitch tracking
     (ProcessorPitch.cpp), the EQ (ProcessorEq.cpp), the saved state
-    (ProcessorState.cpp), scenes and snapshot slots (ProcessorScenes.cpp) and
-    the vaskify profile with the engine texts (ProcessorVaskify.cpp). */
+    (ProcessorState.cpp), scenes and snapshot slots (ProcessorScenes.cpp),
+    the vaskify profile with the engine texts (ProcessorVaskify.cpp) and the
+    custom cabinet (ProcessorCabinet.cpp). */
 class TovakAudioProcessor : public juce::AudioProcessor
 {
 public:
@@ -110,6 +118,12 @@ public:
     /** ZANDER's current gesture draw, 0..1. */
     float getGestureRandom() const noexcept { return gestureRandom; }
 
+    /** Loads a WAV or AIFF impulse response as the custom cabinet (message
+        thread): on success stores its path in the state, selects "CUSTOM WAV"
+        and returns true; anything that is not a readable impulse file changes
+        nothing and returns false. */
+    bool loadCustomCabinet (const juce::File& file);
+
     juce::AudioProcessorValueTreeState& getValueTreeState() noexcept { return parameters; }
     juce::Synthesiser& getSynth() noexcept { return synth; }
     /** The engine core; the editor reads its published atomics. */
@@ -119,6 +133,7 @@ public:
     int getPitchDecimation() const noexcept { return pitchDecimation; }
     int getDryBufferSamples() const noexcept { return dryBuffer.getNumSamples(); }
     const juce::IIRFilter& getEqFilter (int channel, int band) const noexcept { return eqFilters[channel][band]; }
+    const CabModule& getCabModule() const noexcept { return cabModule; }
 
     //==============================================================================
     // Input analysis and learn tone (ProcessorAnalysis.cpp)
@@ -194,6 +209,8 @@ private:
     void renderModeSignal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int numSamples, int numChannels, int modeIndex);
     void copyInputToDryBuffer (const juce::AudioBuffer<float>& buffer, int numSamples, int numChannels);
     void applyEq (juce::AudioBuffer<float>& buffer, int numSamples, int numChannels);
+    /** Hands the stored custom cabinet file, when it is a usable one, to the cabinet module. */
+    void reloadCustomCabinet();
 
     /** Reads the learned profile and the kept blend from a restored tree. */
     void restoreProfileFromState();
@@ -203,6 +220,13 @@ private:
     juce::AudioProcessorValueTreeState parameters;
     juce::Synthesiser synth;
     EngineCore engineCore;
+    OctaverModule octaverModule;
+    DriveModule driveModule;
+    FilterModule filterModule;
+    ChorusModule chorusModule;
+    SynthLayerModule synthLayerModule;
+    SpaceModule spaceModule;
+    CabModule cabModule;
     juce::AudioBuffer<float> dryBuffer;
     juce::AudioBuffer<float> moduleDryBuffer;
     juce::IIRFilter eqFilters[2][numBands];

@@ -1,0 +1,228 @@
+#include "CabModule.h"
+
+#include <filesystem>
+#include <thread>
+
+namespace
+{
+struct CabinetShape
+{
+    float resonanceHigh; // f1, Hz
+    float resonanceLow;  // f2, Hz
+    float decayMs;
+};
+
+// MODERN 8x10, VINTAGE 1x15, PUNCHY 4x10, DARK DI, CLEAN STUDIO
+constexpr CabinetShape cabinetShapes[CabModule::numBuiltInTypes] {
+    { 1350.0f, 92.0f, 33.0f },
+    { 920.0f, 72.0f, 58.0f },
+    { 1850.0f, 118.0f, 25.0f },
+    { 520.0f, 55.0f, 18.0f },
+    { 2600.0f, 145.0f, 14.0f },
+};
+
+constexpr int cleanStudio = 4;
+
+// Sample rates a real impulse file can have; anything else is a damaged header.
+constexpr double lowestFileRate = 1000.0;
+constexpr double highestFileRate = 768000.0;
+
+bool isRegularFile (const juce::File& file)
+{
+    std::error_code error;
+    return std::filesystem::is_regular_file (std::filesystem::u8path (file.getFullPathName().toRawUTF8()), error);
+}
+} // namespace
+
+CabModule::CabModule()
+    : builtInConvolutions { { juce::dsp::Convolution { loaderQueue }, juce::dsp::Convolution { loaderQueue },
+                              juce::dsp::Convolution { loaderQueue }, juce::dsp::Convolution { loaderQueue },
+                              juce::dsp::Convolution { loaderQueue } } },
+      customConvolution (loaderQueue)
+{
+}
+
+CabModule::~CabModule() = default;
+
+void CabModule::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    sampleRate = juce::jmax (spec.sampleRate, 1.0);
+
+    const auto maximumBlock = juce::jmax (spec.maximumBlockSize, (juce::uint32) 1);
+    dryCopy.setSize ((int) juce::jmin (spec.numChannels, (juce::uint32) 2), (int) maximumBlock, false, false, true);
+
+    const juce::dsp::ProcessSpec convolutionSpec { sampleRate, maximumBlock, juce::jlimit ((juce::uint32) 1, (juce::uint32) 2, spec.numChannels) };
+
+    for (int type = 0; type < numBuiltInTypes; ++type)
+    {
+        builtInConvolutions[(size_t) type].prepare (convolutionSpec);
+        buildBuiltInImpulse (type);
+    }
+
+    customConvolution.prepare (convolutionSpec);
+    prepared = true;
+}
+
+void CabModule::setType (int type) noexcept   { impulseType = juce::jlimit (0, customType, type); }
+void CabModule::setMix (float amount) noexcept { mix = juce::jlimit (0.0f, 1.0f, amount); }
+
+juce::AudioBuffer<float> CabModule::makeBuiltInImpulse (int type, double rate)
+{
+    const auto& shape = cabinetShapes[juce::jlimit (0, numBuiltInTypes - 1, type)];
+    const auto fs = juce::jmax (rate, 1.0);
+    const auto twoPi = juce::MathConstants<float>::twoPi;
+    const auto tau = shape.decayMs / 1000.0f;
+
+    juce::AudioBuffer<float> impulse (1, builtInLength);
+    auto* h = impulse.getWritePointer (0);
+    h[0] = 1.0f;
+
+    for (int i = 1; i < builtInLength; ++i)
+    {
+        const auto t = (float) (i / fs);
+        h[i] = (0.055f * std::sin (twoPi * shape.resonanceHigh * t)
+                + 0.19f * std::sin (twoPi * shape.resonanceLow * t)
+                - 0.028f * std::sin (twoPi * 0.47f * shape.resonanceHigh * t))
+               * std::exp (-t / tau);
+    }
+
+    return impulse;
+}
+
+void CabModule::buildBuiltInImpulse (int type)
+{
+    const auto index = juce::jlimit (0, numBuiltInTypes - 1, type);
+    builtInConvolutions[(size_t) index].loadImpulseResponse (makeBuiltInImpulse (index, sampleRate), sampleRate,
+                                                             juce::dsp::Convolution::Stereo::no,
+                                                             juce::dsp::Convolution::Trim::yes,
+                                                             juce::dsp::Convolution::Normalise::yes);
+}
+
+juce::AudioBuffer<float> CabModule::readImpulseFile (const juce::File& file, double& fileSampleRate)
+{
+    fileSampleRate = 0.0;
+
+    // Only a regular file: opening a FIFO or a device would block or never end.
+    if (file.getFullPathName().isEmpty() || ! isRegularFile (file))
+        return {};
+
+    juce::AudioFormatManager formats;
+    formats.registerFormat (new juce::WavAudioFormat(), true);
+    formats.registerFormat (new juce::AiffAudioFormat(), false);
+
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+
+    if (reader == nullptr || reader->numChannels < 1 || reader->lengthInSamples < 1
+        || ! (reader->sampleRate >= lowestFileRate && reader->sampleRate <= highestFileRate))
+        return {};
+
+    const auto longest = (juce::int64) std::ceil (longestCustomImpulseSeconds * reader->sampleRate);
+    const auto length = (int) juce::jmin (reader->lengthInSamples, longest);
+    juce::AudioBuffer<float> impulse (juce::jlimit (1, 2, (int) reader->numChannels), length);
+
+    if (! reader->read (&impulse, 0, length, 0, true, true))
+        return {};
+
+    fileSampleRate = reader->sampleRate;
+    return impulse;
+}
+
+bool CabModule::loadCustomImpulse (const juce::File& file)
+{
+    auto rate = 0.0;
+    auto impulse = readImpulseFile (file, rate);
+
+    if (impulse.getNumSamples() == 0)
+        return false;
+
+    for (;;)
+    {
+        auto expected = (int) pendingEmpty;
+
+        if (pendingState.compare_exchange_weak (expected, pendingWriting, std::memory_order_acquire))
+            break;
+
+        // An impulse the audio thread has not taken yet is simply replaced.
+        expected = pendingReady;
+
+        if (pendingState.compare_exchange_weak (expected, pendingWriting, std::memory_order_acquire))
+            break;
+
+        // The audio thread is taking the previous one: a matter of a few instructions.
+        std::this_thread::yield();
+    }
+
+    pendingImpulse = std::move (impulse); // a replaced impulse is freed here, not on the audio thread
+    pendingImpulseRate = rate;
+    pendingState.store (pendingReady, std::memory_order_release);
+    return true;
+}
+
+void CabModule::takePendingCustomImpulse() noexcept
+{
+    auto expected = (int) pendingReady;
+
+    if (! pendingState.compare_exchange_strong (expected, pendingTaking, std::memory_order_acquire))
+        return;
+
+    // The buffer moves into the loader's command: nothing is allocated or freed here.
+    customConvolution.loadImpulseResponse (std::move (pendingImpulse), pendingImpulseRate,
+                                           juce::dsp::Convolution::Stereo::yes,
+                                           juce::dsp::Convolution::Trim::yes,
+                                           juce::dsp::Convolution::Normalise::yes);
+    customLoaded = true;
+    pendingState.store (pendingEmpty, std::memory_order_release);
+}
+
+int CabModule::getBuiltInImpulseSize (int type) const
+{
+    return builtInConvolutions[(size_t) juce::jlimit (0, numBuiltInTypes - 1, type)].getCurrentIRSize();
+}
+
+int CabModule::getCustomImpulseSize() const
+{
+    return customConvolution.getCurrentIRSize();
+}
+
+void CabModule::process (juce::AudioBuffer<float>& buffer) noexcept
+{
+    const auto numSamples = buffer.getNumSamples();
+    const auto numChannels = juce::jmin (buffer.getNumChannels(), 2, dryCopy.getNumChannels());
+
+    if (numSamples < 1 || numChannels < 1 || ! prepared)
+        return;
+
+    takePendingCustomImpulse();
+
+    if (mix <= 0.0001f)
+        return;
+
+    // Blocks longer than the prepared size run in pieces that fit the dry copy.
+    const auto chunkSize = dryCopy.getNumSamples();
+
+    for (int start = 0; start < numSamples; start += chunkSize)
+        processChunk (buffer, start, juce::jmin (chunkSize, numSamples - start), numChannels);
+}
+
+void CabModule::processChunk (juce::AudioBuffer<float>& buffer, int start, int numSamples, int numChannels) noexcept
+{
+    for (int c = 0; c < numChannels; ++c)
+        dryCopy.copyFrom (c, 0, buffer, c, start, numSamples);
+
+    const auto useCustom = impulseType == customType && customLoaded.load();
+    auto& convolution = useCustom ? customConvolution
+                                  : builtInConvolutions[(size_t) juce::jlimit (0, cleanStudio, impulseType)];
+
+    juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), (size_t) numChannels,
+                                        (size_t) start, (size_t) numSamples);
+    convolution.process (juce::dsp::ProcessContextReplacing<float> (block));
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        const auto* dry = dryCopy.getReadPointer (c);
+        auto* out = buffer.getWritePointer (c, start);
+
+        for (int i = 0; i < numSamples; ++i)
+            out[i] = dry[i] + (out[i] - dry[i]) * mix;
+    }
+}

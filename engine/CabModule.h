@@ -1,0 +1,92 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <atomic>
+
+/** Cabinet simulation: convolution with one of five impulse responses that the
+    module synthesises itself, or with an impulse response file chosen by the
+    user, mixed with the dry signal.
+
+    Impulse responses are built on JUCE's convolution loader thread; the six
+    convolutions share one message queue, so there is one such thread.
+
+    A custom file is decoded on the calling (message) thread and handed to the
+    audio thread, which passes it to the convolution at the start of its next
+    block: JUCE's convolution must not be loaded from one thread while another
+    one processes it. */
+class CabModule
+{
+public:
+    static constexpr int numBuiltInTypes = 5;
+    static constexpr int customType = 5;
+    static constexpr int builtInLength = 512;
+    static constexpr double longestCustomImpulseSeconds = 2.0;
+
+    CabModule();
+    ~CabModule();
+
+    void prepare (const juce::dsp::ProcessSpec& spec);
+    void process (juce::AudioBuffer<float>& buffer) noexcept;
+
+    /** 0..5, the impulse: the five built-in cabinets, then the custom file. */
+    void setType (int type) noexcept;
+    /** 0..1, wet amount. */
+    void setMix (float amount) noexcept;
+
+    /** Builds the impulse of a built-in type (clamped to 0..4) for the current
+        sample rate and hands it to that type's convolution. */
+    void buildBuiltInImpulse (int type);
+
+    /** Accepts an impulse response file: a regular file that decodes as WAV or
+        AIFF. At most the first two seconds are used. Returns false, changing
+        nothing, for anything else. Call from any thread but the audio thread. */
+    bool loadCustomImpulse (const juce::File& file);
+
+    /** The 512-sample impulse of a built-in type (clamped to 0..4) at a sample rate. */
+    static juce::AudioBuffer<float> makeBuiltInImpulse (int type, double sampleRate);
+
+    /** Reads the first two seconds of a regular WAV or AIFF file (at most two
+        channels) and its sample rate; an empty buffer when the file is not one. */
+    static juce::AudioBuffer<float> readImpulseFile (const juce::File& file, double& fileSampleRate);
+
+    int getType() const noexcept { return impulseType; }
+    float getMix() const noexcept { return mix; }
+    double getSampleRate() const noexcept { return sampleRate; }
+    int getDryCopyChannels() const noexcept { return dryCopy.getNumChannels(); }
+    int getDryCopySamples() const noexcept { return dryCopy.getNumSamples(); }
+    bool isCustomLoaded() const noexcept { return customLoaded.load(); }
+    /** True while a custom impulse waits for the audio thread to take it. */
+    bool hasPendingCustomImpulse() const noexcept { return pendingState.load() == pendingReady; }
+
+    /** Current impulse lengths in samples at the module's rate (1 before an
+        impulse is installed). Call on the thread that runs process(). */
+    int getBuiltInImpulseSize (int type) const;
+    int getCustomImpulseSize() const;
+
+private:
+    void takePendingCustomImpulse() noexcept;
+    void processChunk (juce::AudioBuffer<float>& buffer, int start, int numSamples, int numChannels) noexcept;
+
+    enum PendingState { pendingEmpty, pendingWriting, pendingReady, pendingTaking };
+
+    // Declared first: the convolutions post to it until they are destroyed.
+    juce::dsp::ConvolutionMessageQueue loaderQueue;
+
+    float mix = 0.0f;
+    int impulseType = 0;
+    std::atomic<bool> customLoaded { false };
+    double sampleRate = 44100.0;
+    bool prepared = false;
+    juce::AudioBuffer<float> dryCopy;
+    std::array<juce::dsp::Convolution, numBuiltInTypes> builtInConvolutions;
+    juce::dsp::Convolution customConvolution;
+
+    // Hand-over of a decoded custom impulse from the message thread to the audio thread.
+    std::atomic<int> pendingState { pendingEmpty };
+    juce::AudioBuffer<float> pendingImpulse;
+    double pendingImpulseRate = 0.0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CabModule)
+};

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+
+/** Envelope filter (auto-wah): the level of the input sweeps the cutoff of a
+    state-variable band-pass (or low-pass) between a lowest and a highest
+    frequency on an exponential scale, recomputed every 8 samples. */
+class FilterModule
+{
+public:
+    void prepare (const juce::dsp::ProcessSpec& spec);
+    void reset() noexcept;
+    void process (juce::AudioBuffer<float>& buffer) noexcept;
+
+    /** 0..1, sweep position without envelope. */
+    void setBase (float position) noexcept;
+    /** -1..1, sweep depth; negative values sweep downward. */
+    void setDepth (float amount) noexcept;
+    /** 0.25..24, envelope sensitivity. */
+    void setSensitivity (float amount) noexcept;
+    /** 0..1, resonance control. */
+    void setResonance (float amount) noexcept;
+    /** 0..1, wet/dry mix. */
+    void setMix (float amount) noexcept;
+    /** Sweep range in Hz: the lowest clamped to 30..5000, then the highest to (lowest + 20)..12000. */
+    void setRange (float lowestHz, float highestHz) noexcept;
+    /** 0 low-pass, 1 (or any other value) band-pass. */
+    void setType (int mode) noexcept;
+
+    /** Samples between two cutoff updates. */
+    static constexpr int updateInterval = 8;
+
+    float getMinFrequency() const noexcept { return minFrequency; }
+    float getMaxFrequency() const noexcept { return maxFrequency; }
+    float getCutoffHz() const noexcept { return filters[0].getCutoffFrequency(); }
+    float getEnvelope() const noexcept { return envelope; }
+
+    /** The cutoff for an envelope value: lowest x (highest / lowest) ^ position,
+        with the highest limited to 0.45 x the sample rate. */
+    float cutoffForEnvelope (float envelopeValue) const noexcept;
+
+private:
+    float base = 0.25f;
+    float depth = 0.55f;
+    float sensitivity = 4.0f;
+    float resonance = 0.45f;
+    float mix = 0.0f;
+    float minFrequency = 90.0f;
+    float maxFrequency = 2200.0f;
+    int filterMode = 1;
+
+    std::array<juce::dsp::StateVariableTPTFilter<float>, 2> filters;
+    double sampleRate = 44100.0;
+    float envelope = 0.0f;
+    int updateCountdown = 0;
+};

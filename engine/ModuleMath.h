@@ -1,0 +1,58 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <cmath>
+
+/** Small helpers shared by the effect modules. */
+namespace module_math
+{
+/** Per-sample smoothing factor of a time constant: exp (-1 / max (T x fs / 1000, 1)),
+    T in milliseconds, fs in Hz. 0 follows at once, values near 1 follow slowly. */
+inline float timeFactor (double milliseconds, double sampleRate) noexcept
+{
+    return (float) std::exp (-1.0 / juce::jmax (milliseconds * sampleRate / 1000.0, 1.0));
+}
+
+/** Coefficient of a one-pole low-pass at frequency f: 1 - exp (-2 pi f / fs). */
+inline float onePoleFactor (double frequency, double sampleRate) noexcept
+{
+    return (float) (1.0 - std::exp (-juce::MathConstants<double>::twoPi * frequency / sampleRate));
+}
+
+/** Brings a phase in radians into [0, 2 pi). */
+inline double wrapPhase (double phase) noexcept
+{
+    constexpr auto twoPi = juce::MathConstants<double>::twoPi;
+    return phase - twoPi * std::floor (phase / twoPi);
+}
+
+/** Reads a circular delay line 'delaySamples' behind the write position with
+    linear interpolation. The caller keeps the delay within 0 .. length - 2. */
+inline float readInterpolated (const float* line, int length, int writeIndex, float delaySamples) noexcept
+{
+    auto position = (double) writeIndex - (double) delaySamples;
+
+    while (position < 0.0)
+        position += (double) length;
+
+    const auto index = (int) position % length;
+    const auto fraction = (float) (position - std::floor (position));
+    const auto current = line[index];
+    return current + fraction * (line[(index + 1) % length] - current);
+}
+
+/** Sizes a delay line for 'maximumMs' at the sample rate: clamp (channels, 1, 2)
+    channels of max (4, ceil (fs x maximumMs / 1000) + 2) samples, reallocated
+    only when the size changes, and cleared. */
+inline void prepareDelayLine (juce::AudioBuffer<float>& line, double sampleRate, juce::uint32 channels, double maximumMs)
+{
+    const auto numChannels = juce::jlimit (1, 2, (int) channels);
+    const auto length = juce::jmax (4, (int) std::ceil (sampleRate * maximumMs / 1000.0) + 2);
+
+    if (line.getNumChannels() != numChannels || line.getNumSamples() != length)
+        line.setSize (numChannels, length);
+
+    line.clear();
+}
+} // namespace module_math

@@ -1,0 +1,73 @@
+#include "OctaverModule.h"
+#include "ModuleMath.h"
+
+void OctaverModule::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    sampleRate = juce::jmax (spec.sampleRate, 1.0);
+    reset();
+}
+
+void OctaverModule::reset() noexcept
+{
+    phase = 0.0;
+    frequency = 55.0f;
+    envelope = 0.0f;
+    amplitude = 0.0f;
+}
+
+void OctaverModule::setPitch (const PitchInput& input) noexcept
+{
+    pitchHz = juce::jlimit (0.0f, 2000.0f, input.pitchHz);
+    pitchAmount = juce::jlimit (0.0f, 1.0f, input.pitchAmount);
+    gate = input.gate;
+}
+
+void OctaverModule::setLevel (float newLevel) noexcept     { level = juce::jlimit (0.0f, 1.0f, newLevel); }
+void OctaverModule::setGain (float newGain) noexcept       { gain = juce::jlimit (0.0f, 2.0f, newGain); }
+void OctaverModule::setRatio (float newRatio) noexcept     { ratio = juce::jlimit (0.25f, 2.0f, newRatio); }
+void OctaverModule::setRelease (float milliseconds) noexcept { releaseMs = juce::jlimit (10.0f, 600.0f, milliseconds); }
+
+void OctaverModule::process (juce::AudioBuffer<float>& buffer) noexcept
+{
+    const auto numSamples = buffer.getNumSamples();
+    const auto numChannels = juce::jmin (buffer.getNumChannels(), 2);
+
+    if (numSamples < 1 || numChannels < 1 || level <= 0.00001f)
+        return;
+
+    const auto target = pitchHz * ratio;
+    const auto active = gate && target >= lowestFrequency;
+    const auto glideTarget = juce::jlimit (lowestFrequency, highestFrequency, target);
+    const auto gateTarget = active ? pitchAmount : 0.0f;
+
+    const auto attack = module_math::timeFactor (2.0, sampleRate);
+    const auto release = module_math::timeFactor (releaseMs, sampleRate);
+    const auto glide = 1.0f - module_math::timeFactor (18.0, sampleRate);
+    const auto gateSpeed = 1.0f - module_math::timeFactor (active ? 4.0 : 35.0, sampleRate);
+    const auto outputScale = gain * level;
+    const auto phasePerHz = juce::MathConstants<double>::twoPi / sampleRate;
+
+    auto* channels = buffer.getArrayOfWritePointers();
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        auto sum = 0.0f;
+
+        for (int c = 0; c < numChannels; ++c)
+            sum += channels[c][i];
+
+        const auto magnitude = std::abs (sum / (float) numChannels);
+        const auto r = magnitude > envelope ? attack : release;
+        envelope = (1.0f - r) * magnitude + r * envelope;
+
+        frequency += (glideTarget - frequency) * glide;
+        amplitude += (gateTarget - amplitude) * gateSpeed;
+
+        const auto y = std::sin ((float) phase) * envelope * amplitude * outputScale;
+
+        phase = module_math::wrapPhase (phase + phasePerHz * frequency);
+
+        for (int c = 0; c < numChannels; ++c)
+            channels[c][i] += y;
+    }
+}
