@@ -110,7 +110,8 @@ juce::AudioBuffer<float> CabModule::readImpulseFile (const juce::File& file, dou
     formats.registerFormat (new juce::WavAudioFormat(), true);
     formats.registerFormat (new juce::AiffAudioFormat(), false);
 
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    // The content decides, not the file name's extension.
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file.createInputStream()));
 
     if (reader == nullptr || reader->numChannels < 1 || reader->lengthInSamples < 1
         || ! (reader->sampleRate >= lowestFileRate && reader->sampleRate <= highestFileRate))

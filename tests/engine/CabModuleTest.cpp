@@ -1,0 +1,464 @@
+// Cabinet: the synthesised impulses, their rebuild at a new rate, the mix, the
+// CUSTOM WAV fallback, and custom impulse files (what is accepted, the two
+// second limit and the hand-over to the audio thread).
+
+#include "AllocationCounter.h"
+#include "ModuleTestSupport.h"
+
+#include "CabModule.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#if ! JUCE_WINDOWS
+ #include <sys/stat.h>
+#endif
+
+using module_testing::makeSpec;
+using module_testing::ScratchDirectory;
+
+namespace
+{
+constexpr int block = 256;
+
+/** The module's response to a unit impulse (mix as set), after a pause that
+    lets any earlier signal ring out. */
+std::vector<float> impulseResponse (CabModule& cab, int length, int channel = 0)
+{
+    module_testing::processSilence (cab, 2, block, cab.getSampleRate(), 0.1);
+
+    std::vector<float> response;
+    juce::AudioBuffer<float> buffer (2, block);
+
+    for (int start = 0; start < length; start += block)
+    {
+        buffer.clear();
+
+        if (start == 0)
+        {
+            buffer.setSample (0, 0, 1.0f);
+            buffer.setSample (1, 0, 1.0f);
+        }
+
+        cab.process (buffer);
+
+        for (int i = 0; i < block && start + i < length; ++i)
+            response.push_back (buffer.getSample (channel, i));
+    }
+
+    return response;
+}
+
+float largestDifference (const std::vector<float>& a, const std::vector<float>& b)
+{
+    auto largest = 0.0f;
+
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        largest = juce::jmax (largest, std::abs (a[i] - b[i]));
+
+    return largest;
+}
+
+/** A custom impulse is in place once the module has run a few blocks with it. */
+bool waitForCustomImpulse (CabModule& cab, int expectedSize)
+{
+    cab.setType (CabModule::customType);
+    const auto ready = module_testing::processUntil (cab, 2, block, [&] { return cab.getCustomImpulseSize() == expectedSize; });
+    module_testing::processSilence (cab, 2, block, cab.getSampleRate(), 0.1); // the crossfade to it
+    return ready;
+}
+
+//==============================================================================
+struct ImpulseCase
+{
+    int type;
+    double sampleRate;
+    float secondSample; // h[1], worked out by hand from the type's f1, f2 and decay
+};
+
+class BuiltInImpulse : public ::testing::TestWithParam<ImpulseCase> {};
+
+TEST_P (BuiltInImpulse, UnitSampleThenTheDecayingResonances)
+{
+    const auto& row = GetParam();
+    const auto impulse = CabModule::makeBuiltInImpulse (row.type, row.sampleRate);
+    ASSERT_EQ (impulse.getNumChannels(), 1);
+    ASSERT_EQ (impulse.getNumSamples(), 512);
+    EXPECT_EQ (impulse.getSample (0, 0), 1.0f);
+    EXPECT_NEAR (impulse.getSample (0, 1), row.secondSample, 2.0e-7f);
+}
+
+// h[1] = (0.055 sin (2 pi f1 t) + 0.19 sin (2 pi f2 t) - 0.028 sin (2 pi 0.47 f1 t)) exp (-t / decay), t = 1 / fs
+INSTANTIATE_TEST_SUITE_P (Rows, BuiltInImpulse, ::testing::Values (
+    ImpulseCase { 0, 48000.0, 0.0096278954f },
+    ImpulseCase { 4, 48000.0, 0.0174796284f },
+    ImpulseCase { 0, 96000.0, 0.0048334131f },
+    ImpulseCase { 4, 96000.0, 0.0088736888f },
+    ImpulseCase { -3, 48000.0, 0.0096278954f }, // types are clamped to 0..4
+    ImpulseCase { 9, 48000.0, 0.0174796284f }));
+
+TEST (BuiltInImpulse, LowResonanceDominatesAndDecays)
+{
+    // Each type: the f2 resonance (0.19) outweighs the f1 terms, so the first
+    // samples sum to a positive value; no sample after 10 ms exceeds the sum of
+    // the three weights (0.273) times exp (-0.01 s / decay).
+    const float decayMs[] { 33.0f, 58.0f, 25.0f, 18.0f, 14.0f };
+
+    for (int type = 0; type < CabModule::numBuiltInTypes; ++type)
+    {
+        const auto impulse = CabModule::makeBuiltInImpulse (type, 48000.0);
+        auto sum = 0.0;
+
+        for (int i = 1; i < 40; ++i)
+            sum += impulse.getSample (0, i);
+
+        EXPECT_GT (sum, 0.0) << type;
+        EXPECT_LT (impulse.getMagnitude (0, 480, 32), 0.273f * std::exp (-(480.0f / 48000.0f) / (decayMs[type] / 1000.0f)) + 1.0e-6f) << type;
+    }
+}
+
+TEST (CabPrepare, AllBuiltInImpulsesAreRebuiltForANewSampleRate)
+{
+    // The convolution normalises the impulse, so the response is g x h: the
+    // ratio of its first two samples is h[1] at the module's rate.
+    const float expected48[] { 0.0096278954f, 0.0068117775f, 0.0129331102f, 0.0042082375f, 0.0174796284f };
+    const float expected96[] { 0.0048334131f, 0.0034121905f, 0.0065153351f, 0.0021063671f, 0.0088736888f };
+
+    CabModule cab;
+    cab.setMix (1.0f);
+
+    for (auto rate : { 48000.0, 96000.0 })
+    {
+        cab.prepare (makeSpec (rate, block));
+        ASSERT_TRUE (module_testing::waitForBuiltInImpulses (cab, 2, block));
+
+        for (int type = 0; type < CabModule::numBuiltInTypes; ++type)
+        {
+            cab.setType (type);
+            const auto response = impulseResponse (cab, 600);
+            const auto expected = rate == 48000.0 ? expected48[type] : expected96[type];
+            ASSERT_GT (response[0], 0.0f);
+            EXPECT_NEAR (response[1] / response[0], expected, 1.0e-4f) << "type " << type << " at " << rate;
+            EXPECT_NEAR (response[560], 0.0f, 1.0e-5f) << "the 512-sample impulse has ended";
+        }
+    }
+}
+
+TEST (CabPrepare, SampleRateIsNeverBelowOne)
+{
+    CabModule cab;
+    cab.prepare (makeSpec (0.0, 64));
+    EXPECT_EQ (cab.getSampleRate(), 1.0);
+    EXPECT_EQ (cab.getDryCopyChannels(), 2);
+    EXPECT_EQ (cab.getDryCopySamples(), 64);
+
+    cab.setMix (1.0f);
+    juce::AudioBuffer<float> buffer (2, 64);
+    buffer.clear();
+    buffer.setSample (0, 0, 1.0f);
+    cab.process (buffer);
+
+    for (int i = 0; i < 64; ++i)
+        ASSERT_TRUE (std::isfinite (buffer.getSample (0, i)));
+}
+
+TEST (CabMix, WetAmountBlendsWithTheDryBlock)
+{
+    // out = dry + (wet - dry) x mix: for an impulse, sample 0 is
+    // 1 - mix + mix x wet[0] and later samples are mix x wet[n].
+    CabModule full, quarter;
+
+    for (auto* cab : { &full, &quarter })
+    {
+        cab->prepare (makeSpec (48000.0, block));
+        ASSERT_TRUE (module_testing::waitForBuiltInImpulses (*cab, 2, block, 2));
+    }
+
+    full.setMix (1.0f);
+    quarter.setMix (0.25f);
+    const auto wet = impulseResponse (full, 300);
+    const auto mixed = impulseResponse (quarter, 300);
+
+    EXPECT_NEAR (mixed[0], 0.75f + 0.25f * wet[0], 1.0e-6f);
+
+    for (int i = 1; i < 300; ++i)
+        ASSERT_NEAR (mixed[(size_t) i], 0.25f * wet[(size_t) i], 1.0e-6f) << i;
+}
+
+TEST (CabType, CustomWithoutAFileSoundsLikeCleanStudio)
+{
+    CabModule custom, clean, modern;
+    const int types[] { CabModule::customType, 4, 0 };
+    CabModule* modules[] { &custom, &clean, &modern };
+
+    for (int m = 0; m < 3; ++m)
+    {
+        modules[m]->prepare (makeSpec (48000.0, block));
+        ASSERT_TRUE (module_testing::waitForBuiltInImpulses (*modules[m], 2, block, types[m]));
+        modules[m]->setMix (1.0f);
+    }
+
+    EXPECT_FALSE (custom.isCustomLoaded());
+    const auto a = impulseResponse (custom, 600);
+    const auto b = impulseResponse (clean, 600);
+    const auto c = impulseResponse (modern, 600);
+
+    EXPECT_LT (largestDifference (a, b), 1.0e-6f);
+    EXPECT_GT (largestDifference (a, c), 1.0e-2f);
+}
+
+//==============================================================================
+struct FileCase
+{
+    const char* name;
+    bool accepted;
+    juce::File (*make) (const juce::File& folder);
+};
+
+std::vector<float> shortImpulse() { return { 0.5f, 0.25f, -0.125f }; }
+
+const FileCase fileCases[] {
+    { "no path", false, [] (const juce::File&) { return juce::File(); } },
+    { "missing file", false, [] (const juce::File& folder) { return folder.getChildFile ("missing.wav"); } },
+    { "directory", false, [] (const juce::File& folder)
+      {
+          auto sub = folder.getChildFile ("cabinets.wav");
+          sub.createDirectory();
+          return sub;
+      } },
+    { "text renamed .wav", false, [] (const juce::File& folder)
+      {
+          auto file = folder.getChildFile ("notes.wav");
+          file.replaceWithText ("this is not an impulse response\n");
+          return file;
+      } },
+    { "WAV header without data", false, [] (const juce::File& folder)
+      {
+          auto file = folder.getChildFile ("cut.wav");
+          file.replaceWithText ("RIFF");
+          return file;
+      } },
+    { "empty WAV", false, [] (const juce::File& folder)
+      {
+          auto file = folder.getChildFile ("empty.wav");
+          module_testing::writeWav (file, {}, 1, 48000);
+          return file;
+      } },
+#if ! JUCE_WINDOWS
+    { "FIFO named .wav", false, [] (const juce::File& folder)
+      {
+          auto file = folder.getChildFile ("pipe.wav");
+          ::mkfifo (file.getFullPathName().toRawUTF8(), 0600);
+          return file;
+      } },
+#endif
+    { "mono WAV", true, [] (const juce::File& folder)
+      {
+          auto file = folder.getChildFile ("mono.wav");
+          module_testing::writeWav (file, shortImpulse(), 1, 48000);
+          return file;
+      } },
+    { "stereo WAV", true, [] (const juce::File& folder)
+      {
+          auto file = folder.getChildFile ("stereo.wav");
+          module_testing::writeWav (file, { 0.5f, 0.0f, 0.0f, 0.5f }, 2, 44100);
+          return file;
+      } },
+    { "AIFF", true, [] (const juce::File& folder)
+      {
+          auto file = folder.getChildFile ("cabinet.aiff");
+          module_testing::writeAiff (file, shortImpulse(), 1, 48000);
+          return file;
+      } },
+    { "WAV content under another name", true, [] (const juce::File& folder)
+      {
+          auto file = folder.getChildFile ("impulse.ir");
+          module_testing::writeWav (file, shortImpulse(), 1, 48000);
+          return file;
+      } },
+};
+
+TEST (CabCustomFile, OnlyReadableImpulseFilesAreAccepted)
+{
+    for (const auto& row : fileCases)
+    {
+        ScratchDirectory scratch;
+        const auto file = row.make (scratch.folder);
+        CabModule cab;
+        cab.prepare (makeSpec (48000.0, block));
+
+        EXPECT_EQ (cab.loadCustomImpulse (file), row.accepted) << row.name;
+        EXPECT_EQ (cab.hasPendingCustomImpulse(), row.accepted) << row.name;
+        EXPECT_FALSE (cab.isCustomLoaded()) << "nothing reaches the convolution before the audio thread runs: " << row.name;
+    }
+}
+
+struct LengthCase
+{
+    double seconds;
+    int fileRate;
+    int expectedSamples;
+};
+
+class CabCustomFileLength : public ::testing::TestWithParam<LengthCase> {};
+
+TEST_P (CabCustomFileLength, AtMostTwoSecondsAreRead)
+{
+    const auto& row = GetParam();
+    ScratchDirectory scratch;
+    const auto file = scratch.folder.getChildFile ("long.wav");
+    module_testing::writeWav (file, std::vector<float> ((size_t) std::lround (row.seconds * row.fileRate), 0.25f), 1, row.fileRate);
+
+    auto rate = 0.0;
+    const auto impulse = CabModule::readImpulseFile (file, rate);
+    EXPECT_EQ (rate, (double) row.fileRate);
+    EXPECT_EQ (impulse.getNumSamples(), row.expectedSamples);
+}
+
+INSTANTIATE_TEST_SUITE_P (Rows, CabCustomFileLength, ::testing::Values (
+    LengthCase { 0.5, 48000, 24000 },
+    LengthCase { 2.0, 44100, 88200 },
+    LengthCase { 5.0, 8000, 16000 },
+    LengthCase { 3.0, 44100, 88200 }));
+
+TEST (CabCustomFile, ImpulseSwapsInOnTheAudioThreadWithoutAllocating)
+{
+    const auto counting = allocation_counter::isAvailable();
+    ScratchDirectory scratch;
+    const auto file = scratch.folder.getChildFile ("cab.wav");
+    module_testing::writeWav (file, shortImpulse(), 1, 48000);
+
+    CabModule cab;
+    cab.prepare (makeSpec (48000.0, block));
+    ASSERT_TRUE (module_testing::waitForBuiltInImpulses (cab, 2, block));
+    cab.setMix (1.0f);
+    cab.setType (CabModule::customType);
+    ASSERT_TRUE (cab.loadCustomImpulse (file));
+
+    juce::AudioBuffer<float> silence (2, block);
+    silence.clear();
+
+    {
+        allocation_counter::Scope heap;
+        cab.process (silence); // takes the impulse and hands it to the loader
+
+        if (counting)
+        {
+            EXPECT_EQ (heap.allocations(), 0);
+            EXPECT_EQ (heap.frees(), 0);
+        }
+    }
+
+    EXPECT_TRUE (cab.isCustomLoaded());
+    EXPECT_FALSE (cab.hasPendingCustomImpulse());
+
+    // The loader builds the new convolution in the background; the audio
+    // thread swaps it in, still without allocating.
+    auto swapped = false;
+
+    for (int attempt = 0; attempt < 2500 && ! swapped; ++attempt)
+    {
+        {
+            allocation_counter::Scope heap;
+            silence.clear();
+            cab.process (silence);
+
+            if (counting)
+            {
+                ASSERT_EQ (heap.allocations(), 0);
+                ASSERT_EQ (heap.frees(), 0);
+            }
+        }
+
+        swapped = cab.getCustomImpulseSize() == 3;
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    }
+
+    ASSERT_TRUE (swapped);
+    const auto response = impulseResponse (cab, 300);
+    ASSERT_GT (response[0], 0.0f);
+    EXPECT_NEAR (response[1] / response[0], 0.5f, 1.0e-4f);
+    EXPECT_NEAR (response[2] / response[0], -0.25f, 1.0e-4f);
+    EXPECT_NEAR (response[3], 0.0f, 1.0e-5f);
+}
+
+TEST (CabCustomFile, StereoFileKeepsItsTwoChannels)
+{
+    // Left: a unit sample at 0, right: at 1 (44.1 kHz file into a 44.1 kHz module).
+    ScratchDirectory scratch;
+    const auto file = scratch.folder.getChildFile ("stereo.wav");
+    module_testing::writeWav (file, { 0.5f, 0.0f, 0.0f, 0.5f }, 2, 44100);
+
+    CabModule cab;
+    cab.prepare (makeSpec (44100.0, block));
+    cab.setMix (1.0f);
+    ASSERT_TRUE (cab.loadCustomImpulse (file));
+    ASSERT_TRUE (waitForCustomImpulse (cab, 2));
+
+    const auto left = impulseResponse (cab, 8, 0);
+    const auto right = impulseResponse (cab, 8, 1);
+    EXPECT_GT (left[0], 0.1f);
+    EXPECT_NEAR (left[1], 0.0f, 1.0e-5f);
+    EXPECT_NEAR (right[0], 0.0f, 1.0e-5f);
+    EXPECT_NEAR (right[1], left[0], 1.0e-5f);
+}
+
+TEST (CabCustomFile, LongFileIsCutToTwoSecondsInTheConvolution)
+{
+    ScratchDirectory scratch;
+    const auto file = scratch.folder.getChildFile ("minutes.wav");
+    module_testing::writeWav (file, std::vector<float> (5 * 8000, 0.25f), 1, 8000);
+
+    CabModule cab;
+    cab.prepare (makeSpec (8000.0, block));
+    cab.setMix (1.0f);
+    ASSERT_TRUE (cab.loadCustomImpulse (file));
+    EXPECT_TRUE (waitForCustomImpulse (cab, 16000)) << "size " << cab.getCustomImpulseSize();
+}
+
+TEST (CabCustomFile, KeptAcrossAPrepareAtAnotherRate)
+{
+    ScratchDirectory scratch;
+    const auto file = scratch.folder.getChildFile ("cab.wav");
+    module_testing::writeWav (file, shortImpulse(), 1, 48000);
+
+    CabModule cab, clean;
+    cab.prepare (makeSpec (48000.0, block));
+    cab.setMix (1.0f);
+    ASSERT_TRUE (cab.loadCustomImpulse (file));
+    ASSERT_TRUE (waitForCustomImpulse (cab, 3));
+
+    cab.prepare (makeSpec (96000.0, block));
+    clean.prepare (makeSpec (96000.0, block));
+    ASSERT_TRUE (module_testing::waitForBuiltInImpulses (cab, 2, block, CabModule::customType));
+    ASSERT_TRUE (module_testing::waitForBuiltInImpulses (clean, 2, block, 4));
+    clean.setMix (1.0f);
+
+    EXPECT_TRUE (cab.isCustomLoaded());
+    EXPECT_GT (cab.getCustomImpulseSize(), 3) << "the file, resampled to 96 kHz";
+    EXPECT_GT (largestDifference (impulseResponse (cab, 64), impulseResponse (clean, 64)), 1.0e-2f);
+}
+
+TEST (CabCustomFile, ANewerFileReplacesOneNotYetTaken)
+{
+    ScratchDirectory scratch;
+    const auto first = scratch.folder.getChildFile ("first.wav");
+    const auto second = scratch.folder.getChildFile ("second.wav");
+    module_testing::writeWav (first, shortImpulse(), 1, 48000);
+    module_testing::writeWav (second, { 0.5f, 0.0f, 0.0f, 0.0f, 0.25f }, 1, 48000);
+
+    CabModule cab;
+    cab.prepare (makeSpec (48000.0, block));
+    cab.setMix (1.0f);
+    ASSERT_TRUE (cab.loadCustomImpulse (first));
+    ASSERT_TRUE (cab.loadCustomImpulse (second));
+    ASSERT_TRUE (waitForCustomImpulse (cab, 5));
+
+    const auto response = impulseResponse (cab, 8);
+    EXPECT_NEAR (response[4] / response[0], 0.5f, 1.0e-4f);
+    EXPECT_NEAR (response[1], 0.0f, 1.0e-5f);
+}
+} // namespace

@@ -1,0 +1,198 @@
+#pragma once
+
+#include "CabModule.h"
+
+#include <gtest/gtest.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <chrono>
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+namespace module_testing
+{
+inline juce::dsp::ProcessSpec makeSpec (double sampleRate, int maximumBlock, int channels = 2)
+{
+    return { sampleRate, (juce::uint32) maximumBlock, (juce::uint32) channels };
+}
+
+/** Processes silent blocks, polling every few milliseconds, until 'ready'
+    holds or about five seconds have passed; returns whether it held. */
+template <typename Module, typename Predicate>
+bool processUntil (Module& module, int channels, int blockSize, Predicate&& ready)
+{
+    juce::AudioBuffer<float> silence (channels, blockSize);
+
+    for (int attempt = 0; attempt < 2500; ++attempt)
+    {
+        if (ready())
+            return true;
+
+        silence.clear();
+        module.process (silence);
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    }
+
+    return ready();
+}
+
+/** Runs 'seconds' of silence through the module (lets crossfades and tails end). */
+template <typename Module>
+void processSilence (Module& module, int channels, int blockSize, double sampleRate, double seconds)
+{
+    juce::AudioBuffer<float> silence (channels, blockSize);
+
+    for (int done = 0; done < (int) (seconds * sampleRate); done += blockSize)
+    {
+        silence.clear();
+        module.process (silence);
+    }
+}
+
+/** After a prepare: selects each built-in type in turn and waits until its
+    512-sample impulse is installed and the crossfade to it is over. The
+    module is left at type 'finalType' and its own mix. */
+inline bool waitForBuiltInImpulses (CabModule& cab, int channels, int blockSize, int finalType = 0)
+{
+    const auto rate = cab.getSampleRate();
+    const auto mix = cab.getMix();
+    cab.setMix (1.0f); // the convolutions only run (and take new impulses) with some mix
+
+    for (int type = 0; type < CabModule::numBuiltInTypes; ++type)
+    {
+        cab.setType (type);
+
+        if (! processUntil (cab, channels, blockSize, [&] { return cab.getBuiltInImpulseSize (type) == CabModule::builtInLength; }))
+            return false;
+
+        processSilence (cab, channels, blockSize, rate, 0.1);
+    }
+
+    cab.setType (finalType);
+    cab.setMix (mix);
+    return true;
+}
+
+//==============================================================================
+// Impulse files written byte by byte, independent of JUCE's writers.
+
+inline void appendLittle (juce::MemoryBlock& data, std::uint32_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+    {
+        const auto byte = (char) ((value >> (8 * i)) & 0xff);
+        data.append (&byte, 1);
+    }
+}
+
+inline void appendBig (juce::MemoryBlock& data, std::uint32_t value, int bytes)
+{
+    for (int i = bytes - 1; i >= 0; --i)
+    {
+        const auto byte = (char) ((value >> (8 * i)) & 0xff);
+        data.append (&byte, 1);
+    }
+}
+
+inline void appendText (juce::MemoryBlock& data, const char* fourCharacters)
+{
+    data.append (fourCharacters, 4);
+}
+
+/** 16-bit PCM samples of a channel-interleaved frame list. */
+inline std::vector<std::int16_t> toPcm16 (const std::vector<float>& interleaved)
+{
+    std::vector<std::int16_t> pcm;
+
+    for (auto value : interleaved)
+        pcm.push_back ((std::int16_t) juce::jlimit (-32768.0f, 32767.0f, std::round (value * 32768.0f)));
+
+    return pcm;
+}
+
+/** Writes a 16-bit PCM WAV file; 'interleaved' holds frames x channels values. */
+inline void writeWav (const juce::File& file, const std::vector<float>& interleaved, int channels, int sampleRate)
+{
+    const auto pcm = toPcm16 (interleaved);
+    const auto dataBytes = (std::uint32_t) (pcm.size() * 2);
+    juce::MemoryBlock data;
+
+    appendText (data, "RIFF");
+    appendLittle (data, 36 + dataBytes, 4);
+    appendText (data, "WAVE");
+    appendText (data, "fmt ");
+    appendLittle (data, 16, 4);
+    appendLittle (data, 1, 2); // PCM
+    appendLittle (data, (std::uint32_t) channels, 2);
+    appendLittle (data, (std::uint32_t) sampleRate, 4);
+    appendLittle (data, (std::uint32_t) (sampleRate * channels * 2), 4);
+    appendLittle (data, (std::uint32_t) (channels * 2), 2);
+    appendLittle (data, 16, 2);
+    appendText (data, "data");
+    appendLittle (data, dataBytes, 4);
+
+    for (auto sample : pcm)
+        appendLittle (data, (std::uint32_t) (std::uint16_t) sample, 2);
+
+    ASSERT_TRUE (file.replaceWithData (data.getData(), data.getSize()));
+}
+
+/** Writes a 16-bit AIFF file (big-endian samples, 80-bit extended sample rate). */
+inline void writeAiff (const juce::File& file, const std::vector<float>& interleaved, int channels, int sampleRate)
+{
+    const auto pcm = toPcm16 (interleaved);
+    const auto frames = (std::uint32_t) (pcm.size() / (size_t) channels);
+    const auto soundBytes = (std::uint32_t) (pcm.size() * 2);
+    juce::MemoryBlock data;
+
+    appendText (data, "FORM");
+    appendBig (data, 4 + (8 + 18) + (8 + 8 + soundBytes), 4);
+    appendText (data, "AIFF");
+    appendText (data, "COMM");
+    appendBig (data, 18, 4);
+    appendBig (data, (std::uint32_t) channels, 2);
+    appendBig (data, frames, 4);
+    appendBig (data, 16, 2);
+
+    // Sample rate as an 80-bit extended float: exponent, then a 64-bit mantissa
+    // with the leading one at its top bit.
+    auto exponent = 0;
+    auto mantissa = (std::uint64_t) sampleRate;
+
+    while ((mantissa & 0x8000000000000000ull) == 0)
+    {
+        mantissa <<= 1;
+        ++exponent;
+    }
+
+    appendBig (data, (std::uint32_t) (16383 + 63 - exponent), 2);
+    appendBig (data, (std::uint32_t) (mantissa >> 32), 4);
+    appendBig (data, (std::uint32_t) (mantissa & 0xffffffffu), 4);
+
+    appendText (data, "SSND");
+    appendBig (data, 8 + soundBytes, 4);
+    appendBig (data, 0, 4);
+    appendBig (data, 0, 4);
+
+    for (auto sample : pcm)
+        appendBig (data, (std::uint32_t) (std::uint16_t) sample, 2);
+
+    ASSERT_TRUE (file.replaceWithData (data.getData(), data.getSize()));
+}
+
+/** A fresh directory under the system's temporary folder, deleted with the object. */
+struct ScratchDirectory
+{
+    ScratchDirectory()
+        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                      .getNonexistentChildFile ("velmora-cabinet-test", {}, false))
+    {
+        folder.createDirectory();
+    }
+
+    ~ScratchDirectory() { folder.deleteRecursively(); }
+
+    juce::File folder;
+};
+} // namespace module_testing
