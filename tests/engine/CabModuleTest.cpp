@@ -79,6 +79,8 @@ struct ImpulseCase
     float secondSample; // h[1], worked out by hand from the type's f1, f2 and decay
 };
 
+void PrintTo (const ImpulseCase& row, std::ostream* os) { *os << "type " << row.type << " at " << row.sampleRate << " Hz"; }
+
 class BuiltInImpulse : public ::testing::TestWithParam<ImpulseCase> {};
 
 TEST_P (BuiltInImpulse, UnitSampleThenTheDecayingResonances)
@@ -302,6 +304,8 @@ struct LengthCase
     int fileRate;
     int expectedSamples;
 };
+
+void PrintTo (const LengthCase& row, std::ostream* os) { *os << row.seconds << " s at " << row.fileRate << " Hz"; }
 
 class CabCustomFileLength : public ::testing::TestWithParam<LengthCase> {};
 

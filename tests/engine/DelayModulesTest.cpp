@@ -22,6 +22,8 @@ struct LengthCase
     int chorusLength, spaceLength, channels;
 };
 
+void PrintTo (const LengthCase& row, std::ostream* os) { *os << row.sampleRate << " Hz, " << row.specChannels << " channels"; }
+
 class DelayLineSize : public ::testing::TestWithParam<LengthCase> {};
 
 TEST_P (DelayLineSize, FiftyAndSevenHundredFiftyMillisecondsPlusTwo)
@@ -52,6 +54,8 @@ struct ReadCase
     float delay;
     float expected;
 };
+
+void PrintTo (const ReadCase& row, std::ostream* os) { *os << row.name; }
 
 class InterpolatedRead : public ::testing::TestWithParam<ReadCase> {};
 
@@ -194,6 +198,8 @@ struct EchoCase
     int inputChannel;
     int firstEcho[2]; // first sample that differs from the input, per output channel
 };
+
+void PrintTo (const EchoCase& row, std::ostream* os) { *os << row.name; }
 
 class SpaceEcho : public ::testing::TestWithParam<EchoCase> {};
 

@@ -50,6 +50,11 @@ struct DriveFirstSampleCase
     float expected; // worked out by hand from the saturator formula
 };
 
+void PrintTo (const DriveFirstSampleCase& row, std::ostream* os)
+{
+    *os << "x " << row.x << ", drive " << row.drive << ", character " << row.character << ", blend " << row.blend;
+}
+
 class DriveFirstSample : public ::testing::TestWithParam<DriveFirstSampleCase> {};
 
 TEST_P (DriveFirstSample, MatchesTheWorkedValue)
@@ -107,6 +112,8 @@ struct DriveGainCase
     double frequency;
 };
 
+void PrintTo (const DriveGainCase& row, std::ostream* os) { *os << row.name; }
+
 class DriveSmallSignal : public ::testing::TestWithParam<DriveGainCase> {};
 
 TEST_P (DriveSmallSignal, GainFollowsTheSplitResponse)
@@ -148,6 +155,8 @@ struct RangeCase
     float lowest, highest, expectedLowest, expectedHighest;
 };
 
+void PrintTo (const RangeCase& row, std::ostream* os) { *os << row.lowest << ".." << row.highest << " Hz"; }
+
 class FilterRange : public ::testing::TestWithParam<RangeCase> {};
 
 TEST_P (FilterRange, SetRangeClampsTheLowestFirstThenTheHighest)
@@ -174,6 +183,8 @@ struct CutoffCase
     float input;      // constant input of the first sample
     float expectedHz; // cutoff after that sample
 };
+
+void PrintTo (const CutoffCase& row, std::ostream* os) { *os << row.name; }
 
 class FilterCutoffMap : public ::testing::TestWithParam<CutoffCase> {};
 
@@ -239,6 +250,8 @@ struct ResponseCase
     double frequencyRatio; // probe frequency / cutoff
     double expectedGain;   // analog prototype at the pre-warped frequency (x 1.65 for band-pass)
 };
+
+void PrintTo (const ResponseCase& row, std::ostream* os) { *os << row.name; }
 
 class FilterResponse : public ::testing::TestWithParam<ResponseCase> {};
 

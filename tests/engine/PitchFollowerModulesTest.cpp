@@ -66,6 +66,8 @@ struct GlideCase
     float settledHz;
 };
 
+void PrintTo (const GlideCase& row, std::ostream* os) { *os << row.name; }
+
 class OctaverGlide : public ::testing::TestWithParam<GlideCase> {};
 
 TEST_P (OctaverGlide, SettlesWithinTwelveHertzAndOneKilohertz)
@@ -157,6 +159,8 @@ struct GateCase
     float ratio;
     double closingMs;
 };
+
+void PrintTo (const GateCase& row, std::ostream* os) { *os << row.name; }
 
 class PitchFollowerGate : public ::testing::TestWithParam<GateCase> {};
 
@@ -260,6 +264,8 @@ struct BlepCase
     float t, dt, correction;
 };
 
+void PrintTo (const BlepCase& row, std::ostream* os) { *os << "t " << row.t << ", dt " << row.dt; }
+
 class PolyBlep : public ::testing::TestWithParam<BlepCase> {};
 
 TEST_P (PolyBlep, CorrectionNearTheStep)
@@ -284,6 +290,8 @@ struct HarmonicCase
     float pitchHz;
     bool secondHarmonicAudible;
 };
+
+void PrintTo (const HarmonicCase& row, std::ostream* os) { *os << row.name; }
 
 class SynthLayerOctaveUp : public ::testing::TestWithParam<HarmonicCase> {};
 
