@@ -72,14 +72,7 @@ void FilterModule::process (juce::AudioBuffer<float>& buffer) noexcept
 
     for (int i = 0; i < numSamples; ++i)
     {
-        auto sum = 0.0f;
-
-        for (int c = 0; c < numChannels; ++c)
-            sum += channels[c][i];
-
-        const auto magnitude = std::abs (sum / (float) numChannels);
-        const auto r = magnitude > envelope ? attack : release;
-        envelope = (1.0f - r) * magnitude + r * envelope;
+        envelope = module_math::followPeak (envelope, module_math::monoMagnitude (channels, numChannels, i), attack, release);
 
         if (--updateCountdown < 1)
         {

@@ -27,6 +27,25 @@ inline double wrapPhase (double phase) noexcept
     return phase - twoPi * std::floor (phase / twoPi);
 }
 
+/** |mean| of the first 'numChannels' channels at one sample: what the level followers see. */
+inline float monoMagnitude (const float* const* channels, int numChannels, int index) noexcept
+{
+    auto sum = 0.0f;
+
+    for (int c = 0; c < numChannels; ++c)
+        sum += channels[c][index];
+
+    return std::abs (sum / (float) numChannels);
+}
+
+/** One step of a peak follower: the attack factor while the input is above
+    the envelope, the release factor otherwise. */
+inline float followPeak (float envelope, float magnitude, float attack, float release) noexcept
+{
+    const auto r = magnitude > envelope ? attack : release;
+    return (1.0f - r) * magnitude + r * envelope;
+}
+
 /** Reads a circular delay line 'delaySamples' behind the write position with
     linear interpolation. The caller keeps the delay within 0 .. length - 2. */
 inline float readInterpolated (const float* line, int length, int writeIndex, float delaySamples) noexcept
