@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #if ! JUCE_WINDOWS
@@ -444,6 +446,51 @@ TEST (CabCustomFile, KeptAcrossAPrepareAtAnotherRate)
     EXPECT_TRUE (cab.isCustomLoaded());
     EXPECT_GT (cab.getCustomImpulseSize(), 3) << "the file, resampled to 96 kHz";
     EXPECT_GT (largestDifference (impulseResponse (cab, 64), impulseResponse (clean, 64)), 1.0e-2f);
+}
+
+TEST (CabCustomFile, LoadsFromAnotherThreadWhileProcessing)
+{
+    // The message thread loads files while the audio thread processes: the
+    // last file loaded is the one that ends up in the convolution.
+    ScratchDirectory scratch;
+    const auto three = scratch.folder.getChildFile ("three.wav");
+    const auto five = scratch.folder.getChildFile ("five.wav");
+    module_testing::writeWav (three, shortImpulse(), 1, 48000);
+    module_testing::writeWav (five, { 0.5f, 0.0f, 0.0f, 0.0f, 0.25f }, 1, 48000);
+
+    CabModule cab;
+    cab.prepare (makeSpec (48000.0, block));
+    cab.setMix (1.0f);
+    cab.setType (CabModule::customType);
+
+    std::atomic<bool> loading { true };
+    std::thread messageThread ([&]
+    {
+        for (int i = 0; i < 200; ++i)
+        {
+            EXPECT_TRUE (cab.loadCustomImpulse (i % 2 == 0 ? three : five));
+            std::this_thread::yield();
+        }
+
+        loading = false;
+    });
+
+    juce::AudioBuffer<float> buffer (2, block);
+    auto finite = true;
+
+    while (loading)
+    {
+        buffer.clear();
+        buffer.setSample (0, 0, 1.0f);
+        cab.process (buffer);
+
+        for (int i = 0; i < block; ++i)
+            finite = finite && std::isfinite (buffer.getSample (0, i));
+    }
+
+    messageThread.join();
+    EXPECT_TRUE (finite);
+    ASSERT_TRUE (waitForCustomImpulse (cab, 5)) << "size " << cab.getCustomImpulseSize();
 }
 
 TEST (CabCustomFile, ANewerFileReplacesOneNotYetTaken)
