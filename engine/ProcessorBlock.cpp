@@ -19,6 +19,7 @@ void TovakAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
     feedPitchTracker (numSamples);
 
     renderModeSignal (buffer, midi, numSamples, numChannels, modeIndex);
+    runChainInSubBlocks (buffer, numSamples, numChannels);
 
     applyEq (buffer, numSamples, numChannels);
     buffer.applyGain (0, numSamples, juce::Decibels::decibelsToGain (outputParameter->load()));

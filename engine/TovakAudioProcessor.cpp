@@ -28,6 +28,7 @@ TovakAudioProcessor::TovakAudioProcessor()
     inputParameter = parameters.getRawParameterValue ("input");
     outputParameter = parameters.getRawParameterValue ("output");
     trackingParameter = parameters.getRawParameterValue ("tracking");
+    cabTypeParameter = parameters.getRawParameterValue ("cabType");
 
     for (int band = 0; band < numBands; ++band)
         eqParameters[(size_t) band] = parameters.getRawParameterValue (eqParameterIds[(size_t) band]);

@@ -115,6 +115,23 @@ public:
         engine's base amount and the mix value that gives that base. */
     float getModuleAmount (const juce::String& switchId, const juce::String& mixId, float base, float neutral) const;
 
+    /** Runs the engine core, the seven modules and the width stage on the
+        mode's signal, then blends the result with it by the smoothed blend and
+        the engine's makeup gain. */
+    void processModuleChain (juce::AudioBuffer<float>& buffer, const ModuleSettings& settings) noexcept;
+
+    /** The blend law: dry and wet mixed by blend 0..1, with the makeup gain
+        applied in proportion to the blend. */
+    static float blendSample (float dry, float wet, float blend, float makeupGain) noexcept;
+
+    /** How far the modules may trust the tracked pitch, from "tracking" 0..1
+        and the tracking stability in percent (not clamped). */
+    static float pitchConfidence (float tracking, float stabilityPercent) noexcept;
+
+    /** How far the filter mix pushes the envelope filter past its normal
+        sweep: 0 up to a filter amount of 0.58, rising smoothly to 1 at 1. */
+    static float filterShape (float filterAmount) noexcept;
+
     /** ZANDER's current gesture draw, 0..1. */
     float getGestureRandom() const noexcept { return gestureRandom; }
 
@@ -203,6 +220,9 @@ private:
     bool isNoteValid() const noexcept;
     /** Redraws ZANDER's gesture at each new note. */
     void updateGesture (bool isZander, bool noteValid) noexcept;
+
+    /** The mix law and the chain, in pieces no longer than the prepared block size. */
+    void runChainInSubBlocks (juce::AudioBuffer<float>& buffer, int numSamples, int numChannels) noexcept;
 
     /** Builds the mode's signal in the buffer: the gated, driven bass (LIVE,
         HYBRID), the synthesiser (SYNTH) or both (HYBRID). */
@@ -294,6 +314,7 @@ private:
     std::atomic<float>* inputParameter = nullptr;
     std::atomic<float>* outputParameter = nullptr;
     std::atomic<float>* trackingParameter = nullptr;
+    std::atomic<float>* cabTypeParameter = nullptr;
     std::array<std::atomic<float>*, numBands> eqParameters {};
 
     struct MixParameters

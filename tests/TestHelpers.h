@@ -2,6 +2,8 @@
 
 #include "TovakAudioProcessor.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -111,5 +113,24 @@ inline float peak (const juce::AudioBuffer<float>& buffer)
         result = std::max (result, buffer.getMagnitude (c, 0, buffer.getNumSamples()));
 
     return result;
+}
+/** One of the bass recordings in tests/data/bass (mono WAV); empty when missing. */
+inline juce::AudioBuffer<float> readBassRecording (const char* name, double& sampleRate)
+{
+    const auto file = juce::File (VELMORA_TEST_DATA_DIR).getChildFile ("bass").getChildFile (name);
+
+    if (! file.existsAsFile())
+        return {};
+
+    juce::WavAudioFormat format;
+    std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (file.createInputStream().release(), true));
+
+    if (reader == nullptr)
+        return {};
+
+    juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&audio, 0, (int) reader->lengthInSamples, 0, true, true);
+    sampleRate = reader->sampleRate;
+    return audio;
 }
 } // namespace testing_helpers

@@ -1,7 +1,6 @@
 #include "TestHelpers.h"
 
 #include <gtest/gtest.h>
-#include <juce_audio_formats/juce_audio_formats.h>
 
 namespace
 {
@@ -24,21 +23,6 @@ constexpr double toleranceCents = 20.0;
 double noteFrequency (int midiNote)
 {
     return 440.0 * std::pow (2.0, (midiNote - 69) / 12.0);
-}
-
-juce::AudioBuffer<float> readFixture (const char* name, double& sampleRate)
-{
-    const auto file = juce::File (VELMORA_TEST_DATA_DIR).getChildFile ("bass").getChildFile (name);
-    juce::WavAudioFormat format;
-    std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (file.createInputStream().release(), true));
-
-    if (reader == nullptr)
-        return {};
-
-    juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
-    reader->read (&audio, 0, (int) reader->lengthInSamples, 0, true, true);
-    sampleRate = reader->sampleRate;
-    return audio;
 }
 
 /** Plays a recording through processBlock and returns the published pitch after every block. */
@@ -84,7 +68,7 @@ TEST (BassRecordings, PublishedPitchSettlesWithinTwentyCents)
         {
             SCOPED_TRACE (testing::Message() << note.file << ", blocks of " << blockSize);
             double sampleRate = 0.0;
-            const auto audio = readFixture (note.file, sampleRate);
+            const auto audio = testing_helpers::readBassRecording (note.file, sampleRate);
             ASSERT_GT (audio.getNumSamples(), 0) << "missing fixture";
 
             const auto pitches = publishedPitches (audio, sampleRate, blockSize);

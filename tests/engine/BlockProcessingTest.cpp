@@ -26,14 +26,15 @@ struct LiveReference
     }
 };
 
-// The chain after the mode signal is still being assembled; with the EQ flat
-// and the output at 0 dB the block output is the mode signal itself.
+// Blend 0 returns the chain input unchanged; with the EQ flat and the output
+// at 0 dB the block output is then the mode signal itself.
 struct BlockFixture : ::testing::Test
 {
     void SetUp() override
     {
         processor = makePrepared (48000.0, 512);
         setRaw (*processor, "output", 0.0f);
+        setRaw (*processor, "blend", 0.0f);
     }
 
     std::unique_ptr<TovakAudioProcessor> processor;
@@ -50,6 +51,7 @@ TEST_F (BlockFixture, LiveDriveMatchesTheReference)
         SCOPED_TRACE (::testing::Message() << "grit " << c.grit << " power " << c.power << " keep " << c.attackKeep);
         processor = makePrepared (48000.0, 512);
         setRaw (*processor, "output", 0.0f);
+        setRaw (*processor, "blend", 0.0f);
         setRaw (*processor, "grit", c.grit);
         setRaw (*processor, "power", c.power);
         setRaw (*processor, "attackkeep", c.attackKeep);
@@ -157,6 +159,7 @@ TEST_F (BlockFixture, HybridAddsTheSynthesiserToTheDrivenBass)
     auto render = [] (int mode, bool withInput, bool withNote) {
         auto p = makePrepared (48000.0, 512);
         setRaw (*p, "output", 0.0f);
+        setRaw (*p, "blend", 0.0f);
         setRaw (*p, "mode", (float) mode);
         juce::AudioBuffer<float> buffer (2, 512);
         buffer.clear();
@@ -199,7 +202,9 @@ TEST_F (BlockFixture, NonFiniteInputCountsAsSilence)
         processor->processBlock (buffer, midi);
         ASSERT_TRUE (allFinite (buffer)) << block;
         if (block > 2)
+        {
             EXPECT_GT (peak (buffer), 0.1f);
+        }
     }
 }
 

@@ -49,7 +49,6 @@ TEST (Eq, FlatBandsPassTheSignalUnchanged)
 {
     auto processor = makePrepared (44100.0, 512);
     setRaw (*processor, "output", 0.0f);
-    setRaw (*processor, "mode", 0.0f);
 
     // The identity is exact: with A = 1 numerator and denominator are equal.
     for (int channel = 0; channel < 2; ++channel)
@@ -69,10 +68,12 @@ TEST (Eq, SubBandBoostAt55Hz)
     // the DC blocker and the 0.974 drive gain, measured once with the EQ flat.
     auto flat = makePrepared (44100.0, 512);
     setRaw (*flat, "output", 0.0f);
+    setRaw (*flat, "blend", 0.0f);
     const auto reference55 = measureGain (*flat, 55.0, 44100.0);
 
     auto boosted = makePrepared (44100.0, 512);
     setRaw (*boosted, "output", 0.0f);
+    setRaw (*boosted, "blend", 0.0f);
     setRaw (*boosted, "eqsub", 12.0f);
     EXPECT_NEAR (measureGain (*boosted, 55.0, 44100.0) / reference55, 3.981, 0.03);
 
@@ -80,9 +81,11 @@ TEST (Eq, SubBandBoostAt55Hz)
     {
         auto p = makePrepared (44100.0, 512);
         setRaw (*p, "output", 0.0f);
+        setRaw (*p, "blend", 0.0f);
         setRaw (*p, "eqsub", 12.0f);
         auto q = makePrepared (44100.0, 512);
         setRaw (*q, "output", 0.0f);
+        setRaw (*q, "blend", 0.0f);
         const auto expected = peakingMagnitude (f, 55.0, 0.72, 12.0, 44100.0);
         EXPECT_NEAR (measureGain (*p, f, 44100.0) / measureGain (*q, f, 44100.0), expected, 0.02 * expected) << f;
     }
@@ -98,8 +101,10 @@ TEST (Eq, EveryBandPeaksAtItsCentre)
         SCOPED_TRACE (c.id);
         auto flat = makePrepared (48000.0, 512);
         setRaw (*flat, "output", 0.0f);
+        setRaw (*flat, "blend", 0.0f);
         auto cut = makePrepared (48000.0, 512);
         setRaw (*cut, "output", 0.0f);
+        setRaw (*cut, "blend", 0.0f);
         setRaw (*cut, c.id, -6.0f);
         EXPECT_NEAR (measureGain (*cut, c.centre, 48000.0) / measureGain (*flat, c.centre, 48000.0), 0.501, 0.01);
     }

@@ -58,6 +58,7 @@ struct SynthFixture : ::testing::Test
         processor = makePrepared (48000.0, 512);
         setRaw (*processor, "mode", 1.0f);
         setRaw (*processor, "output", 0.0f);
+        setRaw (*processor, "blend", 0.0f); // the synthesiser alone, without the chain
     }
 
     juce::AudioBuffer<float> run (const juce::MidiBuffer& midi, int numSamples = 512)
