@@ -13,7 +13,6 @@ void TovakAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
     const auto modeIndex = (int) modeParameter->load();
 
     copyInputToDryBuffer (buffer, numSamples, numChannels);
-    dryBuffer.applyGain (0, numSamples, juce::Decibels::decibelsToGain (inputParameter->load()));
 
     analyseInputBlock (dryBuffer, numSamples);
     feedPitchTracker (numSamples);
@@ -32,17 +31,20 @@ void TovakAudioProcessor::copyInputToDryBuffer (const juce::AudioBuffer<float>& 
     if (buffer.hasBeenCleared())
         return;
 
+    const auto inputGain = juce::Decibels::decibelsToGain (inputParameter->load());
+
     for (int channel = 0; channel < numChannels; ++channel)
     {
-        dryBuffer.copyFrom (channel, 0, buffer, channel, 0, numSamples);
-
         // A NaN or Inf from the host would latch in every recursive state
-        // downstream (DC blocker, gate, pitch tracker, analysis): it counts as silence.
+        // downstream (DC blocker, gate, pitch tracker, analysis): it counts as
+        // silence. Absurdly large samples (above +120 dBFS) would overflow those
+        // states into Inf just the same, so they are limited.
+        const auto* input = buffer.getReadPointer (channel);
         auto* samples = dryBuffer.getWritePointer (channel);
 
         for (int i = 0; i < numSamples; ++i)
-            if (! std::isfinite (samples[i]))
-                samples[i] = 0.0f;
+            samples[i] = std::isfinite (input[i]) ? juce::jlimit (-maximumInputMagnitude, maximumInputMagnitude, input[i] * inputGain)
+                                                  : 0.0f;
     }
 }
 

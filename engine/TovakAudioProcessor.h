@@ -35,6 +35,7 @@ public:
     static constexpr int pitchRingSize = 1024;
     static constexpr int pitchMaxLag = 512;
     static constexpr int minimumBufferSamples = 8192;
+    static constexpr float maximumInputMagnitude = 1.0e6f; // +120 dBFS
     static constexpr int numModules = 7; // octaver, drive, filter, chorus, synth layer, space, cab
 
     enum Mode { live = 0, synthMode = 1, hybrid = 2 };

@@ -208,6 +208,29 @@ TEST_F (BlockFixture, NonFiniteInputCountsAsSilence)
     }
 }
 
+TEST_F (BlockFixture, AbsurdlyLargeInputDoesNotBreakTheBassPath)
+{
+    // Finite samples near the float limit would overflow the DC blocker and
+    // the gate envelope into Inf for good.
+    setRaw (*processor, "input", 18.0f);
+    setRaw (*processor, "grit", 0.5f);
+    setRaw (*processor, "blend", 0.8f);
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> huge (2, 512);
+    for (int i = 0; i < 512; ++i)
+        for (int c = 0; c < 2; ++c)
+            huge.setSample (c, i, (i % 2 == 0 ? 3.0e38f : -3.0e38f));
+    processor->processBlock (huge, midi);
+
+    for (int block = 0; block < 40; ++block)
+    {
+        juce::AudioBuffer<float> buffer (2, 512);
+        fillSine (buffer, 110.0, 48000.0, 0.5f, block * 512);
+        processor->processBlock (buffer, midi);
+        ASSERT_TRUE (allFinite (buffer)) << block;
+    }
+}
+
 TEST (BlockProcessing, EveryBlockSizeAndRateGivesFiniteOutput)
 {
     const double rates[] { 8000.0, 22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0 };
