@@ -149,6 +149,9 @@ void TovakAudioProcessor::captureCognitiveSnapshot (int slot)
     state.setProperty (StateKeys::mixLawVersion, StateKeys::currentMixLawVersion, nullptr);
     state.setProperty (StateKeys::vaskifyEnabled, isVaskifyEnabled(), nullptr);
     state.setProperty (StateKeys::vaskifyBlendBeforeBypass, (double) blendBeforeBypass, nullptr);
+
+    // Nothing the host can see as a parameter changed: tell it the project did.
+    updateHostDisplay (ChangeDetails().withNonParameterStateChanged (true));
 }
 
 int TovakAudioProcessor::getActiveCognitiveSnapshot() const

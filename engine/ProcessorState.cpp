@@ -94,6 +94,10 @@ void TovakAudioProcessor::setStateInformation (const void* data, int sizeInBytes
     dropNonFiniteParameterValues (tree);
     parameters.replaceState (tree);
     restoreProfileFromState();
+
+    // A preset or project with a custom cabinet should sound with it at once,
+    // not only after the host's next prepare.
+    reloadCustomCabinet();
 }
 
 void TovakAudioProcessor::restoreProfileFromState()

@@ -26,6 +26,7 @@ void TovakAudioProcessor::toggleVaskify()
     if (isVaskifyEnabled())
     {
         parameters.state.setProperty (StateKeys::vaskifyEnabled, false, nullptr);
+        updateHostDisplay (ChangeDetails().withNonParameterStateChanged (true));
         return;
     }
 

@@ -202,7 +202,7 @@ TEST (PrepareToPlay, ReloadsOnlyAUsableStoredCabinet)
     }
 }
 
-TEST (PrepareToPlay, RestoredStateBringsTheCabinetBackAtEveryPrepare)
+TEST (PrepareToPlay, RestoredStateBringsTheCabinetBackAtOnceAndAtEveryPrepare)
 {
     ScratchDirectory scratch;
     const auto file = scratch.folder.getChildFile ("session.wav");
@@ -217,7 +217,7 @@ TEST (PrepareToPlay, RestoredStateBringsTheCabinetBackAtEveryPrepare)
 
     TovakAudioProcessor restored;
     restored.setStateInformation (blob.getData(), (int) blob.getSize());
-    EXPECT_FALSE (restored.getCabModule().hasPendingCustomImpulse());
+    EXPECT_TRUE (restored.getCabModule().hasPendingCustomImpulse()) << "a preset loaded while playing sounds with its cabinet";
     restored.prepareToPlay (44100.0, 128);
     EXPECT_TRUE (restored.getCabModule().hasPendingCustomImpulse());
     EXPECT_EQ (testing_helpers::getRaw (restored, "cabType"), 5.0f);
