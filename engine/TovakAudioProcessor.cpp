@@ -6,6 +6,7 @@
 namespace
 {
 constexpr int numVoices = 12;
+static_assert (numVoices <= VaskSynthesiser::maxVoices, "the voice-stealing search holds at most maxVoices voices");
 const juce::String moduleNames[] { "octaver", "drive", "filter", "chorus", "synthLayer", "space", "cab" };
 }
 

@@ -12,6 +12,7 @@
 #include "OctaverModule.h"
 #include "SpaceModule.h"
 #include "SynthLayerModule.h"
+#include "VaskSynthesiser.h"
 
 #include <array>
 #include <atomic>
@@ -239,7 +240,7 @@ private:
     juce::ValueTree findCognitiveSnapshot (int slot) const;
 
     juce::AudioProcessorValueTreeState parameters;
-    juce::Synthesiser synth;
+    VaskSynthesiser synth;
     EngineCore engineCore;
     OctaverModule octaverModule;
     DriveModule driveModule;
