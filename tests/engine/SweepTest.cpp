@@ -66,8 +66,7 @@ protected:
     /** Plays the full-scale bass line (with MIDI notes) for 'seconds' (at
         least six blocks), one block three times longer than announced among
         them, then as long in silence; returns the loudest sample relative to
-        the gain of the input and output trims above 0 dB, and the peak of
-        the tail's end. */
+        the gain of the input and output trims above 0 dB. */
     RunResult run (Setting setting, double seconds)
     {
         const auto& row = GetParam();
@@ -158,3 +157,93 @@ TEST_P (Sweep, OutputStaysFiniteAndBounded)
 }
 
 INSTANTIATE_TEST_SUITE_P (RatesAndBlockSizes, Sweep, ::testing::ValuesIn (sweepCases()), RowName());
+
+namespace
+{
+/** One engine at one sample rate, every module on at full mix, long space. */
+struct TailCase
+{
+    std::string name;
+    double sampleRate;
+    int engine;
+};
+
+std::vector<TailCase> tailCases()
+{
+    std::vector<TailCase> cases;
+
+    for (auto rate : { 8000.0, 48000.0, 192000.0 })
+        for (int engine = 0; engine < numEngines; ++engine)
+            cases.push_back ({ std::string (engineNames[engine]) + "_" + std::to_string ((int) rate) + "Hz", rate, engine });
+
+    return cases;
+}
+
+class SilenceAfterSignal : public ::testing::TestWithParam<TailCase>
+{
+};
+} // namespace
+
+// Two identical processors run in turns, block by block: one keeps playing,
+// the other decays in silence. Comparing the two in the same stretch of time
+// keeps a busy machine from skewing the ratio; medians over a second of
+// blocks ignore single preemptions.
+TEST_P (SilenceAfterSignal, DecayingTailCostsNoMoreThanSignal)
+{
+    const auto& row = GetParam();
+    constexpr int blockSize = 512;
+    constexpr double warmUpSeconds = 1.0;
+    constexpr double tailSeconds = 24.0;
+    const auto blocksPerWindow = (int) (row.sampleRate / blockSize) + 1;
+
+    std::unique_ptr<TovakAudioProcessor> processors[2];
+    std::vector<HostPlayer> players;
+    players.reserve (2);
+
+    for (auto& processor : processors)
+    {
+        processor = makePrepared (row.sampleRate, blockSize);
+        setRaw (*processor, "mode", 2.0f); // HYBRID
+        setRaw (*processor, "engine", (float) row.engine);
+        allModulesOn (*processor);
+        for (auto* id : { "space", "motion", "blend", "texture", "weight" })
+            setRaw (*processor, id, 1.0f);
+
+        players.emplace_back (*processor, fullScaleBassLine (row.sampleRate), blockSize);
+        players.back().midi.addEvent (juce::MidiMessage::noteOn (1, 33, (juce::uint8) 110), 0);
+    }
+
+    auto& playing = players[0];
+    auto& decaying = players[1];
+
+    for (int done = 0; done < (int) (warmUpSeconds * row.sampleRate); done += blockSize)
+        for (auto& player : players)
+            player.process (player.fill (blockSize));
+
+    decaying.midi.addEvent (juce::MidiMessage::allNotesOff (1), 0);
+    std::vector<double> signalCost, tailCost;
+    auto worstRatio = 0.0;
+    auto lastTailPeak = 0.0f;
+    const auto numBlocks = (int) (tailSeconds * row.sampleRate / blockSize);
+
+    for (int block = 0; block < numBlocks; ++block)
+    {
+        signalCost.push_back (playing.process (playing.fill (blockSize)));
+        auto& tail = decaying.fill (blockSize, true);
+        tailCost.push_back (decaying.process (tail));
+        ASSERT_TRUE (allFinite (tail)) << "block " << block;
+        lastTailPeak = peak (tail);
+
+        if ((int) tailCost.size() == blocksPerWindow)
+        {
+            worstRatio = juce::jmax (worstRatio, median (tailCost) / median (signalCost));
+            signalCost.clear();
+            tailCost.clear();
+        }
+    }
+
+    EXPECT_LT (worstRatio, 2.0);
+    EXPECT_LT (lastTailPeak, 1.0e-3f) << "the tail should have died away";
+}
+
+INSTANTIATE_TEST_SUITE_P (EnginesAndRates, SilenceAfterSignal, ::testing::ValuesIn (tailCases()), RowName());

@@ -1,0 +1,157 @@
+#include "AllocationCounter.h"
+#include "StressTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace testing_helpers;
+using namespace stress_testing;
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+constexpr int heldMidiNote = 28; // E1
+constexpr int samplesPerMinute = (int) (60 * sampleRate);
+
+/** One engine and how many minutes of audio it plays. */
+struct LongRunCase
+{
+    std::string name;
+    int engine;
+    int minutes;
+};
+
+// A full hour for ZANDER, whose gestures are redrawn note by note; a quarter
+// of an hour for the others keeps the suite within CI's budget (an hour costs
+// about two minutes of processing here).
+const LongRunCase longRunCases[] {
+    { "ZANDER", 2, 60 },
+    { "SARDONA", 0, 15 },
+    { "QUORVEN", 1, 15 },
+    { "OLVANTE", 3, 15 },
+    { "DORIEL", 4, 15 },
+};
+
+/** Under the sanitizers everything runs many times slower: the runs are cut short. */
+int minutesToRun (const LongRunCase& row)
+{
+    return allocation_counter::isAvailable() ? row.minutes : 1;
+}
+
+/** A held bass note near E1 (1170 samples a period at 48 kHz, 41.03 Hz) with
+    six harmonics, peaking near half scale; one period repeats for ever. */
+juce::AudioBuffer<float> heldNote()
+{
+    constexpr int period = 1170;
+    juce::AudioBuffer<float> note (1, period);
+
+    for (int i = 0; i < period; ++i)
+    {
+        auto x = 0.0;
+
+        for (int harmonic = 1; harmonic <= 6; ++harmonic)
+            x += std::sin (juce::MathConstants<double>::twoPi * harmonic * i / period) / harmonic;
+
+        note.setSample (0, i, (float) (0.28 * x));
+    }
+
+    return note;
+}
+
+std::unique_ptr<TovakAudioProcessor> makeHoldingProcessor (int engine, HostPlayer*& player, std::vector<std::unique_ptr<HostPlayer>>& players)
+{
+    auto processor = makePrepared (sampleRate, blockSize);
+    setRaw (*processor, "mode", 2.0f); // HYBRID: the bass and the synthesiser together
+    setRaw (*processor, "engine", (float) engine);
+    allModulesOn (*processor, 0.6f);
+
+    players.push_back (std::make_unique<HostPlayer> (*processor, heldNote(), blockSize));
+    player = players.back().get();
+    player->midi.addEvent (juce::MidiMessage::noteOn (1, heldMidiNote, (juce::uint8) 100), 0);
+    return processor;
+}
+
+double rmsDb (double sumOfSquares, long numSamples)
+{
+    return 10.0 * std::log10 (sumOfSquares / (double) juce::jmax (numSamples, 1L) + 1.0e-20);
+}
+
+class LongRun : public ::testing::TestWithParam<LongRunCase>
+{
+};
+} // namespace
+
+// Processed as fast as possible: the output stays finite and bounded, the held
+// note keeps its level from the second minute to the last, and at the end a
+// block costs what it costs a freshly prepared processor with the same settings.
+TEST_P (LongRun, HeldNoteStaysSteady)
+{
+    const auto& row = GetParam();
+    const auto minutes = minutesToRun (row);
+    std::vector<std::unique_ptr<HostPlayer>> players;
+    HostPlayer* player = nullptr;
+    auto processor = makeHoldingProcessor (row.engine, player, players);
+
+    std::vector<double> minuteLevels;
+    auto sumOfSquares = 0.0;
+    long samplesThisMinute = 0;
+    const auto totalBlocks = (long) minutes * samplesPerMinute / blockSize;
+
+    for (long block = 0; block < totalBlocks; ++block)
+    {
+        auto& buffer = player->fill (blockSize);
+        player->process (buffer);
+
+        const auto* left = buffer.getReadPointer (0);
+        const auto* right = buffer.getReadPointer (1);
+        auto blockPeak = 0.0f;
+
+        for (int i = 0; i < blockSize; ++i)
+        {
+            // Written so that a NaN fails the bound as well.
+            if (! (std::abs (left[i]) < runawayLevel && std::abs (right[i]) < runawayLevel))
+                FAIL() << "sample " << left[i] << " / " << right[i] << " at block " << block;
+
+            blockPeak = juce::jmax (blockPeak, std::abs (left[i]));
+            sumOfSquares += (double) left[i] * left[i];
+        }
+
+        samplesThisMinute += blockSize;
+
+        if (samplesThisMinute >= samplesPerMinute)
+        {
+            minuteLevels.push_back (rmsDb (sumOfSquares, samplesThisMinute));
+            sumOfSquares = 0.0;
+            samplesThisMinute = 0;
+        }
+    }
+
+    ASSERT_GE (minuteLevels.size(), 1u);
+    const auto reference = minuteLevels.size() > 1 ? minuteLevels[1] : minuteLevels[0];
+    EXPECT_GT (reference, -40.0) << "the held note should sound";
+
+    for (size_t minute = 1; minute < minuteLevels.size(); ++minute)
+        EXPECT_NEAR (minuteLevels[minute], reference, 3.0) << "minute " << minute + 1;
+
+    // The cost at the end against a fresh processor, block by block in turns
+    // so that a busy machine slows both alike.
+    HostPlayer* freshPlayer = nullptr;
+    auto fresh = makeHoldingProcessor (row.engine, freshPlayer, players);
+
+    for (int block = 0; block < (int) (2.0 * sampleRate / blockSize); ++block)
+        freshPlayer->process (freshPlayer->fill (blockSize));
+
+    std::vector<double> endCost, freshCost;
+
+    for (int block = 0; block < 1500; ++block)
+    {
+        endCost.push_back (player->process (player->fill (blockSize)));
+        freshCost.push_back (freshPlayer->process (freshPlayer->fill (blockSize)));
+    }
+
+    EXPECT_LT (median (endCost), 1.5 * median (freshCost))
+        << "after " << minutes << " minutes: " << median (endCost) << " us against " << median (freshCost) << " us fresh";
+    RecordProperty ("minutes", minutes);
+}
+
+INSTANTIATE_TEST_SUITE_P (Engines, LongRun, ::testing::ValuesIn (longRunCases), RowName());
