@@ -21,15 +21,15 @@ struct LongRunCase
     int minutes;
 };
 
-// A full hour for ZANDER, whose gestures are redrawn note by note; a quarter
-// of an hour for the others keeps the suite within CI's budget (an hour costs
-// about two minutes of processing here).
+// A full hour for ZANDER, whose gestures are redrawn note by note; ten minutes
+// for the others keep the suite within CI's budget (an hour of audio costs
+// about three minutes of processing on a busy machine).
 const LongRunCase longRunCases[] {
     { "ZANDER", 2, 60 },
-    { "SARDONA", 0, 15 },
-    { "QUORVEN", 1, 15 },
-    { "OLVANTE", 3, 15 },
-    { "DORIEL", 4, 15 },
+    { "SARDONA", 0, 10 },
+    { "QUORVEN", 1, 10 },
+    { "OLVANTE", 3, 10 },
+    { "DORIEL", 4, 10 },
 };
 
 /** Under the sanitizers everything runs many times slower: the runs are cut short. */
