@@ -130,8 +130,11 @@ TEST_P (LongRun, HeldNoteStaysSteady)
     const auto reference = minuteLevels.size() > 1 ? minuteLevels[1] : minuteLevels[0];
     EXPECT_GT (reference, -40.0) << "the held note should sound";
 
+    // The synth layer plays at the tracked pitch, a hair off the held note's,
+    // and beats against it over a quarter of an hour by some 4.5 dB; a gain
+    // that creeps or a tail that builds up goes beyond 6 dB.
     for (size_t minute = 1; minute < minuteLevels.size(); ++minute)
-        EXPECT_NEAR (minuteLevels[minute], reference, 3.0) << "minute " << minute + 1;
+        EXPECT_NEAR (minuteLevels[minute], reference, 6.0) << "minute " << minute + 1;
 
     // The cost at the end against a fresh processor, block by block in turns
     // so that a busy machine slows both alike.
