@@ -28,6 +28,78 @@ build() {
     cmake --build "$build_dir" --parallel "$(nproc)"
 }
 
+# The stages after the normal suite, each in its own clang build directory
+# with only the targets it needs:
+#   build-asan  AddressSanitizer + UndefinedBehaviorSanitizer, Debug (JUCE's
+#               leak detector on): engine, editor and concurrency tests, and
+#               the libFuzzer targets, which share the build.
+#   build-tsan  ThreadSanitizer: the concurrency test.
+# VELMORA_FUZZ_SECONDS (default 60) bounds each fuzz target's run.
+# VELMORA_SKIP_SANITIZERS=1 runs the normal suite only.
+clang_build() {
+    local dir=$1; shift
+    local type=$1; shift
+    local sanitize=$1; shift
+    local fuzz=$1; shift
+    CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" \
+        -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG" \
+        -DVELMORA_SANITIZE="$sanitize" -DVELMORA_FUZZ="$fuzz" -DVELMORA_BUILD_BENCH=OFF
+    cmake --build "$dir" --parallel "$(nproc)" --target "$@"
+}
+
+stage() {
+    local started=$SECONDS
+    echo "=== $1"
+    "${@:2}"
+    echo "=== $1: $((SECONDS - started)) s"
+}
+
+asan_tests() {
+    clang_build build-asan Debug address,undefined ON \
+        velmora_engine_tests velmora_editor_tests velmora_concurrency_test \
+        velmora_fuzz_state velmora_fuzz_cabinet velmora_fuzz_seeds
+    ctest --test-dir build-asan --output-on-failure --parallel "$(nproc)" --tests-regex '^(engine|editor|concurrency)$'
+}
+
+tsan_tests() {
+    clang_build build-tsan RelWithDebInfo thread OFF velmora_concurrency_test
+    ctest --test-dir build-tsan --output-on-failure --tests-regex '^concurrency$'
+}
+
+# Runs both fuzz targets at once for a bounded time. The corpus starts from
+# seeds the processor writes and every input kept in tests/data/fuzz; a
+# failing input lands in build-asan/fuzz/artifacts.
+fuzz_targets() {
+    local seconds=${VELMORA_FUZZ_SECONDS:-60}
+    local work=build-asan/fuzz
+    rm -rf "$work/seeds" && mkdir -p "$work/artifacts"
+    build-asan/tests/fuzz/velmora_fuzz_seeds "$work/seeds"
+
+    local pids=() target
+    for target in state cabinet; do
+        mkdir -p "$work/corpus/$target" "tests/data/fuzz/$target"
+        ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+            "build-asan/tests/fuzz/velmora_fuzz_$target" -max_total_time="$seconds" -timeout=20 \
+            -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/artifacts/$target-" \
+            "$work/corpus/$target" "$work/seeds/$target" "tests/data/fuzz/$target" \
+            > "$work/$target.log" 2>&1 &
+        pids+=($!)
+    done
+
+    local failed=0 i=0
+    for target in state cabinet; do
+        if wait "${pids[$i]}"; then
+            echo "fuzz $target: $(grep -o 'number_of_executed_units: [0-9]*' "$work/$target.log" | cut -d' ' -f2) executions, no failure"
+        else
+            failed=1
+            tail -n 60 "$work/$target.log"
+            echo "fuzz $target FAILED: keep the input from $work/artifacts in tests/data/fuzz/$target as a regression case" >&2
+        fi
+        i=$((i + 1))
+    done
+    return $failed
+}
+
 case "${1:-}" in
     app)
         install_missing_packages
@@ -38,6 +110,11 @@ case "${1:-}" in
         install_missing_packages
         build
         ctest --test-dir "$build_dir" --output-on-failure --parallel "$(nproc)"
+        if [ "${VELMORA_SKIP_SANITIZERS:-0}" != 1 ]; then
+            stage "AddressSanitizer + UndefinedBehaviorSanitizer" asan_tests
+            stage "ThreadSanitizer" tsan_tests
+            stage "fuzzing" fuzz_targets
+        fi
         ;;
     *)
         echo "usage: $0 app|test" >&2

@@ -1,5 +1,6 @@
 #include "CabModule.h"
 
+#include <cmath>
 #include <filesystem>
 #include <thread>
 
@@ -26,6 +27,34 @@ constexpr int cleanStudio = 4;
 // Sample rates a real impulse file can have; anything else is a damaged header.
 constexpr double lowestFileRate = 1000.0;
 constexpr double highestFileRate = 768000.0;
+
+/** A float file can hold NaN, Inf or values far beyond full scale: one
+    non-finite sample turns the whole convolution into NaN, and huge ones
+    overflow when the convolution resamples and normalises the impulse. A
+    non-finite impulse is refused (false); one that peaks above 1 is scaled to
+    a peak of 1, which changes nothing audible since the impulse is normalised. */
+bool scaleToUsableImpulse (juce::AudioBuffer<float>& impulse)
+{
+    auto peak = 0.0f;
+
+    for (int c = 0; c < impulse.getNumChannels(); ++c)
+    {
+        const auto* samples = impulse.getReadPointer (c);
+
+        for (int i = 0; i < impulse.getNumSamples(); ++i)
+        {
+            if (! std::isfinite (samples[i]))
+                return false;
+
+            peak = juce::jmax (peak, std::abs (samples[i]));
+        }
+    }
+
+    if (peak > 1.0f)
+        impulse.applyGain (1.0f / peak);
+
+    return true;
+}
 
 bool isRegularFile (const juce::File& file)
 {
@@ -121,7 +150,7 @@ juce::AudioBuffer<float> CabModule::readImpulseFile (const juce::File& file, dou
     const auto length = (int) juce::jmin (reader->lengthInSamples, longest);
     juce::AudioBuffer<float> impulse (juce::jlimit (1, 2, (int) reader->numChannels), length);
 
-    if (! reader->read (&impulse, 0, length, 0, true, true))
+    if (! reader->read (&impulse, 0, length, 0, true, true) || ! scaleToUsableImpulse (impulse))
         return {};
 
     fileSampleRate = reader->sampleRate;

@@ -48,7 +48,8 @@ public:
     static juce::AudioBuffer<float> makeBuiltInImpulse (int type, double sampleRate);
 
     /** Reads the first two seconds of a regular WAV or AIFF file (at most two
-        channels) and its sample rate; an empty buffer when the file is not one. */
+        channels) and its sample rate; an empty buffer when the file is not one
+        or holds a non-finite sample. An impulse peaking above 1 is scaled to 1. */
     static juce::AudioBuffer<float> readImpulseFile (const juce::File& file, double& fileSampleRate);
 
     int getType() const noexcept { return impulseType; }

@@ -1,0 +1,156 @@
+// Input from outside that the fuzz targets feed to the processor: custom
+// cabinet files with samples no impulse should have, and every input kept in
+// tests/data/fuzz (saved states and cabinet files that once broke a promise).
+
+#include "ModuleTestSupport.h"
+#include "TestHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace testing_helpers;
+using module_testing::ScratchDirectory;
+
+namespace
+{
+constexpr auto nan = std::numeric_limits<float>::quiet_NaN();
+constexpr auto inf = std::numeric_limits<float>::infinity();
+
+/** A mono 32-bit float WAV holding exactly these samples. */
+juce::File writeFloatFile (const juce::File& folder, const juce::String& name, const std::vector<float>& samples, double rate)
+{
+    auto file = folder.getChildFile (name);
+    juce::WavAudioFormat format;
+    juce::AudioBuffer<float> buffer (1, (int) samples.size());
+
+    for (size_t i = 0; i < samples.size(); ++i)
+        buffer.setSample (0, (int) i, samples[i]);
+
+    std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (file.createOutputStream().release(),
+                                                                              rate, 1, 32, {}, 0));
+    EXPECT_NE (writer, nullptr);
+
+    if (writer != nullptr)
+        writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+
+    return file;
+}
+
+struct FloatImpulseCase
+{
+    const char* name;
+    std::vector<float> samples;
+    bool accepted;
+    std::vector<float> expected; // the impulse read back, when accepted
+};
+
+class FloatImpulseFile : public ::testing::TestWithParam<FloatImpulseCase> {};
+
+TEST_P (FloatImpulseFile, NonFiniteIsRefusedAndOverFullScaleIsScaledToOne)
+{
+    const auto& row = GetParam();
+    ScratchDirectory scratch;
+    const auto file = writeFloatFile (scratch.folder, "impulse.wav", row.samples, 44100.0);
+
+    auto rate = 0.0;
+    const auto impulse = CabModule::readImpulseFile (file, rate);
+
+    if (! row.accepted)
+    {
+        EXPECT_EQ (impulse.getNumSamples(), 0);
+        EXPECT_EQ (rate, 0.0);
+        return;
+    }
+
+    ASSERT_EQ (impulse.getNumSamples(), (int) row.expected.size());
+    EXPECT_EQ (rate, 44100.0);
+
+    for (size_t i = 0; i < row.expected.size(); ++i)
+        EXPECT_NEAR (impulse.getSample (0, (int) i), row.expected[i], 1.0e-6f) << "sample " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P (Rows, FloatImpulseFile, ::testing::Values (
+    FloatImpulseCase { "NaN", { 1.0f, nan, 0.5f }, false, {} },
+    FloatImpulseCase { "PlusInfinity", { 1.0f, 0.5f, inf }, false, {} },
+    FloatImpulseCase { "MinusInfinity", { -inf, 0.5f, 0.25f }, false, {} },
+    FloatImpulseCase { "FarBeyondFullScale", { 4.0e30f, -2.0e30f, 1.0e30f }, true, { 1.0f, -0.5f, 0.25f } },
+    FloatImpulseCase { "JustAboveFullScale", { 0.5f, -2.0f, 1.0f }, true, { 0.25f, -1.0f, 0.5f } },
+    FloatImpulseCase { "WithinFullScale", { 0.75f, -0.5f, 0.125f }, true, { 0.75f, -0.5f, 0.125f } }),
+    RowName());
+
+TEST (HostileCabinetFile, NonFiniteFileLeavesTheCabinetSettingAlone)
+{
+    ScratchDirectory scratch;
+    const auto file = writeFloatFile (scratch.folder, "nan.wav", { 0.9f, 0.1f, nan, 0.05f }, 48000.0);
+    auto processor = makePrepared (48000.0, 256);
+    setRaw (*processor, "cabType", 1.0f);
+
+    EXPECT_FALSE (processor->loadCustomCabinet (file));
+    EXPECT_EQ (getRaw (*processor, "cabType"), 1.0f);
+    EXPECT_FALSE (processor->getValueTreeState().state.hasProperty ("cabCustomPath"));
+    EXPECT_FALSE (processor->getCabModule().hasPendingCustomImpulse());
+}
+
+/** Every file in tests/data/fuzz/<folder>; empty when none is kept. */
+juce::Array<juce::File> keptFuzzInputs (const char* folder)
+{
+    return juce::File (VELMORA_TEST_DATA_DIR).getChildFile ("fuzz").getChildFile (folder)
+               .findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no);
+}
+
+// The same promises the fuzz targets check, on the inputs they once broke.
+TEST (KeptFuzzInputs, StateBlobsGiveFiniteSoundAndSaveAgainUnchanged)
+{
+    for (const auto& file : keptFuzzInputs ("state"))
+    {
+        SCOPED_TRACE (file.getFileName());
+        juce::MemoryBlock data;
+        ASSERT_TRUE (file.loadFileAsData (data));
+
+        auto processor = makePrepared (48000.0, 64);
+        processor->setStateInformation (data.getData(), (int) data.getSize());
+        processor->recallCognitiveSnapshot (processor->getActiveCognitiveSnapshot());
+
+        juce::AudioBuffer<float> buffer (2, 64);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 40, 0.9f), 0);
+
+        for (int block = 0; block < 8; ++block)
+        {
+            fillSine (buffer, 55.0, 48000.0, 0.8f, block * 64);
+            processor->processBlock (buffer, midi);
+            midi.clear();
+            ASSERT_TRUE (allFinite (buffer)) << "block " << block;
+            ASSERT_LT (peak (buffer), 16.0f) << "block " << block;
+        }
+
+        const auto saved = saveState (*processor);
+        restoreState (*processor, saved);
+        EXPECT_EQ (saveState (*processor), saved);
+    }
+}
+
+TEST (KeptFuzzInputs, CabinetFilesAreRefusedOrUsable)
+{
+    for (const auto& file : keptFuzzInputs ("cabinet"))
+    {
+        SCOPED_TRACE (file.getFileName());
+        auto rate = 0.0;
+        const auto impulse = CabModule::readImpulseFile (file, rate);
+
+        if (impulse.getNumSamples() == 0)
+            continue;
+
+        EXPECT_TRUE (rate >= 1000.0 && rate <= 768000.0) << rate;
+        EXPECT_TRUE (impulse.getNumChannels() == 1 || impulse.getNumChannels() == 2);
+        EXPECT_LE (impulse.getNumSamples(), (int) std::ceil (CabModule::longestCustomImpulseSeconds * rate));
+
+        for (int c = 0; c < impulse.getNumChannels(); ++c)
+            EXPECT_LE (impulse.getMagnitude (c, 0, impulse.getNumSamples()), 1.0f);
+
+        EXPECT_TRUE (allFinite (impulse));
+    }
+}
+} // namespace

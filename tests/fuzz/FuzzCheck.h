@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+
+/** A broken promise found by a fuzz target: reported, then the run stops
+    so that libFuzzer keeps the input. */
+#define VELMORA_FUZZ_CHECK(condition)                                                   \
+    do                                                                                  \
+    {                                                                                   \
+        if (! (condition))                                                              \
+        {                                                                               \
+            std::fprintf (stderr, "fuzz check failed: %s (%s:%d)\n", #condition,         \
+                          __FILE__, __LINE__);                                          \
+            std::abort();                                                               \
+        }                                                                               \
+    } while (false)
