@@ -28,6 +28,12 @@ constexpr int cleanStudio = 4;
 constexpr double lowestFileRate = 1000.0;
 constexpr double highestFileRate = 768000.0;
 
+// More channels than any impulse file has; a damaged header can claim
+// thousands. JUCE's WAV and AIFF readers copy whole frames through a
+// 5760-byte buffer and never finish reading frames larger than that
+// (1440 channels of 32 bits), so such a header must not reach them.
+constexpr unsigned int mostFileChannels = 64;
+
 /** A float file can hold NaN, Inf or values far beyond full scale: one
     non-finite sample turns the whole convolution into NaN, and huge ones
     overflow when the convolution resamples and normalises the impulse. A
@@ -142,7 +148,8 @@ juce::AudioBuffer<float> CabModule::readImpulseFile (const juce::File& file, dou
     // The content decides, not the file name's extension.
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file.createInputStream()));
 
-    if (reader == nullptr || reader->numChannels < 1 || reader->lengthInSamples < 1
+    if (reader == nullptr || reader->numChannels < 1 || reader->numChannels > mostFileChannels
+        || reader->lengthInSamples < 1
         || ! (reader->sampleRate >= lowestFileRate && reader->sampleRate <= highestFileRate))
         return {};
 

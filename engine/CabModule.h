@@ -47,9 +47,10 @@ public:
     /** The 512-sample impulse of a built-in type (clamped to 0..4) at a sample rate. */
     static juce::AudioBuffer<float> makeBuiltInImpulse (int type, double sampleRate);
 
-    /** Reads the first two seconds of a regular WAV or AIFF file (at most two
-        channels) and its sample rate; an empty buffer when the file is not one
-        or holds a non-finite sample. An impulse peaking above 1 is scaled to 1. */
+    /** Reads the first two seconds of a regular WAV or AIFF file (its first
+        two channels) and its sample rate; an empty buffer when the file is not
+        one, has more than 64 channels or holds a non-finite sample. An impulse
+        peaking above 1 is scaled to 1. */
     static juce::AudioBuffer<float> readImpulseFile (const juce::File& file, double& fileSampleRate);
 
     int getType() const noexcept { return impulseType; }

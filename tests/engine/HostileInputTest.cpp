@@ -80,6 +80,77 @@ INSTANTIATE_TEST_SUITE_P (Rows, FloatImpulseFile, ::testing::Values (
     FloatImpulseCase { "WithinFullScale", { 0.75f, -0.5f, 0.125f }, true, { 0.75f, -0.5f, 0.125f } }),
     RowName());
 
+/** A 16-bit PCM WAV of four frames with any channel count; sample i of
+    channel c holds the integer 100 x (c + 1) + i. */
+juce::File writeManyChannelWav (const juce::File& folder, int channels)
+{
+    using namespace module_testing;
+    constexpr int frames = 4;
+    const auto dataBytes = (std::uint32_t) (frames * channels * 2);
+    juce::MemoryBlock data;
+
+    appendText (data, "RIFF");
+    appendLittle (data, 36 + dataBytes, 4);
+    appendText (data, "WAVE");
+    appendText (data, "fmt ");
+    appendLittle (data, 16, 4);
+    appendLittle (data, 1, 2); // PCM
+    appendLittle (data, (std::uint32_t) channels, 2);
+    appendLittle (data, 48000, 4);
+    appendLittle (data, (std::uint32_t) (48000 * channels * 2), 4);
+    appendLittle (data, (std::uint32_t) (channels * 2), 2);
+    appendLittle (data, 16, 2);
+    appendText (data, "data");
+    appendLittle (data, dataBytes, 4);
+
+    for (int i = 0; i < frames; ++i)
+        for (int c = 0; c < channels; ++c)
+            appendLittle (data, (std::uint32_t) (100 * (c + 1) + i), 2);
+
+    auto file = folder.getChildFile ("channels" + juce::String (channels) + ".wav");
+    file.replaceWithData (data.getData(), data.getSize());
+    return file;
+}
+
+struct ChannelCountCase
+{
+    const char* name;
+    int channels;
+    bool accepted;
+};
+
+class ImpulseFileChannels : public ::testing::TestWithParam<ChannelCountCase> {};
+
+// A header claiming thousands of channels once left the file reader looping for ever.
+TEST_P (ImpulseFileChannels, FirstTwoOfAtMostSixtyFourChannelsAreRead)
+{
+    const auto& row = GetParam();
+    ScratchDirectory scratch;
+    auto rate = 0.0;
+    const auto impulse = CabModule::readImpulseFile (writeManyChannelWav (scratch.folder, row.channels), rate);
+
+    if (! row.accepted)
+    {
+        EXPECT_EQ (impulse.getNumSamples(), 0);
+        return;
+    }
+
+    ASSERT_EQ (impulse.getNumSamples(), 4);
+    ASSERT_EQ (impulse.getNumChannels(), juce::jmin (2, row.channels));
+
+    for (int c = 0; c < impulse.getNumChannels(); ++c)
+        for (int i = 0; i < 4; ++i)
+            EXPECT_FLOAT_EQ (impulse.getSample (c, i), (float) (100 * (c + 1) + i) / 32768.0f) << c << " " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P (Rows, ImpulseFileChannels, ::testing::Values (
+    ChannelCountCase { "Mono", 1, true },
+    ChannelCountCase { "Four", 4, true },
+    ChannelCountCase { "SixtyFour", 64, true },
+    ChannelCountCase { "SixtyFive", 65, false },
+    ChannelCountCase { "ThreeThousand", 3000, false }),
+    RowName());
+
 TEST (HostileCabinetFile, NonFiniteFileLeavesTheCabinetSettingAlone)
 {
     ScratchDirectory scratch;

@@ -10,8 +10,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
-    static const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                 .getChildFile ("velmora-fuzz-cabinet-" + juce::String (juce::Process::getCurrentProcessId()));
+    // The reader takes files, not memory: each input goes through one scratch file.
+    static const juce::TemporaryFile scratch ("velmora-fuzz-cabinet");
+    const auto& file = scratch.getFile();
 
     if (! file.replaceWithData (data, size))
         return 0;

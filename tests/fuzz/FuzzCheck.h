@@ -1,7 +1,12 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+
+/** libFuzzer's entry point, defined by each fuzz target. */
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size);
 
 /** A broken promise found by a fuzz target: reported, then the run stops
     so that libFuzzer keeps the input. */
