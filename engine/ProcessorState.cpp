@@ -8,8 +8,32 @@ namespace
 constexpr juce::uint32 blobMagic = 0x21324356; // "VC2!" when read little-endian
 constexpr int blobHeaderSize = 8;
 
-/** The XML of a blob written by copyXmlToBinary, or nullptr. A stored length
-    beyond the data uses the bytes that are there. */
+/** True when an element names one attribute twice, which well-formed XML never
+    does. JUCE's parser keeps both, the tree made from it holds two values
+    under one key: the processor would use the first and save the last. */
+bool hasRepeatedAttribute (const juce::XmlElement& element)
+{
+    juce::StringArray names;
+
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+        names.add (element.getAttributeName (i));
+
+    names.sort (false);
+
+    for (int i = 1; i < names.size(); ++i)
+        if (names[i] == names[i - 1])
+            return true;
+
+    for (auto* child : element.getChildIterator())
+        if (hasRepeatedAttribute (*child))
+            return true;
+
+    return false;
+}
+
+/** The XML of a blob written by copyXmlToBinary, or nullptr (also for XML
+    that is not well-formed). A stored length beyond the data uses the bytes
+    that are there. */
 std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes <= blobHeaderSize)
@@ -26,7 +50,12 @@ std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInByte
     const auto available = (juce::uint32) (sizeInBytes - blobHeaderSize);
     const auto length = (int) juce::jmin (storedLength, available);
 
-    return juce::parseXML (juce::String::fromUTF8 (static_cast<const char*> (data) + blobHeaderSize, length));
+    auto xml = juce::parseXML (juce::String::fromUTF8 (static_cast<const char*> (data) + blobHeaderSize, length));
+
+    if (xml == nullptr || hasRepeatedAttribute (*xml))
+        return {};
+
+    return xml;
 }
 
 /** JUCE reads "nan" and "inf" as numbers and clamping lets NaN through, so a

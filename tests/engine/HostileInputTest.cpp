@@ -164,6 +164,12 @@ TEST (HostileCabinetFile, NonFiniteFileLeavesTheCabinetSettingAlone)
     EXPECT_FALSE (processor->getCabModule().hasPendingCustomImpulse());
 }
 
+/** The XML text of a state blob (after its 8-byte header), for readable failures. */
+std::string blobText (const juce::MemoryBlock& blob)
+{
+    return blob.getSize() > 8 ? std::string (static_cast<const char*> (blob.getData()) + 8, blob.getSize() - 8) : std::string();
+}
+
 /** Every file in tests/data/fuzz/<folder>; empty when none is kept. */
 juce::Array<juce::File> keptFuzzInputs (const char* folder)
 {
@@ -199,7 +205,7 @@ TEST (KeptFuzzInputs, StateBlobsGiveFiniteSoundAndSaveAgainUnchanged)
 
         const auto saved = saveState (*processor);
         restoreState (*processor, saved);
-        EXPECT_EQ (saveState (*processor), saved);
+        EXPECT_EQ (blobText (saveState (*processor)), blobText (saved));
     }
 }
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <functional>
 
 using namespace testing_helpers;
@@ -81,6 +83,22 @@ juce::MemoryBlock withLength (juce::MemoryBlock blob, juce::uint32 length)
     const auto littleEndian = juce::ByteOrder::swapIfBigEndian (length);
     blob.copyFrom (&littleEndian, 4, 4);
     return blob;
+}
+
+/** The blob with its XML text edited: the first 'find' becomes 'replace'. */
+juce::MemoryBlock withXmlEdit (const juce::MemoryBlock& blob, const char* find, const char* replace)
+{
+    const auto text = juce::String::fromUTF8 (static_cast<const char*> (blob.getData()) + 8, (int) blob.getSize() - 9);
+    const auto index = text.indexOf (find);
+    jassert (index >= 0);
+    const auto edited = text.replaceSection (index, (int) std::strlen (find), replace);
+
+    juce::MemoryBlock result (blob.getData(), 4);
+    juce::MemoryOutputStream out (result, true);
+    out.writeInt ((int) edited.getNumBytesAsUTF8() + 1);
+    out.write (edited.toRawUTF8(), edited.getNumBytesAsUTF8() + 1);
+    out.flush();
+    return result;
 }
 } // namespace
 
@@ -222,6 +240,13 @@ INSTANTIATE_TEST_SUITE_P (
                       auto renamed = juce::ValueTree ("TOVAK2");
                       renamed.copyPropertiesAndChildrenFrom (tree, nullptr);
                       return blobFromTree (renamed);
+                  } },
+        // Not well-formed XML: the tree would hold two values under one key.
+        BadBlob { "RootAttributeTwice", [] (const juce::MemoryBlock& valid) {
+                      return withXmlEdit (valid, "<TOVAK ", "<TOVAK uiLanguage=\"pt\" ");
+                  } },
+        BadBlob { "ParameterValueTwice", [] (const juce::MemoryBlock& valid) {
+                      return withXmlEdit (valid, "<PARAM id=\"grit\" ", "<PARAM id=\"grit\" value=\"0.1\" ");
                   } }),
     RowName());
 
