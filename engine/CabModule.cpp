@@ -34,6 +34,13 @@ constexpr double highestFileRate = 768000.0;
 // (1440 channels of 32 bits), so such a header must not reach them.
 constexpr unsigned int mostFileChannels = 64;
 
+// The sample sizes the readers decode; for any other they leave the samples
+// unwritten, and a damaged AIFF header can claim one.
+bool isSampleSize (unsigned int bits)
+{
+    return bits == 8 || bits == 16 || bits == 24 || bits == 32;
+}
+
 /** A float file can hold NaN, Inf or values far beyond full scale: one
     non-finite sample turns the whole convolution into NaN, and huge ones
     overflow when the convolution resamples and normalises the impulse. A
@@ -149,13 +156,14 @@ juce::AudioBuffer<float> CabModule::readImpulseFile (const juce::File& file, dou
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file.createInputStream()));
 
     if (reader == nullptr || reader->numChannels < 1 || reader->numChannels > mostFileChannels
-        || reader->lengthInSamples < 1
+        || ! isSampleSize (reader->bitsPerSample) || reader->lengthInSamples < 1
         || ! (reader->sampleRate >= lowestFileRate && reader->sampleRate <= highestFileRate))
         return {};
 
     const auto longest = (juce::int64) std::ceil (longestCustomImpulseSeconds * reader->sampleRate);
     const auto length = (int) juce::jmin (reader->lengthInSamples, longest);
     juce::AudioBuffer<float> impulse (juce::jlimit (1, 2, (int) reader->numChannels), length);
+    impulse.clear();
 
     if (! reader->read (&impulse, 0, length, 0, true, true) || ! scaleToUsableImpulse (impulse))
         return {};

@@ -31,8 +31,8 @@ bool hasRepeatedAttribute (const juce::XmlElement& element)
     return false;
 }
 
-/** The XML of a blob written by copyXmlToBinary, or nullptr (also for XML
-    that is not well-formed). A stored length beyond the data uses the bytes
+/** The XML of a blob written by copyXmlToBinary, or nullptr (also for text
+    that is not UTF-8 and XML that is not well-formed). A stored length beyond the data uses the bytes
     that are there. */
 std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes)
 {
@@ -50,7 +50,14 @@ std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInByte
     const auto available = (juce::uint32) (sizeInBytes - blobHeaderSize);
     const auto length = (int) juce::jmin (storedLength, available);
 
-    auto xml = juce::parseXML (juce::String::fromUTF8 (static_cast<const char*> (data) + blobHeaderSize, length));
+    // JUCE's strings and its XML parser trust UTF-8: a broken sequence makes
+    // them read past the end of the text.
+    const auto* text = static_cast<const char*> (data) + blobHeaderSize;
+
+    if (! juce::CharPointer_UTF8::isValidString (text, length))
+        return {};
+
+    auto xml = juce::parseXML (juce::String::fromUTF8 (text, length));
 
     if (xml == nullptr || hasRepeatedAttribute (*xml))
         return {};

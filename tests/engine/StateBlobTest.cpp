@@ -247,6 +247,15 @@ INSTANTIATE_TEST_SUITE_P (
                   } },
         BadBlob { "ParameterValueTwice", [] (const juce::MemoryBlock& valid) {
                       return withXmlEdit (valid, "<PARAM id=\"grit\" ", "<PARAM id=\"grit\" value=\"0.1\" ");
+                  } },
+        // A two-byte UTF-8 lead followed by the closing quote instead of a continuation byte.
+        BadBlob { "BrokenUtf8", [] (const juce::MemoryBlock& valid) {
+                      auto blob = valid;
+                      const auto text = juce::String::fromUTF8 (static_cast<const char*> (blob.getData()) + 8, (int) blob.getSize() - 9);
+                      const auto index = text.indexOf ("uiLanguage=\"en\"");
+                      jassert (index >= 0);
+                      blob[(size_t) (8 + index + 13)] = (char) 0xc3;
+                      return blob;
                   } }),
     RowName());
 
