@@ -63,8 +63,16 @@ bool scaleToUsableImpulse (juce::AudioBuffer<float>& impulse)
         }
     }
 
+    // Divided, not multiplied by the reciprocal: near the largest float the
+    // reciprocal is denormal, and the product can come out above 1.
     if (peak > 1.0f)
-        impulse.applyGain (1.0f / peak);
+        for (int c = 0; c < impulse.getNumChannels(); ++c)
+        {
+            auto* samples = impulse.getWritePointer (c);
+
+            for (int i = 0; i < impulse.getNumSamples(); ++i)
+                samples[i] /= peak;
+        }
 
     return true;
 }

@@ -69,6 +69,8 @@ TEST_P (FloatImpulseFile, NonFiniteIsRefusedAndOverFullScaleIsScaledToOne)
 
     for (size_t i = 0; i < row.expected.size(); ++i)
         EXPECT_NEAR (impulse.getSample (0, (int) i), row.expected[i], 1.0e-6f) << "sample " << i;
+
+    EXPECT_LE (impulse.getMagnitude (0, 0, impulse.getNumSamples()), 1.0f);
 }
 
 INSTANTIATE_TEST_SUITE_P (Rows, FloatImpulseFile, ::testing::Values (
@@ -76,6 +78,7 @@ INSTANTIATE_TEST_SUITE_P (Rows, FloatImpulseFile, ::testing::Values (
     FloatImpulseCase { "PlusInfinity", { 1.0f, 0.5f, inf }, false, {} },
     FloatImpulseCase { "MinusInfinity", { -inf, 0.5f, 0.25f }, false, {} },
     FloatImpulseCase { "FarBeyondFullScale", { 4.0e30f, -2.0e30f, 1.0e30f }, true, { 1.0f, -0.5f, 0.25f } },
+    FloatImpulseCase { "NearTheLargestFloat", { 3.3e38f, -1.65e38f, 3.4e38f }, true, { 3.3f / 3.4f, -1.65f / 3.4f, 1.0f } },
     FloatImpulseCase { "JustAboveFullScale", { 0.5f, -2.0f, 1.0f }, true, { 0.25f, -1.0f, 0.5f } },
     FloatImpulseCase { "WithinFullScale", { 0.75f, -0.5f, 0.125f }, true, { 0.75f, -0.5f, 0.125f } }),
     RowName());
