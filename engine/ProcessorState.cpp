@@ -32,8 +32,8 @@ bool hasRepeatedAttribute (const juce::XmlElement& element)
 }
 
 /** The XML of a blob written by copyXmlToBinary, or nullptr (also for text
-    that is not UTF-8 and XML that is not well-formed). A stored length beyond the data uses the bytes
-    that are there. */
+    that is not UTF-8 and XML that is not well-formed). A stored length beyond
+    the data uses the bytes that are there. */
 std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes <= blobHeaderSize)

@@ -87,31 +87,14 @@ INSTANTIATE_TEST_SUITE_P (Rows, FloatImpulseFile, ::testing::Values (
     channel c holds the integer 100 x (c + 1) + i. */
 juce::File writeManyChannelWav (const juce::File& folder, int channels)
 {
-    using namespace module_testing;
-    constexpr int frames = 4;
-    const auto dataBytes = (std::uint32_t) (frames * channels * 2);
-    juce::MemoryBlock data;
+    std::vector<float> interleaved;
 
-    appendText (data, "RIFF");
-    appendLittle (data, 36 + dataBytes, 4);
-    appendText (data, "WAVE");
-    appendText (data, "fmt ");
-    appendLittle (data, 16, 4);
-    appendLittle (data, 1, 2); // PCM
-    appendLittle (data, (std::uint32_t) channels, 2);
-    appendLittle (data, 48000, 4);
-    appendLittle (data, (std::uint32_t) (48000 * channels * 2), 4);
-    appendLittle (data, (std::uint32_t) (channels * 2), 2);
-    appendLittle (data, 16, 2);
-    appendText (data, "data");
-    appendLittle (data, dataBytes, 4);
-
-    for (int i = 0; i < frames; ++i)
+    for (int i = 0; i < 4; ++i)
         for (int c = 0; c < channels; ++c)
-            appendLittle (data, (std::uint32_t) (100 * (c + 1) + i), 2);
+            interleaved.push_back ((float) (100 * (c + 1) + i) / 32768.0f);
 
     auto file = folder.getChildFile ("channels" + juce::String (channels) + ".wav");
-    file.replaceWithData (data.getData(), data.getSize());
+    module_testing::writeWav (file, interleaved, channels, 48000);
     return file;
 }
 
