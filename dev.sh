@@ -7,6 +7,9 @@ set -euo pipefail
 cd "$(dirname "$0")"
 build_dir=${VELMORA_BUILD_DIR:-build}
 
+# Lets ccache (when installed) reuse objects between clones of the project.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
+
 packages=(cmake ninja-build g++ pkg-config ccache juce-modules-source libgtest-dev libbenchmark-dev
           xvfb xauth clang libclang-rt-14-dev)
 
