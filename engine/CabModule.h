@@ -49,8 +49,9 @@ public:
 
     /** Reads the first two seconds of a regular WAV or AIFF file (its first
         two channels) and its sample rate; an empty buffer when the file is not
-        one, has more than 64 channels, samples of an unknown size or a
-        non-finite sample. An impulse peaking above 1 is scaled to 1. */
+        one, has a chunk longer than the file, more than 64 channels, samples
+        of an unknown size or a non-finite sample. An impulse peaking above 1
+        is scaled to 1. */
     static juce::AudioBuffer<float> readImpulseFile (const juce::File& file, double& fileSampleRate);
 
     int getType() const noexcept { return impulseType; }

@@ -137,6 +137,83 @@ INSTANTIATE_TEST_SUITE_P (Rows, ImpulseFileChannels, ::testing::Values (
     ChannelCountCase { "ThreeThousand", 3000, false }),
     RowName());
 
+/** A mono 16-bit AIFF of the samples 1000, 2000, 3000 at 48 kHz with an
+    instrument chunk ("INST", 'instBytes' long, claiming 'instClaim' bytes)
+    between "COMM" and a sound chunk claiming 'soundClaim' bytes (0: its real size). */
+juce::File writeAiffWithChunks (const juce::File& folder, std::uint32_t instBytes, std::uint32_t instClaim, std::uint32_t soundClaim)
+{
+    using namespace module_testing;
+    juce::MemoryBlock body;
+    appendText (body, "AIFF");
+    appendText (body, "COMM");
+    appendBig (body, 18, 4);
+    appendBig (body, 1, 2);      // channels
+    appendBig (body, 3, 4);      // frames
+    appendBig (body, 16, 2);     // bits
+    appendBig (body, 0x400e, 2); // 48000 as an 80-bit extended float
+    appendBig (body, 0xbb800000, 4);
+    appendBig (body, 0, 4);
+    appendText (body, "INST");
+    appendBig (body, instClaim, 4);
+
+    for (std::uint32_t i = 0; i < instBytes + (instBytes & 1); ++i)
+        appendBig (body, 0, 1);
+
+    appendText (body, "SSND");
+    appendBig (body, soundClaim != 0 ? soundClaim : 8 + 6, 4);
+    appendBig (body, 0, 4); // offset
+    appendBig (body, 0, 4); // block size
+
+    for (std::uint32_t sample : { 1000u, 2000u, 3000u })
+        appendBig (body, sample, 2);
+
+    juce::MemoryBlock data;
+    appendText (data, "FORM");
+    appendBig (data, (std::uint32_t) body.getSize(), 4);
+    data.append (body.getData(), body.getSize());
+
+    auto file = folder.getChildFile ("chunks.aiff");
+    file.replaceWithData (data.getData(), data.getSize());
+    return file;
+}
+
+struct ChunkCase
+{
+    const char* name;
+    std::uint32_t instBytes, instClaim, soundClaim;
+    bool accepted;
+};
+
+class ImpulseFileChunks : public ::testing::TestWithParam<ChunkCase> {};
+
+// A damaged chunk size once had the reader allocate gigabytes.
+TEST_P (ImpulseFileChunks, AChunkLongerThanTheFileIsRefusedExceptTheAudio)
+{
+    const auto& row = GetParam();
+    ScratchDirectory scratch;
+    auto rate = 0.0;
+    const auto impulse = CabModule::readImpulseFile (writeAiffWithChunks (scratch.folder, row.instBytes, row.instClaim, row.soundClaim), rate);
+
+    if (! row.accepted)
+    {
+        EXPECT_EQ (impulse.getNumSamples(), 0);
+        return;
+    }
+
+    ASSERT_GE (impulse.getNumSamples(), 3);
+
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FLOAT_EQ (impulse.getSample (0, i), (float) (1000 * (i + 1)) / 32768.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P (Rows, ImpulseFileChunks, ::testing::Values (
+    ChunkCase { "InstrumentChunkFits", 20, 20, 0, true },
+    ChunkCase { "OddChunkWithItsPadByte", 21, 21, 0, true },
+    ChunkCase { "InstrumentChunkClaimsThreeGigabytes", 20, 0xc0000000u, 0, false },
+    ChunkCase { "InstrumentChunkClaimsPastTheEnd", 20, 64, 0, false },
+    ChunkCase { "AudioCutShort", 20, 20, 600, true }),
+    RowName());
+
 TEST (HostileCabinetFile, NonFiniteFileLeavesTheCabinetSettingAlone)
 {
     ScratchDirectory scratch;
