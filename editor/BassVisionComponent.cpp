@@ -1,8 +1,13 @@
 #include "BassVisionComponent.h"
 
 #include "Palette.h"
+#include "TovakAudioProcessor.h"
 
 #include <algorithm>
+
+BassVisionComponent::BassVisionComponent (TovakAudioProcessor& p) : audioProcessor (p) {}
+
+void BassVisionComponent::updateFromProcessor() {}
 
 void BassVisionComponent::drawBandIcon (juce::Graphics& g, juce::Rectangle<float> area, int band, juce::Colour colour, float s)
 {

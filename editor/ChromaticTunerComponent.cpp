@@ -1,0 +1,7 @@
+#include "ChromaticTunerComponent.h"
+
+#include "TovakAudioProcessor.h"
+
+ChromaticTunerComponent::ChromaticTunerComponent (TovakAudioProcessor& p) : audioProcessor (p) {}
+
+void ChromaticTunerComponent::syncFromState() {}

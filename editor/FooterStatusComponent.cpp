@@ -1,0 +1,5 @@
+#include "FooterStatusComponent.h"
+
+#include "TovakAudioProcessor.h"
+
+FooterStatusComponent::FooterStatusComponent (TovakAudioProcessor& p) : audioProcessor (p) {}

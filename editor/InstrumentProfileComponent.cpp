@@ -1,0 +1,5 @@
+#include "InstrumentProfileComponent.h"
+
+#include "TovakAudioProcessor.h"
+
+InstrumentProfileComponent::InstrumentProfileComponent (TovakAudioProcessor& p) : audioProcessor (p) {}

@@ -1,0 +1,5 @@
+#include "TopNavigationComponent.h"
+
+#include "TovakAudioProcessor.h"
+
+TopNavigationComponent::TopNavigationComponent (TovakAudioProcessor& p) : audioProcessor (p) {}

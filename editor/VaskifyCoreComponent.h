@@ -1,0 +1,20 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+class TovakAudioProcessor;
+
+// Skeleton: the panel's shape is fixed here so the editor can mount it; its
+// drawing and behaviour come with the panel's own work.
+class VaskifyCoreComponent : public juce::Component
+{
+public:
+    explicit VaskifyCoreComponent (TovakAudioProcessor& processor);
+    void tick (float dt);
+
+private:
+    TovakAudioProcessor& audioProcessor;
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VaskifyCoreComponent)
+};
