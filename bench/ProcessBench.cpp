@@ -5,8 +5,11 @@
 #include "TovakAudioProcessor.h"
 
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <chrono>
 #include <juce_audio_formats/juce_audio_formats.h>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -108,9 +111,144 @@ void eachModuleAlone (benchmark::internal::Benchmark* bench)
     for (int module = 0; module < 7; ++module)
         bench->Args ({ 0, 0, 128, module });
 }
+
+/** A two-second custom cabinet impulse (decaying noise, fixed seed) written once to a temporary WAV file. */
+juce::File customImpulseFile()
+{
+    static const auto file = []
+    {
+        auto result = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("velmora-bench-2s-impulse.wav");
+        juce::AudioBuffer<float> impulse (2, (int) (2.0 * sampleRate));
+        juce::Random random (17);
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < impulse.getNumSamples(); ++i)
+                impulse.setSample (c, i, (random.nextFloat() * 2.0f - 1.0f) * std::exp (-3.0f * (float) i / (float) impulse.getNumSamples()));
+
+        result.deleteFile();
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (result.createOutputStream().release(), sampleRate, 2, 24, {}, 0));
+        writer->writeFromAudioSampleBuffer (impulse, 0, impulse.getNumSamples());
+        return result;
+    }();
+
+    return file;
+}
+
+/** Argument: 1 with the custom two-second cabinet alone, 0 with every module off
+    (the difference is the cabinet's own cost). LIVE, 128-sample blocks. */
+void customCabinetCost (benchmark::State& state)
+{
+    constexpr int blockSize = 128;
+    const auto withCabinet = state.range (0) != 0;
+    static const auto bassLine = loadBassLine();
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    TovakAudioProcessor processor;
+    processor.prepareToPlay (sampleRate, blockSize);
+
+    const char* modules[] { "octaverOn", "driveOn", "filterOn", "chorusOn", "synthLayerOn", "spaceOn", "cabOn" };
+    for (int i = 0; i < 7; ++i)
+        setRaw (processor, modules[i], withCabinet && i == 6 ? 1.0f : 0.0f);
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+
+    if (withCabinet)
+    {
+        processor.loadCustomCabinet (customImpulseFile());
+
+        // The impulse is installed by a background thread: wait for it, and for the crossfade.
+        for (int attempt = 0; attempt < 5000 && processor.getCabModule().getCustomImpulseSize() < (int) sampleRate; ++attempt)
+        {
+            buffer.clear();
+            processor.processBlock (buffer, midi);
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+
+        if (processor.getCabModule().getCustomImpulseSize() < (int) sampleRate)
+            state.SkipWithError ("the custom impulse was not installed");
+    }
+
+    for (int block = 0; block < 200; ++block)
+    {
+        buffer.clear();
+        processor.processBlock (buffer, midi);
+    }
+
+    int position = 0;
+    const auto start = std::chrono::steady_clock::now();
+
+    for (auto _ : state)
+    {
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < blockSize; ++i)
+                buffer.setSample (c, i, bassLine.getSample (0, (position + i) % bassLine.getNumSamples()));
+
+        position = (position + blockSize) % bassLine.getNumSamples();
+        processor.processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    state.counters["realtime"] = elapsed.count() / ((double) state.iterations() * blockSize / sampleRate);
+}
+
+/** HYBRID, every module on, four held notes, 64-sample blocks: each iteration
+    times every block of four seconds of the bass line on its own and reports
+    the most expensive block against the median one and against the block's duration. */
+void blockSpread (benchmark::State& state)
+{
+    constexpr int blockSize = 64;
+    constexpr int numBlocks = (int) (4.0 * sampleRate) / blockSize;
+    static const auto bassLine = loadBassLine();
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    TovakAudioProcessor processor;
+    processor.prepareToPlay (sampleRate, blockSize);
+    setRaw (processor, "mode", 2.0f);
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    for (int note : { 28, 35, 40, 47 })
+        midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
+
+    // The least of each figure over the iterations: the machine only ever adds time.
+    std::vector<double> times ((size_t) numBlocks);
+    auto worst = 1.0e9, median = 1.0e9;
+    int position = 0;
+
+    for (auto _ : state)
+    {
+        for (auto& time : times)
+        {
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < blockSize; ++i)
+                    buffer.setSample (c, i, bassLine.getSample (0, (position + i) % bassLine.getNumSamples()));
+
+            position = (position + blockSize) % bassLine.getNumSamples();
+            const auto start = std::chrono::steady_clock::now();
+            processor.processBlock (buffer, midi);
+            time = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+            midi.clear();
+        }
+
+        std::sort (times.begin(), times.end());
+        worst = std::min (worst, times.back());
+        median = std::min (median, times[times.size() / 2]);
+    }
+
+    state.counters["worst_us"] = worst * 1.0e6;
+    state.counters["median_us"] = median * 1.0e6;
+    state.counters["worst_over_median"] = worst / median;
+    state.counters["worst_of_block"] = worst / (blockSize / sampleRate);
+}
 } // namespace
 
 BENCHMARK (processBlockCost)->Apply (allModes)->Unit (benchmark::kMicrosecond);
 BENCHMARK (processBlockCost)->Name ("moduleAlone")->Apply (eachModuleAlone)->Unit (benchmark::kMicrosecond);
+
+BENCHMARK (customCabinetCost)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
+BENCHMARK (blockSpread)->Unit (benchmark::kMillisecond)->Iterations (3);
 
 BENCHMARK_MAIN();

@@ -56,6 +56,9 @@ void VaskVoice::startNote (int midiNoteNumber, float noteVelocity, juce::Synthes
     adsr.setParameters (adsrParameters);
     phase = 0.0;
     subPhase = 0.0;
+    // The noise of a note starts from a seed of its own: a note sounds the same
+    // each time it is played, whichever voice plays it, so renders repeat exactly.
+    random.setSeed (midiNoteNumber);
     velocity = noteVelocity;
     adsr.noteOn();
 }

@@ -1,0 +1,282 @@
+// Renders of a bass line through every engine in LIVE, HYBRID (with held
+// notes) and SYNTH with every module on, compared with renders kept in
+// tests/data/reference: work on the speed of the engine must not change its
+// sound. The references are remade with VELMORA_WRITE_REFERENCES=1 in the
+// environment (the test then writes them instead of comparing); remake them
+// only for a change that is meant to change the sound.
+#include "TestHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+using namespace testing_helpers;
+
+namespace
+{
+constexpr int blockSize = 100;       // not a power of two, below the prepared size
+constexpr int preparedBlockSize = 128;
+constexpr int partSamples = 26460;   // 0.6 s of each of two recordings at 44.1 kHz
+constexpr double settleSeconds = 2.0;
+
+// Largest allowed difference from a reference, relative to the reference's RMS (-60 dB).
+constexpr double allowedRelativeError = 0.001;
+// Largest allowed change of a published pitch value, in cents.
+constexpr double allowedPitchCents = 0.1;
+
+juce::File referenceDirectory()
+{
+    return juce::File (VELMORA_TEST_DATA_DIR).getChildFile ("reference");
+}
+
+bool writingReferences()
+{
+    return juce::SystemStats::getEnvironmentVariable ("VELMORA_WRITE_REFERENCES", {}).isNotEmpty();
+}
+
+/** Two recordings, 0.6 s of each: a low E, then a note change to the A an octave up. */
+juce::AudioBuffer<float> bassLine (double& rate)
+{
+    juce::AudioBuffer<float> line (1, 2 * partSamples);
+    line.clear();
+    int offset = 0;
+
+    for (auto* name : { "e1_finger.wav", "a2_finger.wav" })
+    {
+        const auto recording = readBassRecording (name, rate);
+
+        if (recording.getNumSamples() < partSamples)
+            return {};
+
+        line.copyFrom (0, offset, recording, 0, 0, partSamples);
+        offset += partSamples;
+    }
+
+    return line;
+}
+
+struct Case
+{
+    std::string name;
+    int engine;
+    int mode;
+};
+
+std::vector<Case> allCases()
+{
+    const char* engines[] { "ZANDER", "SARDONA", "QUORVEN", "OLVANTE", "DORIEL" };
+    const char* modes[] { "LIVE", "SYNTH", "HYBRID" };
+    std::vector<Case> cases;
+
+    for (int engine = 0; engine < 5; ++engine)
+        for (int mode : { 0, 2, 1 })
+            cases.push_back ({ std::string (engines[engine]) + "_" + modes[mode], engine, mode });
+
+    return cases;
+}
+
+struct Render
+{
+    juce::AudioBuffer<float> audio;
+    std::vector<float> pitchHz; // the published pitch after every block
+};
+
+/** Lets the background thread install the cabinet impulses while silence runs
+    through, then runs silence up to a fixed total so that every run reaches the
+    bass line in the same state. */
+bool settle (TovakAudioProcessor& processor, double rate)
+{
+    const auto totalBlocks = (int) (settleSeconds * rate) / blockSize;
+    const auto type = juce::jlimit (0, CabModule::numBuiltInTypes - 1, (int) getRaw (processor, "cabType"));
+    juce::AudioBuffer<float> silence (2, blockSize);
+    juce::MidiBuffer noMidi;
+    int block = 0;
+
+    for (; block < totalBlocks / 2 && processor.getCabModule().getBuiltInImpulseSize (type) != CabModule::builtInLength; ++block)
+    {
+        silence.clear();
+        processor.processBlock (silence, noMidi);
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    }
+
+    if (processor.getCabModule().getBuiltInImpulseSize (type) != CabModule::builtInLength)
+        return false;
+
+    for (; block < totalBlocks; ++block)
+    {
+        silence.clear();
+        processor.processBlock (silence, noMidi);
+    }
+
+    return true;
+}
+
+Render render (const Case& row, const juce::AudioBuffer<float>& bass, double rate)
+{
+    auto processor = makePrepared (rate, preparedBlockSize);
+    setRaw (*processor, "engine", (float) row.engine);
+    setRaw (*processor, "mode", (float) row.mode);
+
+    for (auto* module : { "octaverOn", "driveOn", "filterOn", "chorusOn", "synthLayerOn", "spaceOn", "cabOn" })
+        setRaw (*processor, module, 1.0f);
+
+    Render result;
+
+    if (! settle (*processor, rate))
+        return result;
+
+    result.audio.setSize (2, bass.getNumSamples());
+    juce::AudioBuffer<float> block (2, blockSize);
+
+    for (int start = 0; start + blockSize <= bass.getNumSamples(); start += blockSize)
+    {
+        block.copyFrom (0, 0, bass, 0, start, blockSize);
+        block.copyFrom (1, 0, bass, 0, start, blockSize);
+
+        // Notes held on MIDI follow the bass line (ignored in LIVE).
+        juce::MidiBuffer midi;
+        if (start == 0)
+        {
+            midi.addEvent (juce::MidiMessage::noteOn (1, 28, (juce::uint8) 100), 0);
+            midi.addEvent (juce::MidiMessage::noteOn (1, 40, (juce::uint8) 80), 0);
+        }
+        if (start <= partSamples && partSamples < start + blockSize)
+        {
+            midi.addEvent (juce::MidiMessage::noteOff (1, 28), partSamples - start);
+            midi.addEvent (juce::MidiMessage::noteOn (1, 45, (juce::uint8) 100), partSamples - start);
+        }
+
+        processor->processBlock (block, midi);
+
+        for (int c = 0; c < 2; ++c)
+            result.audio.copyFrom (c, start, block, c, 0, blockSize);
+
+        result.pitchHz.push_back (processor->detectedPitchHz.load());
+    }
+
+    return result;
+}
+
+double rms (const juce::AudioBuffer<float>& audio)
+{
+    double sum = 0.0;
+
+    for (int c = 0; c < audio.getNumChannels(); ++c)
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            sum += juce::square ((double) audio.getSample (c, i));
+
+    return std::sqrt (sum / juce::jmax (1, audio.getNumChannels() * audio.getNumSamples()));
+}
+
+// The references are 16-bit WAV files: their own rounding (about -101 dBFS)
+// lies 20 dB or more below the allowed difference for any render louder than -20 dBFS.
+void writeAudio (const juce::File& file, const juce::AudioBuffer<float>& audio, double rate)
+{
+    file.deleteFile();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (file.createOutputStream().release(), rate,
+                                                                           (unsigned int) audio.getNumChannels(), 16, {}, 0));
+    ASSERT_NE (writer, nullptr);
+    ASSERT_TRUE (writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()));
+}
+
+juce::AudioBuffer<float> readAudio (const juce::File& file)
+{
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+
+    if (reader == nullptr)
+        return {};
+
+    juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+    return audio;
+}
+
+void writePitch (const juce::File& file, const std::vector<float>& pitch)
+{
+    juce::String text;
+
+    for (auto hz : pitch)
+        text << juce::String (hz, 6) << "\n";
+
+    ASSERT_TRUE (file.replaceWithText (text));
+}
+
+std::vector<float> readPitch (const juce::File& file)
+{
+    std::vector<float> pitch;
+    juce::StringArray lines;
+    lines.addLines (file.loadFileAsString());
+
+    for (auto& line : lines)
+        if (line.isNotEmpty())
+            pitch.push_back (line.getFloatValue());
+
+    return pitch;
+}
+
+class ReferenceRender : public ::testing::TestWithParam<Case>
+{
+};
+} // namespace
+
+TEST_P (ReferenceRender, SoundsAsItsReference)
+{
+    const auto& row = GetParam();
+    double rate = 0.0;
+    const auto bass = bassLine (rate);
+    ASSERT_GT (bass.getNumSamples(), 0) << "the bass recordings are missing";
+
+    const auto rendered = render (row, bass, rate);
+    ASSERT_EQ (rendered.audio.getNumSamples(), bass.getNumSamples()) << "the cabinet impulse was never installed";
+
+    const auto audioFile = referenceDirectory().getChildFile (row.name + ".wav");
+    // The pitch tracker hears the bass alone: one track serves every render.
+    const auto pitchFile = referenceDirectory().getChildFile ("published-pitch.txt");
+
+    if (writingReferences())
+    {
+        referenceDirectory().createDirectory();
+        writeAudio (audioFile, rendered.audio, rate);
+        if (row.engine == 0 && row.mode == 0)
+            writePitch (pitchFile, rendered.pitchHz);
+        GTEST_SKIP() << "reference written: " << audioFile.getFullPathName();
+    }
+
+    const auto reference = readAudio (audioFile);
+    ASSERT_EQ (reference.getNumChannels(), 2) << audioFile.getFullPathName();
+    ASSERT_EQ (reference.getNumSamples(), rendered.audio.getNumSamples());
+
+    const auto referenceRms = rms (reference);
+    ASSERT_GT (referenceRms, 0.1) << "the rounding of a reference this quiet would hide a difference";
+
+    juce::AudioBuffer<float> difference (rendered.audio);
+    for (int c = 0; c < 2; ++c)
+        difference.addFrom (c, 0, reference, c, 0, reference.getNumSamples(), -1.0f);
+
+    EXPECT_LE (rms (difference) / referenceRms, allowedRelativeError)
+        << "difference " << juce::Decibels::gainToDecibels (rms (difference) / referenceRms) << " dB";
+
+    const auto pitch = readPitch (pitchFile);
+    ASSERT_EQ (pitch.size(), rendered.pitchHz.size());
+    auto voiced = 0;
+
+    for (size_t block = 0; block < pitch.size(); ++block)
+    {
+        if (pitch[block] <= 0.0f || rendered.pitchHz[block] <= 0.0f)
+        {
+            EXPECT_EQ (rendered.pitchHz[block], pitch[block]) << "block " << block;
+            continue;
+        }
+
+        ++voiced;
+        const auto cents = 1200.0 * std::log2 ((double) rendered.pitchHz[block] / (double) pitch[block]);
+        EXPECT_LE (std::abs (cents), allowedPitchCents) << "block " << block;
+    }
+
+    EXPECT_GT (voiced, (int) pitch.size() / 2) << "the reference tracks the bass line for most of it";
+}
+
+INSTANTIATE_TEST_SUITE_P (EveryEngineAndMode, ReferenceRender, ::testing::ValuesIn (allCases()), RowName());
