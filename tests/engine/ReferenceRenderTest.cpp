@@ -169,16 +169,26 @@ double rms (const juce::AudioBuffer<float>& audio)
     return std::sqrt (sum / juce::jmax (1, audio.getNumChannels() * audio.getNumSamples()));
 }
 
-// The references are 16-bit WAV files: their own rounding (about -101 dBFS)
-// lies 20 dB or more below the allowed difference for any render louder than -20 dBFS.
+// The references are 16-bit WAV files scaled to a peak of 0.9; the scale is
+// kept in the file's description. Their rounding then lies near -90 dB
+// relative to their RMS, far below the allowed difference.
 void writeAudio (const juce::File& file, const juce::AudioBuffer<float>& audio, double rate)
 {
+    auto peak = 0.0f;
+    for (int c = 0; c < audio.getNumChannels(); ++c)
+        peak = juce::jmax (peak, audio.getMagnitude (c, 0, audio.getNumSamples()));
+
+    const auto scale = peak > 0.0f ? 0.9 / peak : 1.0;
+    juce::AudioBuffer<float> scaled (audio);
+    scaled.applyGain ((float) scale);
+
     file.deleteFile();
     juce::WavAudioFormat wav;
+    const auto metadata = juce::WavAudioFormat::createBWAVMetadata (juce::String (scale, 12), {}, {}, {}, 0, {});
     std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (file.createOutputStream().release(), rate,
-                                                                           (unsigned int) audio.getNumChannels(), 16, {}, 0));
+                                                                           (unsigned int) audio.getNumChannels(), 16, metadata, 0));
     ASSERT_NE (writer, nullptr);
-    ASSERT_TRUE (writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()));
+    ASSERT_TRUE (writer->writeFromAudioSampleBuffer (scaled, 0, scaled.getNumSamples()));
 }
 
 juce::AudioBuffer<float> readAudio (const juce::File& file)
@@ -189,8 +199,10 @@ juce::AudioBuffer<float> readAudio (const juce::File& file)
     if (reader == nullptr)
         return {};
 
+    const auto scale = reader->metadataValues.getValue (juce::WavAudioFormat::bwavDescription, "1").getDoubleValue();
     juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
     reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+    audio.applyGain (scale > 0.0 ? (float) (1.0 / scale) : 1.0f);
     return audio;
 }
 
@@ -250,7 +262,7 @@ TEST_P (ReferenceRender, SoundsAsItsReference)
     ASSERT_EQ (reference.getNumSamples(), rendered.audio.getNumSamples());
 
     const auto referenceRms = rms (reference);
-    ASSERT_GT (referenceRms, 0.1) << "the rounding of a reference this quiet would hide a difference";
+    ASSERT_GT (referenceRms, 1.0e-3) << "a reference this quiet proves nothing";
 
     juce::AudioBuffer<float> difference (rendered.audio);
     for (int c = 0; c < 2; ++c)
