@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -126,10 +127,7 @@ bool isRegularFile (const juce::File& file)
 } // namespace
 
 CabModule::CabModule()
-    : builtInConvolutions { { juce::dsp::Convolution { loaderQueue }, juce::dsp::Convolution { loaderQueue },
-                              juce::dsp::Convolution { loaderQueue }, juce::dsp::Convolution { loaderQueue },
-                              juce::dsp::Convolution { loaderQueue } } },
-      customConvolution (loaderQueue)
+    : customConvolution (loaderQueue)
 {
 }
 
@@ -145,10 +143,7 @@ void CabModule::prepare (const juce::dsp::ProcessSpec& spec)
     const juce::dsp::ProcessSpec convolutionSpec { sampleRate, maximumBlock, juce::jlimit ((juce::uint32) 1, (juce::uint32) 2, spec.numChannels) };
 
     for (int type = 0; type < numBuiltInTypes; ++type)
-    {
-        builtInConvolutions[(size_t) type].prepare (convolutionSpec);
         buildBuiltInImpulse (type);
-    }
 
     customConvolution.prepare (convolutionSpec);
     prepared = true;
@@ -183,10 +178,38 @@ juce::AudioBuffer<float> CabModule::makeBuiltInImpulse (int type, double rate)
 void CabModule::buildBuiltInImpulse (int type)
 {
     const auto index = juce::jlimit (0, numBuiltInTypes - 1, type);
-    builtInConvolutions[(size_t) index].loadImpulseResponse (makeBuiltInImpulse (index, sampleRate), sampleRate,
-                                                             juce::dsp::Convolution::Stereo::no,
-                                                             juce::dsp::Convolution::Trim::yes,
-                                                             juce::dsp::Convolution::Normalise::yes);
+    const auto impulse = makeBuiltInImpulse (index, sampleRate);
+    const auto* h = impulse.getReadPointer (0);
+
+    // Prepared as the custom impulses are: leading and trailing samples below
+    // -80 dB trimmed, then scaled to an energy of 1/64 (0.125 / the root of the
+    // sum of squares, summed in order in single precision).
+    const auto threshold = juce::Decibels::decibelsToGain (-80.0f);
+    auto first = 0;
+    auto end = impulse.getNumSamples();
+
+    while (first < end && std::abs (h[first]) < threshold)
+        ++first;
+
+    while (end > first && std::abs (h[end - 1]) < threshold)
+        --end;
+
+    std::vector<float> trimmed (h + first, h + juce::jmax (end, first + 1));
+
+    if (end <= first)
+        trimmed.assign (1, 0.0f);
+
+    auto sumOfSquares = 0.0f;
+
+    for (auto sample : trimmed)
+        sumOfSquares += sample * sample;
+
+    const auto scale = sumOfSquares < 1.0e-8f ? 1.0f : 0.125f / std::sqrt (sumOfSquares);
+
+    for (auto& sample : trimmed)
+        sample *= scale;
+
+    builtInFirs[(size_t) index].setImpulse (trimmed.data(), (int) trimmed.size());
 }
 
 juce::AudioBuffer<float> CabModule::readImpulseFile (const juce::File& file, double& fileSampleRate)
@@ -270,7 +293,7 @@ void CabModule::takePendingCustomImpulse() noexcept
 
 int CabModule::getBuiltInImpulseSize (int type) const
 {
-    return builtInConvolutions[(size_t) juce::jlimit (0, numBuiltInTypes - 1, type)].getCurrentIRSize();
+    return juce::jmax (1, builtInFirs[(size_t) juce::jlimit (0, numBuiltInTypes - 1, type)].getLength());
 }
 
 int CabModule::getCustomImpulseSize() const
@@ -303,13 +326,18 @@ void CabModule::processChunk (juce::AudioBuffer<float>& buffer, int start, int n
     for (int c = 0; c < numChannels; ++c)
         dryCopy.copyFrom (c, 0, buffer, c, start, numSamples);
 
-    const auto useCustom = impulseType == customType && customLoaded.load();
-    auto& convolution = useCustom ? customConvolution
-                                  : builtInConvolutions[(size_t) juce::jlimit (0, cleanStudio, impulseType)];
-
-    juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), (size_t) numChannels,
-                                        (size_t) start, (size_t) numSamples);
-    convolution.process (juce::dsp::ProcessContextReplacing<float> (block));
+    if (impulseType == customType && customLoaded.load())
+    {
+        juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), (size_t) numChannels,
+                                            (size_t) start, (size_t) numSamples);
+        customConvolution.process (juce::dsp::ProcessContextReplacing<float> (block));
+    }
+    else
+    {
+        float* channels[ImpulseFir::maxChannels] { buffer.getWritePointer (0, start),
+                                                   numChannels > 1 ? buffer.getWritePointer (1, start) : nullptr };
+        builtInFirs[(size_t) juce::jlimit (0, cleanStudio, impulseType)].process (channels, numChannels, numSamples);
+    }
 
     for (int c = 0; c < numChannels; ++c)
     {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ImpulseFir.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
@@ -9,8 +11,9 @@
     module synthesises itself, or with an impulse response file chosen by the
     user, mixed with the dry signal.
 
-    Impulse responses are built on JUCE's convolution loader thread; the six
-    convolutions share one message queue, so there is one such thread.
+    The five built-in impulses (512 samples) run through direct FIRs, made in
+    prepare(). A custom impulse (up to two seconds) runs through JUCE's
+    partitioned convolution, which builds it on its loader thread.
 
     A custom file is decoded on the calling (message) thread and handed to the
     audio thread, which passes it to the convolution at the start of its next
@@ -83,7 +86,7 @@ private:
     double sampleRate = 44100.0;
     bool prepared = false;
     juce::AudioBuffer<float> dryCopy;
-    std::array<juce::dsp::Convolution, numBuiltInTypes> builtInConvolutions;
+    std::array<ImpulseFir, numBuiltInTypes> builtInFirs;
     juce::dsp::Convolution customConvolution;
 
     // Hand-over of a decoded custom impulse from the message thread to the audio thread.

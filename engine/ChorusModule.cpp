@@ -1,4 +1,5 @@
 #include "ChorusModule.h"
+#include "FastMath.h"
 #include "ModuleMath.h"
 
 void ChorusModule::prepare (const juce::dsp::ProcessSpec& spec)
@@ -69,7 +70,7 @@ void ChorusModule::process (juce::AudioBuffer<float>& buffer) noexcept
         for (int c = 0; c < numChannels; ++c)
         {
             const auto offset = numChannels == 1 ? 0.0 : (c == 0 ? -1.0 : 1.0);
-            const auto lfo = std::sin ((float) (lfoPhase + offset * spread));
+            const auto lfo = fast_math::sin ((float) (lfoPhase + offset * spread));
             const auto delay = juce::jlimit (1.0f, longestDelay, (lfo * 0.5f + 0.5f) * depth + centre);
             const auto wet = readDelay (c, delay);
             lines[c][writeIndex] = high[(size_t) c];

@@ -1,5 +1,8 @@
 #include "DriveModule.h"
+#include "FastMath.h"
 #include "ModuleMath.h"
+
+#include <cstring>
 
 void DriveModule::prepare (const juce::dsp::ProcessSpec& spec)
 {
@@ -33,7 +36,13 @@ void DriveModule::process (juce::AudioBuffer<float>& buffer) noexcept
     const auto pole = (float) std::exp (-juce::MathConstants<double>::twoPi * 4.5 / sampleRate);
     const auto secondStageGain = 10.0f * character + 1.0f;
 
-    for (int c = 0; c < numChannels; ++c)
+    // In LIVE and HYBRID both channels often arrive identical, with identical
+    // filter states: the second channel is then a copy of the first.
+    const auto sameChannels = numChannels == 2 && splitLowState[0] == splitLowState[1] && dcIn[0] == dcIn[1]
+                              && dcOut[0] == dcOut[1]
+                              && std::memcmp (buffer.getReadPointer (0), buffer.getReadPointer (1), sizeof (float) * (size_t) numSamples) == 0;
+
+    for (int c = 0; c < (sameChannels ? 1 : numChannels); ++c)
     {
         auto* samples = buffer.getWritePointer (c);
         auto& low = splitLowState[(size_t) c];
@@ -45,10 +54,10 @@ void DriveModule::process (juce::AudioBuffer<float>& buffer) noexcept
             const auto x = samples[i];
             low += (x - low) * split;
 
-            const auto fullBand = std::tanh (x * driveGain);
-            const auto highBand = std::tanh ((x - low) * driveGain);
-            const auto fullBand2 = fullBand + (std::tanh (secondStageGain * fullBand) - fullBand) * character;
-            const auto highBand2 = highBand + (std::tanh (secondStageGain * highBand) - highBand) * character;
+            const auto fullBand = fast_math::tanh (x * driveGain);
+            const auto highBand = fast_math::tanh ((x - low) * driveGain);
+            const auto fullBand2 = fullBand + (fast_math::tanh (secondStageGain * fullBand) - fullBand) * character;
+            const auto highBand2 = highBand + (fast_math::tanh (secondStageGain * highBand) - highBand) * character;
 
             const auto wet = (fullBand2 + ((highBand2 + low) - fullBand2) * blendAmount) * outputGain;
             const auto y = x + (wet - x) * mix;
@@ -58,5 +67,13 @@ void DriveModule::process (juce::AudioBuffer<float>& buffer) noexcept
             previousOut = out;
             samples[i] = out;
         }
+    }
+
+    if (sameChannels)
+    {
+        buffer.copyFrom (1, 0, buffer, 0, 0, numSamples);
+        splitLowState[1] = splitLowState[0];
+        dcIn[1] = dcIn[0];
+        dcOut[1] = dcOut[0];
     }
 }

@@ -1,4 +1,5 @@
 #include "EngineCore.h"
+#include "FastMath.h"
 
 #include <cmath>
 
@@ -348,8 +349,11 @@ void EngineCore::finishSample (const BlockSetup& setup) noexcept
         gestureEnv *= setup.gestureDecay[(size_t) gestureIndex.load (std::memory_order_relaxed)];
     }
 
+    // The increment stays below 2 pi: one subtraction wraps the phase as the
+    // floor did, without a division.
     phase += setup.increment;
-    phase -= twoPi * std::floor (phase / twoPi);
+    if (phase >= twoPi)
+        phase -= twoPi;
 }
 
 void EngineCore::process (juce::AudioBuffer<float>& buffer) noexcept
@@ -426,7 +430,7 @@ void EngineCore::process (juce::AudioBuffer<float>& buffer) noexcept
 
         if (type == ep::zander)
         {
-            shared.sine = std::sin ((float) phase);
+            shared.sine = fast_math::sin ((float) phase);
             shared.ramp = ep::zanderRamp (gestureAge, params.weight, sampleRate);
         }
 

@@ -1,4 +1,5 @@
 #include "EnginePersonalities.h"
+#include "FastMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -45,6 +46,7 @@ SardonaShape makeSardonaShape (float texture, float weight) noexcept
 
 float sardonaSaturate (const SardonaShape& shape, float x) noexcept
 {
+    // The library's tanh, like the bias term it is offset by: the curve passes exactly through 0.
     return shape.scale * (std::tanh (shape.drive * x + shape.bias) - shape.tanhBias);
 }
 
@@ -133,7 +135,7 @@ float zanderGesture (int gestureIndex, float sat, float sine, float chaos, float
     switch (gestureIndex)
     {
         case bite:
-            return 0.2f * std::tanh (4.2f * (sat + 1.8f * sat * std::abs (sat)));
+            return 0.2f * fast_math::tanh (4.2f * (sat + 1.8f * sat * std::abs (sat)));
 
         case drop:
             return (0.34f * sine + 0.46f) * sat;
@@ -163,7 +165,7 @@ Output zanderStage (const ChannelSample& in, const SharedValues& shared, const E
     const auto chaos = params.chaos;
     const auto K = block.zanderDrive;
 
-    const auto sat = std::tanh (K * in.hi) * 1.65f / K;
+    const auto sat = fast_math::tanh (K * in.hi) * 1.65f / K;
     const auto mixA = (texture * 0.32f + 0.3f + chaos * 0.18f) * (shared.ramp * 0.82f + 0.18f);
     const auto q = zanderGesture (shared.gestureIndex, sat, shared.sine, chaos, fractureHeld, fractureHold);
 
@@ -187,9 +189,9 @@ Output olvanteStage (const ChannelSample& in, const SharedValues& shared, const 
 
     const auto t = clampf (shared.transient * 0.16f, 0.0f, 0.4f);
     const auto g = texture * 0.22f + 0.68f;
-    const auto odd = (in.hi - std::tanh (kT * in.hi) / kT) * (texture * 1.35f + 0.95f);
+    const auto odd = (in.hi - fast_math::tanh (kT * in.hi) / kT) * (texture * 1.35f + 0.95f);
     const auto wet = (1.0f + t) * (odd + 0.3f * shared.delayed + 0.78f * in.hi + (in.hi - olvanteHigh) * (texture * 0.36f + 0.18f))
-                     + std::tanh (kO * in.lo) / kO * (weight * 0.24f + 1.0f);
+                     + fast_math::tanh (kO * in.lo) / kO * (weight * 0.24f + 1.0f);
 
     return { in.x + (wet - in.x) * g, (shared.highRatio * 0.28f + 0.72f) * g };
 }
@@ -231,7 +233,7 @@ Output dorielStage (const ChannelSample& in, const SharedValues& shared, const E
     const auto bright = std::max (-G, 0.0f);
 
     const auto K = texture * 6.0f + 4.0f;
-    const auto r = in.lo - std::tanh (K * in.lo) / K;
+    const auto r = in.lo - fast_math::tanh (K * in.lo) / K;
     follow (dorielResidue, r, block.dorielResidueFactor);
     follow (dorielHigh, in.hi, block.dorielHighFactor);
 
@@ -241,7 +243,7 @@ Output dorielStage (const ChannelSample& in, const SharedValues& shared, const E
                    + (in.hi - dorielHigh) * dark * (texture * 0.55f + 0.45f);
 
     const auto H = (weight * 0.8f + 0.7f) * shared.dynamics + 1.0f;
-    const auto wet = I + (std::tanh (I * H) / H - I) * (chaos * 0.22f + 0.14f) * shared.dynamics;
+    const auto wet = I + (fast_math::tanh (I * H) / H - I) * (chaos * 0.22f + 0.14f) * shared.dynamics;
     const auto m = block.dorielMix;
 
     return { in.x + (wet - in.x) * m, (std::abs (G) * 0.72f + 0.48f + shared.dynamics * 0.16f) * m };

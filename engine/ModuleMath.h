@@ -24,6 +24,14 @@ inline float onePoleFactor (double frequency, double sampleRate) noexcept
 inline double wrapPhase (double phase) noexcept
 {
     constexpr auto twoPi = juce::MathConstants<double>::twoPi;
+
+    // The oscillators step by less than 2 pi: the usual cases need no division.
+    if (phase >= 0.0 && phase < twoPi)
+        return phase;
+
+    if (phase >= twoPi && phase < 2.0 * twoPi)
+        return phase - twoPi;
+
     return phase - twoPi * std::floor (phase / twoPi);
 }
 
@@ -55,10 +63,17 @@ inline float readInterpolated (const float* line, int length, int writeIndex, fl
     while (position < 0.0)
         position += (double) length;
 
-    const auto index = (int) position % length;
-    const auto fraction = (float) (position - std::floor (position));
+    // position is not negative here: truncation is the floor, and the indices
+    // wrap with a comparison instead of a division.
+    auto index = (int) position;
+    const auto fraction = (float) (position - (double) index);
+
+    if (index >= length)
+        index -= length;
+
+    const auto next = index + 1 < length ? index + 1 : 0;
     const auto current = line[index];
-    return current + fraction * (line[(index + 1) % length] - current);
+    return current + fraction * (line[next] - current);
 }
 
 /** Sizes a delay line for 'maximumMs' at the sample rate: clamp (channels, 1, 2)

@@ -1,4 +1,5 @@
 #include "OctaverModule.h"
+#include "FastMath.h"
 #include "ModuleMath.h"
 
 void OctaverModule::prepare (const juce::dsp::ProcessSpec& spec)
@@ -56,7 +57,7 @@ void OctaverModule::process (juce::AudioBuffer<float>& buffer) noexcept
         frequency += (glideTarget - frequency) * glide;
         amplitude += (gateTarget - amplitude) * gateSpeed;
 
-        const auto y = std::sin ((float) phase) * envelope * amplitude * outputScale;
+        const auto y = fast_math::sin ((float) phase) * envelope * amplitude * outputScale;
 
         phase = module_math::wrapPhase (phase + phasePerHz * frequency);
 

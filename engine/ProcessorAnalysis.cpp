@@ -38,6 +38,17 @@ double atomicAdd (std::atomic<double>& target, double amount) noexcept
     return expected + amount;
 }
 
+/** The Hann window of an analysis frame, made once when the program loads. */
+const std::array<float, TovakAudioProcessor::fftSize> hannWindow = []
+{
+    std::array<float, TovakAudioProcessor::fftSize> window {};
+
+    for (int i = 0; i < TovakAudioProcessor::fftSize; ++i)
+        window[(size_t) i] = (float) (0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * i / (TovakAudioProcessor::fftSize - 1)));
+
+    return window;
+}();
+
 template <size_t size>
 std::array<float, size> loadAll (const std::array<std::atomic<float>, size>& source) noexcept
 {
@@ -117,7 +128,7 @@ void TovakAudioProcessor::analyseInputBlock (const juce::AudioBuffer<float>& buf
     for (int i = 0; i < numWaveformPoints; ++i)
     {
         const auto index = juce::jmin ((int) ((juce::int64) m * i / numWaveformPoints), m - 1);
-        waveformPoints[(size_t) i] = isClear ? 0.0f : finiteOrZero (first[index]);
+        waveformPoints[(size_t) i].store (isClear ? 0.0f : finiteOrZero (first[index]), std::memory_order_relaxed);
     }
 
     // The FFT collects channel 0 across blocks: one frame per 2048 input samples.
@@ -140,14 +151,13 @@ void TovakAudioProcessor::analyseInputBlock (const juce::AudioBuffer<float>& buf
 
 void TovakAudioProcessor::analyseFftFrame() noexcept
 {
-    std::array<float, 2 * fftSize> work {};
+    // The transform reads only the first half: the second half is its output
+    // and scratch space and needs no clearing.
+    std::array<float, 2 * fftSize> work;
     const auto* collected = fftInput.getReadPointer (0);
 
     for (int i = 0; i < fftSize; ++i)
-    {
-        const auto window = 0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * i / (fftSize - 1));
-        work[(size_t) i] = (float) window * collected[i];
-    }
+        work[(size_t) i] = hannWindow[(size_t) i] * collected[i];
 
     fft.performFrequencyOnlyForwardTransform (work.data(), false);
 

@@ -1,4 +1,5 @@
 #include "TovakAudioProcessor.h"
+#include "FastMath.h"
 
 void TovakAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
@@ -26,10 +27,16 @@ void TovakAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
 
 void TovakAudioProcessor::copyInputToDryBuffer (const juce::AudioBuffer<float>& buffer, int numSamples, int numChannels)
 {
-    dryBuffer.clear();
-
     if (buffer.hasBeenCleared())
+    {
+        dryBuffer.clear();
         return;
+    }
+
+    // Only the first numSamples are read downstream: the channels copied below
+    // need no clearing, and a missing second channel only its first numSamples.
+    for (int channel = numChannels; channel < dryBuffer.getNumChannels(); ++channel)
+        dryBuffer.clear (channel, 0, numSamples);
 
     const auto inputGain = juce::Decibels::decibelsToGain (inputParameter->load());
 
@@ -93,7 +100,8 @@ void TovakAudioProcessor::renderModeSignal (juce::AudioBuffer<float>& buffer, ju
         if (! (gateEnvelope > gateGain))
             y *= 0.12f;
 
-        const auto z = (y + saturation * (std::tanh (k * y) / k - y)) * level;
+        // At grit 0 the saturation term is multiplied by 0: it is skipped.
+        const auto z = (saturation != 0.0f ? y + saturation * (fast_math::tanh (k * y) / k - y) : y) * level;
 
         for (int channel = 0; channel < numChannels; ++channel)
             buffer.setSample (channel, i, z);

@@ -34,8 +34,10 @@ void TovakAudioProcessor::processModuleChain (juce::AudioBuffer<float>& buffer, 
     const auto numSamples = buffer.getNumSamples();
     const auto numChannels = juce::jmin (buffer.getNumChannels(), 2);
 
-    moduleDryBuffer.clear();
-    if (! buffer.hasBeenCleared())
+    // The blend reads the first numSamples of the first numChannels channels.
+    if (buffer.hasBeenCleared())
+        moduleDryBuffer.clear();
+    else
         for (int channel = 0; channel < numChannels; ++channel)
             moduleDryBuffer.copyFrom (channel, 0, buffer, channel, 0, numSamples);
 

@@ -1,4 +1,5 @@
 #include "SynthLayerModule.h"
+#include "FastMath.h"
 #include "ModuleMath.h"
 
 void SynthLayerModule::prepare (const juce::dsp::ProcessSpec& spec)
@@ -83,11 +84,11 @@ void SynthLayerModule::process (juce::AudioBuffer<float>& buffer) noexcept
         frequency += (glideTarget - frequency) * glide;
         amplitude += (gateTarget - amplitude) * gateSpeed;
 
-        const auto sine = std::sin ((float) phase);
+        const auto sine = fast_math::sin ((float) phase);
         const auto t = (float) (phase / twoPi);
         const auto dt = (float) (frequency / sampleRate);
         const auto bandLimitedSaw = (2.0f * t - 1.0f) - polyBlep (t, dt);
-        const auto octaveUp = std::sin ((float) (2.0 * phase));
+        const auto octaveUp = fast_math::sin ((float) (2.0 * phase));
         const auto fade = juce::jlimit (0.0f, 1.0f, (nyquistGuard - 2.0f * frequency) / harmonicFadeWidth);
         const auto osc = sine + (bandLimitedSaw - sine) * saw + octaveUp * secondHarmonic * fade * 0.35f;
 

@@ -108,6 +108,7 @@ public:
     //==============================================================================
     /** Recomputes the five peaking EQ filters from the EQ parameters. */
     void updateEqCoefficients();
+    void setEqBand (int band, float gainDb);
 
     /** The mix law: engine, DNA type, macros, sub octave and the module
         switches and mixes become this block's smoothed module settings. */
@@ -252,6 +253,7 @@ private:
     juce::AudioBuffer<float> dryBuffer;
     juce::AudioBuffer<float> moduleDryBuffer;
     juce::IIRFilter eqFilters[2][numBands];
+    std::array<float, numBands> eqBandDb {}; // the gains the filters were last set to
     juce::dsp::FFT fft { fftOrder };
     juce::AudioBuffer<float> fftInput { 1, fftSize };
     int fftFill = 0;

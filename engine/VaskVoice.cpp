@@ -1,4 +1,5 @@
 #include "VaskVoice.h"
+#include "FastMath.h"
 #include "VaskSound.h"
 
 namespace
@@ -22,6 +23,18 @@ VaskVoice::VaskVoice (juce::AudioProcessorValueTreeState& params)
 bool VaskVoice::canPlaySound (juce::SynthesiserSound* sound)
 {
     return dynamic_cast<VaskSound*> (sound) != nullptr;
+}
+
+/** fmod (phase, 2 pi) for a phase that is not negative; below 4 pi (every
+    step of a note below the sample rate) a subtraction gives the same value. */
+static double wrapped (double phase) noexcept
+{
+    constexpr auto twoPi = juce::MathConstants<double>::twoPi;
+
+    if (phase < twoPi)
+        return phase;
+
+    return phase < 2.0 * twoPi ? phase - twoPi : std::fmod (phase, twoPi);
 }
 
 double VaskVoice::noteFrequency (double midiNote) noexcept
@@ -104,10 +117,10 @@ void VaskVoice::renderNextBlock (juce::AudioBuffer<float>& out, int startSample,
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const auto s = std::sin ((float) subPhase);
+        const auto s = fast_math::sin ((float) subPhase);
         noise = (2.0f * random.nextFloat() - 1.0f) * 0.18f + noise * 0.82f;
 
-        auto tone = 0.32f * std::sin ((float) phase)
+        auto tone = 0.32f * fast_math::sin ((float) phase)
                     + ((float) (phase / juce::MathConstants<double>::pi) - 1.0f) * sawGain
                     + subGain * s;
         auto drive = 4.0f;
@@ -117,14 +130,14 @@ void VaskVoice::renderNextBlock (juce::AudioBuffer<float>& out, int startSample,
             case sardona: tone += 0.035f * noise; break;
             case quorven: tone = 0.7f * tone + 0.42f * s; break;
             case zander:
-                tone += std::sin (3.0f * (float) phase) * chaosValue * noise * 0.18f;
+                tone += fast_math::sin (3.0f * (float) phase) * chaosValue * noise * 0.18f;
                 drive = 8.0f;
                 break;
-            case olvante: tone += 0.16f * std::sin (1.005f * (float) phase); break;
+            case olvante: tone += 0.16f * fast_math::sin (1.005f * (float) phase); break;
             default: break;
         }
 
-        auto y = std::tanh ((drive * gritValue + 1.0f) * tone);
+        auto y = fast_math::tanh ((drive * gritValue + 1.0f) * tone);
         const auto envelope = adsr.getNextSample();
         y = filter.processSample (0, y);
 
@@ -133,8 +146,8 @@ void VaskVoice::renderNextBlock (juce::AudioBuffer<float>& out, int startSample,
         for (int c = 0; c < numChannels; ++c)
             out.addSample (c, startSample + i, sample);
 
-        phase = std::fmod (phase + phaseStep, juce::MathConstants<double>::twoPi);
-        subPhase = std::fmod (subPhase + subStep, juce::MathConstants<double>::twoPi);
+        phase = wrapped (phase + phaseStep);
+        subPhase = wrapped (subPhase + subStep);
 
         if (! adsr.isActive())
         {
