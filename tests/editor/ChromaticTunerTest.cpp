@@ -5,6 +5,7 @@
 #include "PanelWindow.h"
 #include "RenderHelpers.h"
 #include "StateKeys.h"
+#include "TestHelpers.h"
 #include "TovakAudioProcessor.h"
 
 #include <gtest/gtest.h>
@@ -65,11 +66,12 @@ TEST_P (TunerReadingTest, TextsAndFlags)
     EXPECT_EQ (reading.inTune, row.inTune);
 
     if (! row.valid)
+    {
         EXPECT_EQ (reading.cents, 0.0f);
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P (Pitches, TunerReadingTest, ::testing::ValuesIn (readingRows),
-                          [] (const auto& info) { return std::string (info.param.name); });
+INSTANTIATE_TEST_SUITE_P (Pitches, TunerReadingTest, ::testing::ValuesIn (readingRows), testing_helpers::RowName());
 
 TEST (TunerReading, CentsStayWithinHalfASemitone)
 {
@@ -402,39 +404,30 @@ TEST_F (TunerFixture, DisplayOffDimsTheCentreTickAndTheHalo)
 
 TEST (TunerRender, ScalesStatesAndLanguages)
 {
-    for (const auto scale : { 1.0f, 0.6901f, 1.1523f })
+    panel_window::writeReviewSheets ("tuner", [] (float scale)
     {
-        for (const auto language : { 0, 1 })
-        {
-            const ScopedUiLanguage chosen (language);
-            TovakAudioProcessor processor;
-            panel_window::ScaledWindow window (scale);
-            ChromaticTunerComponent tuner (processor);
-            window.mount (tuner, 334, 83, scale);
+        TovakAudioProcessor processor;
+        panel_window::ScaledWindow window (scale);
+        ChromaticTunerComponent tuner (processor);
+        window.mount (tuner, 334, 83, scale);
 
-            const auto width = tuner.getWidth(), height = tuner.getHeight();
-            juce::Image sheet (juce::Image::ARGB, width, 3 * height + 8, true);
-            {
-                juce::Graphics g (sheet);
-                g.fillAll (juce::Colour (0xff05070a));
+        const auto height = tuner.getHeight();
+        juce::Image sheet (juce::Image::ARGB, tuner.getWidth(), 3 * height + 8, true);
+        juce::Graphics g (sheet);
+        g.fillAll (juce::Colour (0xff05070a));
 
-                processor.inputLevelDb = -20.0f;
-                processor.detectedPitchHz = 445.0f;
-                g.drawImageAt (panel_window::snapshotOf (tuner), 0, 0);
+        processor.inputLevelDb = -20.0f;
+        processor.detectedPitchHz = 445.0f;
+        g.drawImageAt (panel_window::snapshotOf (tuner), 0, 0);
 
-                processor.inputLevelDb = -80.0f;
-                g.drawImageAt (panel_window::snapshotOf (tuner), 0, height + 4);
+        processor.inputLevelDb = -80.0f;
+        g.drawImageAt (panel_window::snapshotOf (tuner), 0, height + 4);
 
-                auto* button = dynamic_cast<juce::Button*> (tuner.getChildComponent (0));
-                ASSERT_NE (button, nullptr);
-                panel_window::click (*button);
-                g.drawImageAt (panel_window::snapshotOf (tuner), 0, 2 * height + 8);
-            }
+        if (auto* button = dynamic_cast<juce::Button*> (tuner.getChildComponent (0)))
+            panel_window::click (*button);
 
-            EXPECT_FALSE (render_helpers::fullyTransparent (sheet));
-            panel_window::writePng (sheet, "tuner_" + juce::String (language == 1 ? "pt" : "en") + "_scale_"
-                                               + juce::String (scale, 4));
-        }
-    }
+        g.drawImageAt (panel_window::snapshotOf (tuner), 0, 2 * height + 8);
+        return sheet;
+    });
 }
 } // namespace

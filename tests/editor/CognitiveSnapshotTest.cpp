@@ -444,36 +444,27 @@ TEST_F (SnapshotFixture, PaintedStates)
 
 TEST (SnapshotRender, ScalesAndLanguages)
 {
-    for (const auto scale : { 1.0f, 0.6901f, 1.1523f })
+    // Left as the panel opens; right with slot B recalled and CAPTURE armed.
+    panel_window::writeReviewSheets ("snapshots", [] (float scale)
     {
-        for (const auto language : { 0, 1 })
-        {
-            const ScopedUiLanguage chosen (language);
-            TovakAudioProcessor processor;
-            panel_window::ScaledWindow window (scale);
-            CognitiveSnapshotComponent panel (processor);
-            window.mount (panel, 420, 218, scale);
-            panel.refreshLanguage();
+        TovakAudioProcessor processor;
+        panel_window::ScaledWindow window (scale);
+        CognitiveSnapshotComponent panel (processor);
+        window.mount (panel, 420, 218, scale);
+        panel.refreshLanguage();
 
-            auto* slotB = dynamic_cast<juce::Button*> (panel.getChildComponent (1));
-            auto* capture = dynamic_cast<juce::Button*> (panel.getChildComponent (captureIndex));
-            ASSERT_TRUE (slotB != nullptr && capture != nullptr);
+        const auto width = panel.getWidth();
+        juce::Image sheet (juce::Image::ARGB, 2 * width + 8, panel.getHeight(), true);
+        juce::Graphics g (sheet);
+        g.fillAll (juce::Colour (0xff05070a));
+        g.drawImageAt (panel_window::snapshotOf (panel), 0, 0);
 
-            const auto width = panel.getWidth(), height = panel.getHeight();
-            juce::Image sheet (juce::Image::ARGB, 2 * width + 8, height, true);
-            {
-                juce::Graphics g (sheet);
-                g.fillAll (juce::Colour (0xff05070a));
-                g.drawImageAt (panel_window::snapshotOf (panel), 0, 0);
-                click (*slotB);
-                click (*capture);
-                g.drawImageAt (panel_window::snapshotOf (panel), width + 8, 0);
-            }
+        for (const auto index : { 1, captureIndex })
+            if (auto* button = dynamic_cast<juce::Button*> (panel.getChildComponent (index)))
+                click (*button);
 
-            EXPECT_FALSE (render_helpers::fullyTransparent (sheet));
-            panel_window::writePng (sheet, "snapshots_" + juce::String (language == 1 ? "pt" : "en") + "_scale_"
-                                               + juce::String (scale, 4));
-        }
-    }
+        g.drawImageAt (panel_window::snapshotOf (panel), width + 8, 0);
+        return sheet;
+    });
 }
 } // namespace

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "RenderHelpers.h"
 #include "TovakLookAndFeel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace panel_window
@@ -55,6 +57,23 @@ inline void writePng (const juce::Image& image, const juce::String& name)
     juce::FileOutputStream stream (file);
     ASSERT_TRUE (stream.openedOk());
     ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, stream));
+}
+
+/** For each of the editor's default size and its two size limits (scales
+    1, 0.6901 and 1.1523) and each language, writes the sheet a render makes
+    as <prefix>_<en|pt>_scale_<scale>.png. */
+inline void writeReviewSheets (const juce::String& prefix, const std::function<juce::Image (float scale)>& renderSheet)
+{
+    for (const auto scale : { 1.0f, 0.6901f, 1.1523f })
+    {
+        for (const auto language : { 0, 1 })
+        {
+            const render_helpers::ScopedUiLanguage chosen (language);
+            const auto sheet = renderSheet (scale);
+            EXPECT_FALSE (render_helpers::fullyTransparent (sheet));
+            writePng (sheet, prefix + (language == 1 ? "_pt" : "_en") + "_scale_" + juce::String (scale, 4));
+        }
+    }
 }
 
 /** Mint (the accent) dominates: green well above red. */
