@@ -190,16 +190,16 @@ void ChromaticTunerComponent::paint (juce::Graphics& g)
     g.drawText ("A = 440 Hz", layout.labelRow, juce::Justification::centredTop, true);
     g.drawText ("+50", layout.labelRow, juce::Justification::topRight, true);
 
-    // Meter: centre line, ticks and needle
+    // Meter: centre line, ticks at -50, -25, 0, +25 and +50 cents, needle
     const auto& meter = layout.meter;
     const auto cy = layout.meterCentreY();
 
     g.setColour (Palette::muted.withAlpha (on ? 0.34f : 0.12f));
     g.fillRect (juce::Rectangle<float> (meter.getX(), (float) (int) cy, meter.getWidth(), 1.0f));
 
-    for (const auto c : { -50.0f, -25.0f, 0.0f, 25.0f, 50.0f })
+    for (int tick = -2; tick <= 2; ++tick)
     {
-        const auto centre = c == 0.0f;
+        const auto centre = tick == 0;
         const auto length = (centre ? 11.0f : 5.0f) * s;
 
         if (on)
@@ -207,7 +207,7 @@ void ChromaticTunerComponent::paint (juce::Graphics& g)
         else
             g.setColour (Palette::dimText.withAlpha ((juce::uint8) 0x29));
 
-        g.fillRect (juce::Rectangle<float> ((float) (int) layout.meterX (c), cy - length, 1.0f, 2.0f * length));
+        g.fillRect (juce::Rectangle<float> ((float) (int) layout.meterX (25.0f * (float) tick), cy - length, 1.0f, 2.0f * length));
     }
 
     if (reading.valid)
