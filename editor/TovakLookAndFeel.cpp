@@ -4,6 +4,40 @@
 
 #include <algorithm>
 
+namespace
+{
+float textWidth (const juce::Font& font, const juce::String& text)
+{
+    juce::GlyphArrangement glyphs;
+    glyphs.addLineOfText (font, text, 0.0f, 0.0f);
+    return glyphs.getBoundingBox (0, -1, true).getWidth();
+}
+
+// Centres the text in the area with lines broken at line feeds and spaces,
+// never inside a word: on a narrow button a long name takes another line,
+// and a single word wider than the area is squeezed to fit.
+void drawWordWrappedText (juce::Graphics& g, const juce::String& text, const juce::Font& font, juce::Rectangle<float> area)
+{
+    if (area.isEmpty() || text.isEmpty())
+        return;
+
+    auto widestWord = 0.0f;
+
+    for (const auto& word : juce::StringArray::fromTokens (text, " \r\n", {}))
+        widestWord = std::max (widestWord, textWidth (font, word));
+
+    const auto layoutWidth = std::max (area.getWidth(), widestWord + 1.0f);
+
+    juce::GlyphArrangement glyphs;
+    glyphs.addJustifiedText (font, text, 0.0f, 0.0f, layoutWidth, juce::Justification::horizontallyCentred);
+    const auto box = glyphs.getBoundingBox (0, -1, true);
+
+    glyphs.draw (g, juce::AffineTransform::translation (-0.5f * layoutWidth, -box.getCentreY())
+                        .scaled (area.getWidth() / layoutWidth, 1.0f)
+                        .translated (area.getCentreX(), area.getCentreY()));
+}
+} // namespace
+
 TovakLookAndFeel::TovakLookAndFeel()
 {
     setColour (juce::PopupMenu::backgroundColourId, juce::Colour (0xff0b0f14));
@@ -63,10 +97,9 @@ void TovakLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& bu
 void TovakLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool down)
 {
     g.setColour (button.findColour (juce::TextButton::textColourOffId));
-    g.setFont (fontcompat::makeBoldFont (12.0f));
-    g.drawFittedText (button.getButtonText(),
-                      { 8, down ? 9 : 8, std::max (button.getWidth() - 16, 0), std::max (button.getHeight() - 16, 0) },
-                      juce::Justification::centred, 2, 0.0f);
+    drawWordWrappedText (g, button.getButtonText(), fontcompat::makeBoldFont (12.0f),
+                         juce::Rectangle<int> (8, down ? 9 : 8, std::max (button.getWidth() - 16, 0), std::max (button.getHeight() - 16, 0))
+                             .toFloat());
 }
 
 //==============================================================================
