@@ -5,6 +5,7 @@
 //
 // To time another part of the editor, add a case that builds an EditorRig,
 // sets it up as it needs and passes a lambda to timeEditorSteps.
+#include "BassRecordings.h"
 #include "TovakAudioProcessor.h"
 #include "TovakAudioProcessorEditor.h"
 #include "../tests/editor/VirtualDisplay.h"
@@ -21,27 +22,6 @@ namespace
 {
 constexpr double sampleRate = 44100.0;
 constexpr int blockSize = 512;
-
-juce::AudioBuffer<float> loadBassRecordings()
-{
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    auto files = juce::File (juce::String (VELMORA_TEST_DATA_DIR) + "/bass").findChildFiles (juce::File::findFiles, false, "*.wav");
-    files.sort();
-
-    juce::AudioBuffer<float> line (1, 0);
-
-    for (auto& file : files)
-        if (std::unique_ptr<juce::AudioFormatReader> reader { formats.createReaderFor (file) })
-        {
-            const auto start = line.getNumSamples();
-            line.setSize (1, start + (int) reader->lengthInSamples, true);
-            reader->read (&line, start, (int) reader->lengthInSamples, 0, true, false);
-        }
-
-    jassert (line.getNumSamples() > 0);
-    return line;
-}
 
 /** A processor playing the bass line in a mode, and its editor shown at a size. */
 struct EditorRig
@@ -66,7 +46,7 @@ struct EditorRig
     /** About one tick's worth of audio (33 ms) through the processor. */
     void playOneTick()
     {
-        static const auto bassLine = loadBassRecordings();
+        static const auto bassLine = loadBassLine();
         const auto blocks = juce::jmax (1, juce::roundToInt (0.033 * sampleRate / blockSize));
 
         for (int b = 0; b < blocks; ++b)

@@ -233,6 +233,21 @@ TEST (EditorPresets, AFolderThatCannotBeWrittenIsReportedAndLeavesNoFile)
     EXPECT_EQ (presets.folder.getNumberOfChildFiles (juce::File::findFiles, ".*"), 0); // no temporary left behind
 }
 
+TEST (EditorPresets, AFolderThatIsGoneIsReportedAndNothingIsWritten)
+{
+    PresetFolder presets;
+    ShownEditor shown;
+    ReplaceAnswer answers (*shown.editor, true);
+    const auto gone = presets.folder.getChildFile ("removed meanwhile");
+
+    shown.editor->onSavePresetChosen (gone.getChildFile ("bass"));
+
+    ASSERT_EQ (answers.failures.size(), 1);
+    EXPECT_TRUE (answers.failures[0].contains ("bass.tovakpreset"));
+    EXPECT_FALSE (gone.exists());
+    EXPECT_EQ (presets.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 0);
+}
+
 TEST (EditorPresets, PresetFolderIsInTheDocuments)
 {
     const auto folder = TovakAudioProcessorEditor::getPresetFolder();
