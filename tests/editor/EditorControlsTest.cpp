@@ -120,9 +120,7 @@ TEST (EditorControls, TipsFollowTheStoredPreferenceWithinOneTick)
     auto& knob = Access::knob (editor, 0);
 
     // A bubble is showing.
-    shown.pointAtCentre (knob);
-    shown.track (1000);
-    shown.track (1700);
+    shown.restOn (knob, 1000);
     ASSERT_TRUE (bubble.isVisible());
 
     // A restored state switches the tips off: gone at the next tick.
@@ -147,9 +145,7 @@ TEST (EditorControls, TipsButtonStoresThePreferenceAndHidesAnOpenBubble)
     auto& editor = *shown.editor;
     auto& bubble = Access::bubble (editor);
 
-    shown.pointAtCentre (Access::knob (editor, 2));
-    shown.track (100);
-    shown.track (800);
+    shown.restOn (Access::knob (editor, 2), 100);
     ASSERT_TRUE (bubble.isVisible());
 
     Access::tipsButton (editor).triggerClick();

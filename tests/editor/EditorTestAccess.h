@@ -113,6 +113,15 @@ struct ShownEditor
         pointAt (component, component.getLocalBounds().getCentre());
     }
 
+    /** Rests the pointer on a component from 'start' until just past the
+        600 ms delay: two tracker steps, after which its bubble shows. */
+    void restOn (juce::Component& component, juce::uint32 start)
+    {
+        pointAtCentre (component);
+        track (start);
+        track (start + 601);
+    }
+
     /** One tracker step at the given clock time. */
     void track (juce::uint32 nowMs)
     {

@@ -77,9 +77,7 @@ TEST (EditorTooltip, MovingToTheNextKnobHidesThenShowsItsHelp)
     ShownEditor shown;
     auto& bubble = Access::bubble (*shown.editor);
 
-    shown.pointAtCentre (Access::knob (*shown.editor, 0));
-    shown.track (1000);
-    shown.track (1700);
+    shown.restOn (Access::knob (*shown.editor, 0), 1000);
     ASSERT_TRUE (bubble.isVisible());
 
     shown.pointAtCentre (Access::knob (*shown.editor, 1));
@@ -178,9 +176,7 @@ TEST (EditorTooltip, ShowingTheDnaLabHidesTheBubble)
     auto& editor = *shown.editor;
     auto& bubble = Access::bubble (editor);
 
-    shown.pointAtCentre (Access::saveButton (editor));
-    shown.track (1000);
-    shown.track (1601);
+    shown.restOn (Access::saveButton (editor), 1000);
     ASSERT_TRUE (bubble.isVisible());
     EXPECT_EQ (bubble.tipText, "SAVE USER PRESET");
 
