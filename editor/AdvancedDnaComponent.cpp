@@ -105,6 +105,22 @@ void styleHeaderCaption (juce::Label& label, const juce::String& text)
     label.setFont (fontcompat::makeBoldFont (8.5f));
 }
 
+/** A card's content area: the card less its padding on every side (sizes
+    not below 0), and the title band at the top of that area. */
+struct CardInterior
+{
+    int x, y, width, height, titleBand;
+};
+
+CardInterior cardInterior (juce::Rectangle<float> bounds, int pad, float titleBandHeight)
+{
+    const auto card = bounds.toNearestInt();
+    const auto height = std::max (0, card.getHeight() - 2 * pad);
+
+    return { card.getX() + pad, card.getY() + pad, std::max (0, card.getWidth() - 2 * pad), height,
+             std::min (height, juce::roundToInt (titleBandHeight)) };
+}
+
 void styleHeaderButton (juce::TextButton& button)
 {
     button.setColour (juce::TextButton::buttonColourId, Palette::panel);
@@ -468,12 +484,9 @@ void AdvancedDnaComponent::layOutModules (int pad)
 {
     const auto s = metrics.scale;
     const auto r = [s] (float k) { return juce::roundToInt (k * s); };
-    const auto card = modulesCardBounds.toNearestInt();
-
-    const auto gw = std::max (0, card.getWidth() - 2 * pad);
-    const auto gh = std::max (0, card.getHeight() - 2 * pad);
-    const auto titleBand = std::min (gh, juce::roundToInt (3.0f * s + metrics.headerHeight));
-    const auto gridHeight = gh - titleBand;
+    const auto inside = cardInterior (modulesCardBounds, pad, 3.0f * s + metrics.headerHeight);
+    const auto gw = inside.width;
+    const auto gridHeight = inside.height - inside.titleBand;
 
     const auto columns = gw < r (1060) ? 4 : 7;
     const auto rows = ((int) numModules + columns - 1) / columns;
@@ -488,8 +501,8 @@ void AdvancedDnaComponent::layOutModules (int pad)
         const auto spanWidth = column == columns - 1 ? gw - column * columnWidth : columnWidth;
         const auto spanHeight = row == rows - 1 ? gridHeight - row * rowHeight : rowHeight;
 
-        const auto x = card.getX() + pad + e + column * columnWidth;
-        const auto y = card.getY() + pad + titleBand + e + row * rowHeight;
+        const auto x = inside.x + e + column * columnWidth;
+        const auto y = inside.y + inside.titleBand + e + row * rowHeight;
         const auto cellWidth = std::max (0, spanWidth - 2 * e);
         const auto c = std::max (0, spanHeight - 2 * e);
 
@@ -508,15 +521,12 @@ void AdvancedDnaComponent::layOutExpertControls (int pad)
 {
     const auto s = metrics.scale;
     const auto r = [s] (float k) { return juce::roundToInt (k * s); };
-    const auto card = expertCardBounds.toNearestInt();
-
-    const auto iw = std::max (0, card.getWidth() - 2 * pad);
-    const auto ih = std::max (0, card.getHeight() - 2 * pad);
-    const auto titleBand = std::min (ih, juce::roundToInt (4.0f * s + metrics.headerHeight));
-    const auto octaveHeight = std::min (ih - titleBand, r (34));
-    auto gridHeight = ih - titleBand - octaveHeight;
-    const auto x0 = card.getX() + pad;
-    const auto y0 = card.getY() + pad + titleBand;
+    const auto inside = cardInterior (expertCardBounds, pad, 4.0f * s + metrics.headerHeight);
+    const auto iw = inside.width;
+    const auto octaveHeight = std::min (inside.height - inside.titleBand, r (34));
+    auto gridHeight = inside.height - inside.titleBand - octaveHeight;
+    const auto x0 = inside.x;
+    const auto y0 = inside.y + inside.titleBand;
 
     const auto octaveLabelWidth = std::min (iw, r (98));
     octaveLabel.setBounds (x0, y0 + gridHeight, octaveLabelWidth, octaveHeight);
@@ -543,19 +553,15 @@ void AdvancedDnaComponent::layOutEqBands (int pad)
 {
     const auto s = metrics.scale;
     const auto r = [s] (float k) { return juce::roundToInt (k * s); };
-    const auto card = eqCardBounds.toNearestInt();
-
-    const auto iw = std::max (0, card.getWidth() - 2 * pad);
-    const auto columnWidth = iw / (int) numEqBands;
-    const auto ih = std::max (0, card.getHeight() - 2 * pad);
-    const auto titleBand = std::min (ih, juce::roundToInt (4.0f * s + metrics.headerHeight));
-    const auto columnHeight = std::max (0, ih - titleBand);
-    const auto y = card.getY() + pad + titleBand;
+    const auto inside = cardInterior (eqCardBounds, pad, 4.0f * s + metrics.headerHeight);
+    const auto columnWidth = inside.width / (int) numEqBands;
+    const auto columnHeight = std::max (0, inside.height - inside.titleBand);
+    const auto y = inside.y + inside.titleBand;
     const auto n = r (2);
     const auto labelHeight = std::min (r (23), columnHeight);
 
-    auto x = card.getX() + pad;
-    auto remaining = iw;
+    auto x = inside.x;
+    auto remaining = inside.width;
 
     for (size_t j = 0; j < numEqBands; ++j)
     {

@@ -13,6 +13,7 @@
 #include <map>
 
 using Access = AdvancedDnaComponentTestAccess;
+using dnalab_testing::allParameterValues;
 using dnalab_testing::click;
 using render_helpers::ScopedUiLanguage;
 using testing_helpers::getRaw;
@@ -20,18 +21,6 @@ using testing_helpers::setRaw;
 
 namespace
 {
-/** Every parameter value, to show that something changed none of them. */
-std::map<juce::String, float> allParameterValues (TovakAudioProcessor& processor)
-{
-    std::map<juce::String, float> values;
-
-    for (auto* parameter : processor.getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
-            values[ranged->getParameterID()] = getRaw (processor, ranged->getParameterID());
-
-    return values;
-}
-
 struct DnaLabPanel : ::testing::Test
 {
     TovakAudioProcessor processor;

@@ -10,9 +10,10 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
+#include <stdexcept>
 
 using Access = AdvancedDnaComponentTestAccess;
+using dnalab_testing::allParameterValues;
 using render_helpers::ScopedUiLanguage;
 using testing_helpers::getRaw;
 using testing_helpers::setRaw;
@@ -38,17 +39,6 @@ bool deliverKey (juce::Component& first, const juce::KeyPress& key)
             return true;
 
     return false;
-}
-
-std::map<juce::String, float> allParameterValues (TovakAudioProcessor& processor)
-{
-    std::map<juce::String, float> values;
-
-    for (auto* parameter : processor.getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
-            values[ranged->getParameterID()] = getRaw (processor, ranged->getParameterID());
-
-    return values;
 }
 
 const juce::KeyPress ctrlD ('d', juce::ModifierKeys::commandModifier, 0);
@@ -134,17 +124,17 @@ TEST_F (DnaLabInEditor, ThePanelCoversTheBodyAtEverySize)
     }
 }
 
-TEST_F (DnaLabInEditor, TheTickRestylesTheModulesWhileThePanelIsOpen)
+TEST_F (DnaLabInEditor, AutomatedModuleSwitchesRestyleTheOpenPanel)
 {
+    // Host automation reaches the module button through its attachment, and
+    // the button's restyle follows without waiting for the editor's tick.
     deliverKey (editor, ctrlD);
     setRaw (processor, "chorusOn", 0.0f);
-    editor.timerCallback();
 
     EXPECT_FALSE (Access::mixKnob (panel, 3).isEnabled());
     EXPECT_EQ (Access::moduleToggle (panel, 3).findColour (juce::TextButton::textColourOffId), Palette::dimText);
 
     setRaw (processor, "chorusOn", 1.0f);
-    editor.timerCallback();
     EXPECT_TRUE (Access::mixKnob (panel, 3).isEnabled());
 }
 

@@ -251,8 +251,8 @@ TEST_P (DnaLabAtEditorSize, MixKnobRingsKeepClearOfTheirCaptionAndCell)
 }
 
 INSTANTIATE_TEST_SUITE_P (EditorSizes, DnaLabAtEditorSize, ::testing::ValuesIn (windowCases),
-                          [] (const ::testing::TestParamInfo<WindowCase>& info)
-                          { return juce::String (info.param.name).upToFirstOccurrenceOf (" ", false, false).toStdString(); });
+                          [] (const ::testing::TestParamInfo<WindowCase>& row)
+                          { return juce::String (row.param.name).upToFirstOccurrenceOf (" ", false, false).toStdString(); });
 
 //==============================================================================
 TEST (DnaLabLayout, ANarrowPanelPutsTheModulesInTwoRowsOfFour)

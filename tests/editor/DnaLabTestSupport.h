@@ -6,6 +6,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <map>
 #include <memory>
 
 /** Reaches the DNA Lab's controls, which the panel keeps private. */
@@ -60,6 +61,18 @@ struct PanelInWindow
     juce::Component window;
     AdvancedDnaComponent panel;
 };
+
+/** Every parameter's raw value by id, to show that something changed none of them. */
+inline std::map<juce::String, float> allParameterValues (TovakAudioProcessor& processor)
+{
+    std::map<juce::String, float> values;
+
+    for (auto* parameter : processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            values[ranged->getParameterID()] = ranged->convertFrom0to1 (ranged->getValue());
+
+    return values;
+}
 
 /** A left click in the middle of a component, through its mouse handlers. */
 inline void click (juce::Component& component, int numberOfClicks = 1)
