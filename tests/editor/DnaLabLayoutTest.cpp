@@ -200,8 +200,10 @@ TEST_P (DnaLabAtEditorSize, CardsAndControlsFitWithoutOverlapping)
 
     // The panel's own title is painted left of the first caption of the row.
     // Its text starts about 24 s in, 10 s high (8..13 px).
-    const auto titleWidth = fontcompat::makeBoldFont (juce::jlimit (8.0f, 13.0f, 10.0f * s))
-                                .getStringWidthFloat (juce::String::fromUTF8 ("CONTROLES AVANÇADOS"));
+    juce::GlyphArrangement title;
+    title.addLineOfText (fontcompat::makeBoldFont (juce::jlimit (8.0f, 13.0f, 10.0f * s)),
+                         juce::String::fromUTF8 ("CONTROLES AVANÇADOS"), 0.0f, 0.0f);
+    const auto titleWidth = title.getBoundingBox (0, -1, true).getWidth();
     EXPECT_GT ((float) Access::dnaTypeLabel (p).getX(), 26.0f * s + titleWidth);
 }
 
