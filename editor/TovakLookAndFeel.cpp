@@ -13,18 +13,33 @@ float textWidth (const juce::Font& font, const juce::String& text)
     return glyphs.getBoundingBox (0, -1, true).getWidth();
 }
 
+float widestWordWidth (const juce::Font& font, const juce::String& text)
+{
+    auto widest = 0.0f;
+
+    for (const auto& word : juce::StringArray::fromTokens (text, " \r\n", {}))
+        widest = std::max (widest, textWidth (font, word));
+
+    return widest;
+}
+
 // Centres the text in the area with lines broken at line feeds and spaces,
 // never inside a word: on a narrow button a long name takes another line,
-// and a single word wider than the area is squeezed to fit.
-void drawWordWrappedText (juce::Graphics& g, const juce::String& text, const juce::Font& font, juce::Rectangle<float> area)
+// and a single word wider than the area is squeezed to fit, down to 0.7 of
+// its width, then drawn smaller.
+void drawWordWrappedText (juce::Graphics& g, const juce::String& text, juce::Font font, juce::Rectangle<float> area)
 {
     if (area.isEmpty() || text.isEmpty())
         return;
 
-    auto widestWord = 0.0f;
+    constexpr auto minimumSqueeze = 0.7f;
+    auto widestWord = widestWordWidth (font, text);
 
-    for (const auto& word : juce::StringArray::fromTokens (text, " \r\n", {}))
-        widestWord = std::max (widestWord, textWidth (font, word));
+    if (widestWord * minimumSqueeze > area.getWidth())
+    {
+        font = font.withHeight (std::max (7.0f, font.getHeight() * area.getWidth() / (widestWord * minimumSqueeze)));
+        widestWord = widestWordWidth (font, text);
+    }
 
     const auto layoutWidth = std::max (area.getWidth(), widestWord + 1.0f);
 
@@ -103,6 +118,38 @@ void TovakLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& butt
 }
 
 //==============================================================================
+namespace
+{
+// Room left for the selected item's text: JUCE keeps the right 30 pixels of a
+// combo box for the arrow, and the label keeps a small border on each side.
+constexpr int comboArrowWidth = 30;
+const juce::BorderSize<int> comboTextBorder { 1, 4, 1, 2 };
+constexpr float comboMinimumSqueeze = 0.75f;
+constexpr float comboMinimumFontHeight = 9.0f;
+} // namespace
+
+juce::Font TovakLookAndFeel::getComboBoxFont (juce::ComboBox& box)
+{
+    auto font = LookAndFeel_V4::getComboBoxFont (box);
+    const auto room = (float) (box.getWidth() - comboArrowWidth - comboTextBorder.getLeftAndRight());
+
+    auto widest = 0.0f;
+    for (int i = 0; i < box.getNumItems(); ++i)
+        widest = std::max (widest, textWidth (font, box.getItemText (i)));
+
+    if (room > 0.0f && widest * comboMinimumSqueeze > room)
+        font = font.withHeight (std::max (comboMinimumFontHeight, font.getHeight() * room / (widest * comboMinimumSqueeze)));
+
+    return font;
+}
+
+void TovakLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
+{
+    LookAndFeel_V4::positionComboBoxText (box, label);
+    label.setBorderSize (comboTextBorder);
+    label.setMinimumHorizontalScale (comboMinimumSqueeze);
+}
+
 void TovakLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool down,
                                      int buttonX, int buttonY, int buttonW, int buttonH, juce::ComboBox& box)
 {
