@@ -75,7 +75,7 @@ juce::String FooterStatusComponent::levelReadoutText (float levelDb)
 juce::String FooterStatusComponent::statusText (double sampleRate, float levelDb)
 {
     const auto kilohertz = sampleRate > 0.0 ? sampleRate / 1000.0 : 0.0;
-    const auto active = levelDb > -72.0f;
+    const auto active = isInputLevelActive (levelDb);
 
     return pickLanguageText ("NATIVE DSP  /  ", "DSP NATIVO  /  ")
          + juce::String (kilohertz, 1) + " kHz  /  "
@@ -97,7 +97,7 @@ void FooterStatusComponent::paint (juce::Graphics& g)
 
     // One reading serves the meter, the lamp and the status line.
     const auto levelDb = audioProcessor.inputLevelDb.load();
-    const auto active = levelDb > -72.0f;
+    const auto active = isInputLevelActive (levelDb);
 
     drawPanelCard (g, { 0.0f, 0.0f, w, h }, m, Palette::accent, false, 0.2f);
 

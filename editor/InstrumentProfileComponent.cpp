@@ -10,12 +10,6 @@
 
 namespace
 {
-/** The input counts as active above -72 dBFS (the same rule as isInputActive). */
-bool isActiveLevel (float inputLevelDb)
-{
-    return inputLevelDb > -72.0f;
-}
-
 juce::String withOneDecimal (float value)
 {
     return juce::String ((double) value, 1);
@@ -59,7 +53,7 @@ juce::String InstrumentProfileComponent::rowLabel (int row)
 
 juce::String InstrumentProfileComponent::rowValueText (int row, const Readings& r)
 {
-    const auto active = isActiveLevel (r.inputLevelDb);
+    const auto active = isInputLevelActive (r.inputLevelDb);
 
     switch (row)
     {
@@ -85,7 +79,7 @@ float InstrumentProfileComponent::rowBarFraction (int row, const Readings& r)
         case 0:  return juce::jlimit (0.0f, 1.0f, (r.inputLevelDb + 90.0f) / 72.0f);
         case 1:  return juce::jlimit (0.0f, 1.0f, r.dynamicRangeDb / 30.0f);
         case 2:  return juce::jlimit (0.0f, 1.0f, (r.noiseFloorDb + 90.0f) / 50.0f);
-        case 3:  return isActiveLevel (r.inputLevelDb) ? juce::jlimit (0.0f, 1.0f, r.trackingStability / 100.0f) : 0.0f;
+        case 3:  return isInputLevelActive (r.inputLevelDb) ? juce::jlimit (0.0f, 1.0f, r.trackingStability / 100.0f) : 0.0f;
         default: return 0.0f;
     }
 }
@@ -149,7 +143,7 @@ void InstrumentProfileComponent::paint (juce::Graphics& g)
 
     // One reading for the whole paint, so the rows agree with each other.
     const auto readings = readProcessor();
-    const auto active = isActiveLevel (readings.inputLevelDb);
+    const auto active = isInputLevelActive (readings.inputLevelDb);
 
     for (int i = 0; i < numRows; ++i)
     {
