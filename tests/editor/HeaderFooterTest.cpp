@@ -1,4 +1,6 @@
+#include "EngineSelectorComponent.h"
 #include "FooterStatusComponent.h"
+#include "InstrumentProfileComponent.h"
 #include "Palette.h"
 #include "PanelTestSupport.h"
 #include "PremiumSectionComponent.h"
@@ -259,6 +261,43 @@ TEST (SectionFrame, TitleFollowsTheEditor)
     EXPECT_FALSE (frame.isOpaque());
     frame.title = juce::String::fromUTF8 ("CONTROLES DE SOM / PERSONALIDADE");
     EXPECT_EQ (frame.title, "CONTROLES DE SOM / PERSONALIDADE");
+}
+
+//==============================================================================
+TEST (PanelSizes, DegenerateSizesPaintAndLayOutSafely)
+{
+    TovakAudioProcessor processor;
+    processor.inputLevelDb = 2.0f;
+    processor.detectedPitchHz = 41.2f;
+
+    TopNavigationComponent bar (processor);
+    FooterStatusComponent footer (processor);
+    PremiumSectionComponent section ("SOUND CONTROLS / PERSONALITY", Palette::accent);
+    InstrumentProfileComponent profile (processor);
+    EngineSelectorComponent selector (processor);
+    juce::Component* panels[] = { &bar, &footer, &section, &profile, &selector };
+
+    for (auto* panel : panels)
+        for (const auto size : { juce::Point<int> (0, 0), juce::Point<int> (1, 1), juce::Point<int> (40, 12), juce::Point<int> (120, 42) })
+        {
+            // A window of the smallest scale and one of the largest.
+            for (const int windowWidth : { 600, 3000 })
+            {
+                panel_test::Window window (*panel, windowWidth, 900, { 0, 0, size.x, size.y });
+
+                if (size.x == 0)
+                    continue;
+
+                const auto image = panel_test::snapshot (*panel);
+                EXPECT_EQ (image.getWidth(), size.x);
+
+                for (int i = 0; i < panel->getNumChildComponents(); ++i)
+                {
+                    EXPECT_GE (panel->getChildComponent (i)->getWidth(), 0);
+                    EXPECT_GE (panel->getChildComponent (i)->getHeight(), 0);
+                }
+            }
+        }
 }
 
 //==============================================================================
