@@ -44,6 +44,14 @@ NOTES = [
     (45, "finger"),   # A2
     (50, "pick"),     # D3
     (55, "finger"),   # G3
+    (42, "acoustic"), # F#2
+    (47, "acoustic"), # B2
+    (54, "acoustic"), # F#3
+    (41, "slap"),     # F2
+    (43, "slap"),     # G2
+    (38, "slap"),     # D2
+    (43, "slap2"),    # G2
+    (41, "slap2"),    # F2
 ]
 
 NOTE_NAMES = ["c", "cs", "d", "ds", "e", "f", "fs", "g", "gs", "a", "as", "b"]
