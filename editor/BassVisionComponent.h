@@ -2,16 +2,37 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
+
 class TovakAudioProcessor;
 
-/** The tone analysis panel: five band rows and the live spectrum. */
-class BassVisionComponent : public juce::Component
+/** The tone analysis panel: five band rows (glyph, name, range, segment meter
+    with a falling peak, level word and dB value) over the live spectrum.
+    It only shows the processor's analysis and changes nothing in the sound. */
+class BassVisionComponent : public juce::Component,
+                            public juce::TooltipClient
 {
 public:
+    static constexpr int numBands = 5;
+    static constexpr int numSpectrumPoints = 64;
+
     explicit BassVisionComponent (TovakAudioProcessor& processor);
 
-    /** One display step; the editor's timer calls it about every 33 ms. */
+    /** One display step; the editor's timer calls it about every 33 ms. The
+        levels move 0.24 and the spectrum 0.3 of the way to the live values;
+        a peak falls 0.0055 per step and never lies below its level. */
     void updateFromProcessor();
+
+    void paint (juce::Graphics& g) override;
+
+    /** The help text of the row or the spectrum under the mouse, else of the panel. */
+    juce::String getTooltip() override;
+
+    /** The help text for a point in local coordinates. */
+    juce::String getTooltipAt (juce::Point<int> position) const;
+
+    /** A band level 0..1 as dB on the panel's scale (level x 60 - 72), one decimal: "-42.0 dB". */
+    static juce::String levelDecibelText (float level);
 
     /** The round badge of an analysis band with its glyph: 0 sub (wave), 1 body
         (target), 2 low mid (bell), 3 presence (pulse), 4 and any other index
@@ -19,5 +40,19 @@ public:
     static void drawBandIcon (juce::Graphics& g, juce::Rectangle<float> area, int band, juce::Colour colour, float scale);
 
 private:
+    friend struct BassVisionTestAccess;
+
+    void paintBandRow (juce::Graphics& g, juce::Rectangle<float> row, int band, float s);
+    void paintSpectrum (juce::Graphics& g, juce::Rectangle<float> box, float s);
+
     TovakAudioProcessor& audioProcessor;
+    std::array<float, numBands> bandLevels {};
+    std::array<float, numBands> bandPeaks {};
+    std::array<float, numSpectrumPoints> spectrum {};
+    std::array<juce::Rectangle<int>, numBands> rowBounds {};
+    juce::Rectangle<int> spectrumBounds;
+    juce::Path curve;     // the spectrum line, rebuilt at each paint
+    juce::Path curveFill; // the same line closed along the bottom
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BassVisionComponent)
 };
