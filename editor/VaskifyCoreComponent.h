@@ -105,6 +105,9 @@ private:
         core. */
     void drawCachedFrame (juce::Graphics& g, const UiMetrics& m, juce::Colour cardColour);
     void drawCachedMetal (juce::Graphics& g, const UiMetrics& m, int layer);
+    /** drawTickArc of a whole circle around the core's centre, through images. */
+    void drawCachedTickRing (juce::Graphics& g, int ring, float innerRadius, float outerRadius,
+                             int ticks, float level, juce::Colour colour);
 
     TovakAudioProcessor& audioProcessor;
 
@@ -162,6 +165,7 @@ private:
 
     CachedLayer frameCache;
     std::array<CachedLayer, 2> metalCaches;
+    std::array<CachedLayer, 4> tickCaches; // per tick ring: all lit, none lit
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VaskifyCoreComponent)
 };

@@ -389,6 +389,56 @@ void VaskifyCoreComponent::drawCachedMetal (juce::Graphics& g, const UiMetrics& 
     });
 }
 
+void VaskifyCoreComponent::drawCachedTickRing (juce::Graphics& g, int ring, float innerRadius, float outerRadius,
+                                               int ticks, float level, juce::Colour colour)
+{
+    // A full circle of ticks (drawTickArc from 0 to 2 pi) differs between
+    // levels only in which ticks are lit. It is kept as two images, every
+    // tick lit and none but the first lit, and each tick is taken from one
+    // of them through a ring-sector clip whose edges lie halfway between
+    // ticks, where neither image has any ink. The first and the last tick
+    // share the top; the unlit image draws them as drawTickArc does below a
+    // full level.
+    const auto centre = outerRing.getCentre();
+    const auto n = juce::jlimit (2, 256, ticks);
+    const auto last = (int) std::nearbyint ((float) (n - 1) * juce::jlimit (0.0f, 1.0f, level));
+    const auto reach = outerRadius + 3.0f;
+    const auto area = circleAround (centre, 2.0f * reach);
+    const auto key = juce::String (innerRadius) + "|" + juce::String (outerRadius) + "|" + juce::String (n) + "|" + colour.toString();
+    const auto innerEdge = std::max (innerRadius - 0.32f * (outerRadius - innerRadius) - 3.0f, 0.0f) / reach;
+    const auto step = twoPi / (float) (n - 1);
+
+    const auto drawPart = [&] (int part, float fromAngle, float toAngle, bool clipped)
+    {
+        juce::Graphics::ScopedSaveState state (g);
+
+        if (clipped)
+        {
+            juce::Path sector;
+            sector.addPieSegment (area, fromAngle, toAngle, innerEdge);
+            g.reduceClipRegion (sector);
+        }
+
+        drawThroughCache (g, tickCaches[(size_t) (2 * ring + part)], area, juce::Image::ARGB, key, [&] (juce::Graphics& ig)
+        {
+            drawTickArc (ig, centre, innerRadius, outerRadius, 0.0f, twoPi, n, part == 0 ? 1.0f : 0.0f, colour);
+        });
+    };
+
+    if (last >= n - 1)
+    {
+        drawPart (0, 0.0f, twoPi, false);
+        return;
+    }
+
+    const auto boundary = ((float) last + 0.5f) * step;
+
+    if (last >= 1)
+        drawPart (0, 0.5f * step, boundary, true);
+
+    drawPart (1, boundary, twoPi + 0.5f * step, last >= 1);
+}
+
 void VaskifyCoreComponent::drawCoreRings (juce::Graphics& g, const UiMetrics& m, juce::Colour cardColour, juce::Colour modeColour)
 {
     if (outerRing.isEmpty())
@@ -401,18 +451,29 @@ void VaskifyCoreComponent::drawCoreRings (juce::Graphics& g, const UiMetrics& m,
     const auto a1 = 0.022f * inputLevel + 0.006f + 0.04f * transient;
     const auto a2 = 0.035f * waveformPeak + 0.014f + 0.078f * transient;
 
+    // The haze discs lie under the opaque metal disc: only their rims outside
+    // it can show, so each is filled as a ring from just inside the disc's edge.
+    const auto fillHaze = [&g, hidden = o.reduced (2.0f)] (juce::Rectangle<float> disc)
+    {
+        juce::Path ring;
+        ring.addEllipse (disc);
+        ring.addEllipse (hidden);
+        ring.setUsingNonZeroWinding (false);
+        g.fillPath (ring);
+    };
+
     for (int k = 6; k >= 1; --k)
     {
         const auto t = (float) k / 6.0f;
         g.setColour (Palette::hot.withAlpha ((1.0f - 0.5f * t) * a1));
-        g.fillEllipse (o.expanded ((16.0f * t + 11.0f) * s));
+        fillHaze (o.expanded ((16.0f * t + 11.0f) * s));
     }
 
     for (int k = 3; k >= 1; --k)
     {
         const auto t = (float) k / 3.0f;
         g.setColour (cardColour.withAlpha ((1.0f - 0.34f * t) * a2));
-        g.fillEllipse (o.expanded ((8.0f * t + 3.0f) * s));
+        fillHaze (o.expanded ((8.0f * t + 3.0f) * s));
     }
 
     g.setColour (Palette::hot.withAlpha (0.07f * inputLevel + 0.02f + 0.055f * transient));
@@ -422,10 +483,8 @@ void VaskifyCoreComponent::drawCoreRings (juce::Graphics& g, const UiMetrics& m,
 
     drawCachedMetal (g, m, 0);
 
-    drawTickArc (g, centre, 0.43f * ring2.getWidth(), 0.48f * ring2.getWidth(), 0.0f, twoPi, 96,
-                 inputActive ? energy : 0.0f, Palette::hot);
-    drawTickArc (g, centre, 0.385f * ring2.getWidth(), 0.405f * ring2.getWidth(), 0.0f, twoPi, 72,
-                 inputActive ? stability : 0.0f, Palette::accent);
+    drawCachedTickRing (g, 0, 0.43f * ring2.getWidth(), 0.48f * ring2.getWidth(), 96, inputActive ? energy : 0.0f, Palette::hot);
+    drawCachedTickRing (g, 1, 0.385f * ring2.getWidth(), 0.405f * ring2.getWidth(), 72, inputActive ? stability : 0.0f, Palette::accent);
 
     g.setColour (cardColour.withAlpha (0.13f * inputLevel + 0.045f + 0.11f * transient));
     g.drawEllipse (ring3.expanded (6.0f * s), (4.0f * transient + 4.0f) * s);

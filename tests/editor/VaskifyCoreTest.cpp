@@ -1,4 +1,5 @@
 #include "AnalysisViewHelpers.h"
+#include "MeterDrawing.h"
 #include "Palette.h"
 #include "RenderHelpers.h"
 #include "UiLanguage.h"
@@ -39,6 +40,11 @@ struct VaskifyCoreTestAccess
     static juce::Rectangle<float> ring3 (const Core& c) { return c.ring3; }
     static juce::Rectangle<float> innerRing (const Core& c) { return c.innerRing; }
     static size_t markerCount (const Core& c) { return c.markerCount; }
+
+    static void drawCachedTickRing (Core& c, juce::Graphics& g, float innerRadius, float outerRadius, int ticks, float level)
+    {
+        c.drawCachedTickRing (g, 0, innerRadius, outerRadius, ticks, level, Palette::hot);
+    }
 
     static void drawFrame (Core& c, juce::Graphics& g)
     {
@@ -614,6 +620,45 @@ TEST_F (CoreFixture, RingsAndCardFollowTheModeAndTheLearn)
     EXPECT_EQ (live.getPixelAt (0, 501), Palette::background);
 }
 
+/** Largest difference of any channel between two images of one size. */
+int largestDifference (const juce::Image& a, const juce::Image& b)
+{
+    int largest = 0;
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            largest = std::max ({ largest, std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
+                                  std::abs (p.getBlue() - q.getBlue()), std::abs (p.getAlpha() - q.getAlpha()) });
+        }
+
+    return largest;
+}
+
+TEST_F (CoreFixture, CachedTickRingsMatchTheTickArcAtEveryLevel)
+{
+    const auto centre = Access::outerRing (core).getCentre();
+    const struct { float inner, outer; int ticks; } rings[] { { 136.2f, 152.0f, 96 }, { 121.9f, 128.3f, 72 }, { 102.3f, 107.6f, 72 } };
+
+    for (const auto& ring : rings)
+    {
+        for (float level : { 0.0f, 0.004f, 0.02f, 0.37f, 0.5f, 0.993f, 1.0f })
+        {
+            const auto cached = render_helpers::render (642, 502, [&] (juce::Graphics& g)
+            {
+                Access::drawCachedTickRing (core, g, ring.inner, ring.outer, ring.ticks, level);
+            }, Palette::shade);
+            const auto direct = render_helpers::render (642, 502, [&] (juce::Graphics& g)
+            {
+                drawTickArc (g, centre, ring.inner, ring.outer, 0.0f, juce::MathConstants<float>::twoPi, ring.ticks, level, Palette::hot);
+            }, Palette::shade);
+
+            EXPECT_LE (largestDifference (cached, direct), 2) << ring.ticks << " ticks at level " << level;
+        }
+    }
+}
+
 TEST (VaskifyCoreRender, PlayedBassBusyIdleAndLearningToPng)
 {
     PlayedBass bass ("a1_finger.wav");
@@ -658,3 +703,4 @@ TEST (VaskifyCoreRender, PlayedBassBusyIdleAndLearningToPng)
     }
 }
 } // namespace
+
