@@ -46,6 +46,11 @@ struct VaskifyCoreTestAccess
         c.drawCachedTickRing (g, 0, innerRadius, outerRadius, ticks, level, Palette::hot);
     }
 
+    static void drawCoreRings (Core& c, juce::Graphics& g)
+    {
+        c.drawCoreRings (g, UiMetrics::forComponent (c), Palette::hot, Palette::accent);
+    }
+
     static void drawFrame (Core& c, juce::Graphics& g)
     {
         c.drawFrame (g, UiMetrics::forComponent (c), c.learning ? Palette::accent : Palette::hot);
@@ -657,6 +662,35 @@ TEST_F (CoreFixture, CachedTickRingsMatchTheTickArcAtEveryLevel)
             EXPECT_LE (largestDifference (cached, direct), 2) << ring.ticks << " ticks at level " << level;
         }
     }
+}
+
+TEST_F (CoreFixture, TheHazeTintsTheRimAroundTheMetal)
+{
+    Analysis loud;
+    loud.inputDb = -6.0f;
+    loud.waveformValue = 0.6f;
+
+    for (int n = 0; n < 5; ++n)
+    {
+        loud.publish (processor);
+        core.tick (tickSeconds);
+    }
+
+    const auto outer = Access::outerRing (core);
+    const auto centre = outer.getCentre();
+    const auto image = render_helpers::render (642, 502, [&] (juce::Graphics& g) { Access::drawCoreRings (core, g); }, Palette::shade);
+
+    // Between the accent ring (ends 9 px out) and the magenta ring (starts
+    // about 10 px out) only the haze lies over the background: magenta-tinted.
+    for (float degrees : { 20.0f, 160.0f, 250.0f })
+    {
+        const auto c = pixelOnCircle (image, centre, outer.getWidth() / 2.0f + 9.5f, degrees);
+        EXPECT_GT (c.getRed(), Palette::shade.getRed() + 8) << degrees;
+        EXPECT_GT (c.getRed(), c.getGreen() + 8) << degrees;
+    }
+
+    // Beyond the largest haze disc and the magenta ring, nothing.
+    EXPECT_EQ (pixelOnCircle (image, centre, outer.getWidth() / 2.0f + 40.0f, 20.0f), Palette::shade);
 }
 
 TEST (VaskifyCoreRender, PlayedBassBusyIdleAndLearningToPng)
