@@ -116,32 +116,45 @@ void BassVisionComponent::paint (juce::Graphics& g)
     const auto s = m.scale;
     const auto bounds = getLocalBounds().toFloat();
 
-    drawPanelCard (g, bounds, m, Palette::accent, true, 0.42f);
-    drawSectionTitle (g, bounds, pickLanguageText ("TONE ANALYSIS / LIVE", "ANÁLISE DE TIMBRE / AO VIVO"), m, Palette::accent);
-
     auto area = bounds.reduced (14.0f * s);
     area.removeFromTop (m.headerHeight + 3.0f * s);
     const auto spectrumBox = area.removeFromBottom (0.27f * area.getHeight());
     spectrumBounds = roundedRect (spectrumBox);
     area.removeFromBottom (5.0f * s);
     const auto rowHeight = area.getHeight() / (float) numBands;
+    std::array<juce::Rectangle<float>, numBands> rows;
+
+    for (size_t k = 0; k < rows.size(); ++k)
+    {
+        rows[k] = area.removeFromTop (rowHeight).reduced (0.0f, 2.0f * s);
+        rowBounds[k] = roundedRect (rows[k]);
+    }
+
+    // Everything but the levels, the peaks and the spectrum curve depends only
+    // on the size and the language: the card, the rows' backgrounds, glyphs and
+    // names, the spectrum box and its grid. The rows do not overlap, so their
+    // fixed parts may all be drawn before their moving parts.
+    background.draw (g, bounds, juce::Image::ARGB, juce::String (s) + "|" + juce::String (UiLanguage), [&] (juce::Graphics& ig)
+    {
+        drawPanelCard (ig, bounds, m, Palette::accent, true, 0.42f);
+        drawSectionTitle (ig, bounds, pickLanguageText ("TONE ANALYSIS / LIVE", "ANÁLISE DE TIMBRE / AO VIVO"), m, Palette::accent);
+
+        for (int k = 0; k < numBands; ++k)
+            paintRowBackground (ig, rows[(size_t) k], k, s);
+
+        paintSpectrumBackground (ig, spectrumBox, s);
+    });
 
     for (int k = 0; k < numBands; ++k)
-    {
-        const auto row = area.removeFromTop (rowHeight).reduced (0.0f, 2.0f * s);
-        rowBounds[(size_t) k] = roundedRect (row);
-        paintBandRow (g, row, k, s);
-    }
+        paintRowLevels (g, rows[(size_t) k], k, s);
 
     paintSpectrum (g, spectrumBox, s);
 }
 
-void BassVisionComponent::paintBandRow (juce::Graphics& g, juce::Rectangle<float> row, int band, float s)
+void BassVisionComponent::paintRowBackground (juce::Graphics& g, juce::Rectangle<float> row, int band, float s)
 {
     const auto& info = bandRows[band];
     const auto c = info.colour;
-    const auto level = bandLevels[(size_t) band];
-    const auto peak = bandPeaks[(size_t) band];
 
     g.setColour (Palette::sliderBackground);
     g.fillRoundedRectangle (row, 5.0f * s);
@@ -164,6 +177,18 @@ void BassVisionComponent::paintBandRow (juce::Graphics& g, juce::Rectangle<float
     g.setColour (Palette::dimText);
     g.setFont (fontcompat::makeFont (7.4f * s));
     g.drawFittedText (info.range, roundedRect (names), juce::Justification::centredLeft, 1, 0.72f);
+}
+
+void BassVisionComponent::paintRowLevels (juce::Graphics& g, juce::Rectangle<float> row, int band, float s)
+{
+    const auto level = bandLevels[(size_t) band];
+    const auto peak = bandPeaks[(size_t) band];
+
+    // The same columns as paintRowBackground: glyph, gap and names on the left.
+    auto inner = row.reduced (8.0f * s, 3.0f * s);
+    inner.removeFromLeft (32.0f * s);
+    inner.removeFromLeft (6.0f * s);
+    inner.removeFromLeft (76.0f * s);
 
     auto right = inner.removeFromRight (58.0f * s).reduced (2.0f * s, 0.0f);
     const auto badgeArea = right.removeFromTop (0.52f * right.getHeight());
@@ -190,20 +215,29 @@ void BassVisionComponent::paintBandRow (juce::Graphics& g, juce::Rectangle<float
     g.drawVerticalLine ((int) (meter.getX() + meter.getWidth() * peak), meter.getY() - 1.0f, meter.getBottom() + 1.0f);
 }
 
-void BassVisionComponent::paintSpectrum (juce::Graphics& g, juce::Rectangle<float> box, float s)
+juce::Rectangle<float> BassVisionComponent::spectrumPlot (juce::Rectangle<float> box, float s)
+{
+    auto plot = box.reduced (8.0f * s);
+    plot.removeFromTop (12.0f * s);
+    return plot;
+}
+
+void BassVisionComponent::paintSpectrumBackground (juce::Graphics& g, juce::Rectangle<float> box, float s)
 {
     g.setColour (Palette::sliderBackground);
     g.fillRoundedRectangle (box, 5.0f * s);
     drawSoftShadow (g, box, 5.0f * s, 3.0f * s, Palette::black);
 
-    auto plot = box.reduced (8.0f * s);
-    plot.removeFromTop (12.0f * s);
-
+    const auto plot = spectrumPlot (box, s);
     g.setColour (Palette::dimText.withAlpha (0.22f));
 
     for (int j = 1; j <= 4; ++j)
         g.drawVerticalLine ((int) (plot.getX() + (float) j * plot.getWidth() / 5.0f), plot.getY(), plot.getBottom());
+}
 
+void BassVisionComponent::paintSpectrum (juce::Graphics& g, juce::Rectangle<float> box, float s)
+{
+    const auto plot = spectrumPlot (box, s);
     curve.clear();
 
     for (int i = 0; i < numSpectrumPoints; ++i)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CachedPaintLayer.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
@@ -42,8 +44,13 @@ public:
 private:
     friend struct BassVisionTestAccess;
 
-    void paintBandRow (juce::Graphics& g, juce::Rectangle<float> row, int band, float s);
+    /** The fixed parts of a row (background, glyph, name, range) and its moving parts (badge, value, meter, peak). */
+    void paintRowBackground (juce::Graphics& g, juce::Rectangle<float> row, int band, float s);
+    void paintRowLevels (juce::Graphics& g, juce::Rectangle<float> row, int band, float s);
+    /** The spectrum box with its grid, and the curve with the waiting lines and axis labels. */
+    void paintSpectrumBackground (juce::Graphics& g, juce::Rectangle<float> box, float s);
     void paintSpectrum (juce::Graphics& g, juce::Rectangle<float> box, float s);
+    static juce::Rectangle<float> spectrumPlot (juce::Rectangle<float> box, float s);
 
     TovakAudioProcessor& audioProcessor;
     std::array<float, numBands> bandLevels {};
@@ -53,6 +60,7 @@ private:
     juce::Rectangle<int> spectrumBounds;
     juce::Path curve;     // the spectrum line, rebuilt at each paint
     juce::Path curveFill; // the same line closed along the bottom
+    CachedPaintLayer background; // card, row backgrounds, spectrum box
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BassVisionComponent)
 };

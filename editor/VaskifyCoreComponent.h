@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CachedPaintLayer.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
@@ -156,16 +158,9 @@ private:
     int idleTicks = 0;
 
     // Paint caches (see drawCachedFrame).
-    struct CachedLayer
-    {
-        juce::Image image;
-        juce::Point<int> origin;
-        juce::String key;
-    };
-
-    CachedLayer frameCache;
-    std::array<CachedLayer, 2> metalCaches;
-    std::array<CachedLayer, 4> tickCaches; // per tick ring: all lit, none lit
+    CachedPaintLayer frameCache;
+    std::array<CachedPaintLayer, 2> metalCaches;
+    std::array<CachedPaintLayer, 4> tickCaches; // per tick ring: all lit, none lit
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VaskifyCoreComponent)
 };

@@ -3,6 +3,7 @@
 // language and the card colour are kept as images between paints.
 #include "VaskifyCoreComponent.h"
 
+#include "CachedPaintLayer.h"
 #include "DrawingKit.h"
 #include "FontCompat.h"
 #include "MeterDrawing.h"
@@ -62,42 +63,6 @@ juce::ColourGradient diagonal (juce::Rectangle<float> r, juce::Colour from, juce
     return { from, r.getX(), r.getY(), to, r.getRight(), r.getBottom(), false };
 }
 
-/** Draws a layer through an image kept between paints. The image is redrawn
-    when the key changes; it covers 'area' (local coordinates) at the
-    context's physical pixel scale, so drawing it back is a plain copy when
-    that scale is 1. */
-template <typename Cache, typename DrawFunction>
-void drawThroughCache (juce::Graphics& g, Cache& cache, juce::Rectangle<float> area, juce::Image::PixelFormat format,
-                       juce::String key, DrawFunction&& draw)
-{
-    const auto bounds = area.getSmallestIntegerContainer();
-
-    if (bounds.isEmpty())
-        return;
-
-    const auto physical = g.getInternalContext().getPhysicalPixelScaleFactor();
-    key << "|" << bounds.toString() << "|" << physical;
-
-    if (cache.key != key || ! cache.image.isValid())
-    {
-        const auto width = juce::roundToInt (std::ceil ((float) bounds.getWidth() * physical));
-        const auto height = juce::roundToInt (std::ceil ((float) bounds.getHeight() * physical));
-        cache.image = juce::Image (format, std::max (width, 1), std::max (height, 1), true, juce::SoftwareImageType());
-        cache.origin = bounds.getPosition();
-        cache.key = key;
-
-        juce::Graphics ig (cache.image);
-        ig.addTransform (juce::AffineTransform::scale (physical));
-        ig.setOrigin (-bounds.getPosition());
-        draw (ig);
-    }
-
-    if (physical == 1.0f)
-        g.drawImageAt (cache.image, cache.origin.x, cache.origin.y);
-    else
-        g.drawImageTransformed (cache.image, juce::AffineTransform::scale (1.0f / physical)
-                                                 .translated ((float) cache.origin.x, (float) cache.origin.y));
-}
 } // namespace
 
 //==============================================================================
@@ -128,7 +93,7 @@ void VaskifyCoreComponent::paint (juce::Graphics& g)
 void VaskifyCoreComponent::drawCachedFrame (juce::Graphics& g, const UiMetrics& m, juce::Colour cardColour)
 {
     const auto key = juce::String (m.scale) + "|" + cardColour.toString() + "|" + juce::String (UiLanguage);
-    drawThroughCache (g, frameCache, getLocalBounds().toFloat(), juce::Image::RGB, key,
+    frameCache.draw (g, getLocalBounds().toFloat(), juce::Image::RGB, key,
                       [&] (juce::Graphics& ig) { drawFrame (ig, m, cardColour); });
 }
 
@@ -338,7 +303,7 @@ void VaskifyCoreComponent::drawCachedMetal (juce::Graphics& g, const UiMetrics& 
     if (layer == 0)
     {
         // The metal disc with its rim, highlights and screws, then the body of ring 2.
-        drawThroughCache (g, metalCaches[0], outerRing.expanded (2.0f), juce::Image::ARGB, key, [&] (juce::Graphics& ig)
+        metalCaches[0].draw (g, outerRing.expanded (2.0f), juce::Image::ARGB, key, [&] (juce::Graphics& ig)
         {
             const auto o = outerRing;
             auto metal = diagonal (o, metalLight, Palette::frameDark);
@@ -372,7 +337,7 @@ void VaskifyCoreComponent::drawCachedMetal (juce::Graphics& g, const UiMetrics& 
     }
 
     // The glass of the inner ring: its disc, the inset shadow and the sheen.
-    drawThroughCache (g, metalCaches[1], innerRing.expanded (2.0f), juce::Image::ARGB, key, [&] (juce::Graphics& ig)
+    metalCaches[1].draw (g, innerRing.expanded (2.0f), juce::Image::ARGB, key, [&] (juce::Graphics& ig)
     {
         auto glass = diagonal (innerRing, glassLight, glassDark);
         glass.addColour (0.32, glassMiddle);
@@ -419,7 +384,7 @@ void VaskifyCoreComponent::drawCachedTickRing (juce::Graphics& g, int ring, floa
             g.reduceClipRegion (sector);
         }
 
-        drawThroughCache (g, tickCaches[(size_t) (2 * ring + part)], area, juce::Image::ARGB, key, [&] (juce::Graphics& ig)
+        tickCaches[(size_t) (2 * ring + part)].draw (g, area, juce::Image::ARGB, key, [&] (juce::Graphics& ig)
         {
             drawTickArc (ig, centre, innerRadius, outerRadius, 0.0f, twoPi, n, part == 0 ? 1.0f : 0.0f, colour);
         });

@@ -167,6 +167,37 @@ TEST_F (VisionFixture, WaitingLinesOnlyWithoutInput)
     EXPECT_EQ (differentElsewhere, 0);
 }
 
+TEST_F (VisionFixture, KeptBackgroundFollowsLanguageAndSize)
+{
+    Access::levels (vision) = { 0.1f, 0.5f, 0.7f, 0.9f, 0.3f };
+    Access::peaks (vision) = { 0.4f, 0.6f, 0.8f, 0.95f, 0.5f };
+
+    const auto paintFresh = [this]
+    {
+        BassVisionComponent fresh (processor);
+        Mount freshMount (fresh, 1380, 900, vision.getBounds());
+        Access::levels (fresh) = Access::levels (vision);
+        Access::peaks (fresh) = Access::peaks (vision);
+        return renderPanel (fresh);
+    };
+
+    {
+        render_helpers::ScopedUiLanguage english (0);
+        const auto first = renderPanel (vision);
+        EXPECT_TRUE (render_helpers::identical (renderPanel (vision), first));
+        EXPECT_TRUE (render_helpers::identical (first, paintFresh()));
+    }
+
+    {
+        render_helpers::ScopedUiLanguage portuguese (1);
+        const auto switched = renderPanel (vision);
+        EXPECT_TRUE (render_helpers::identical (switched, paintFresh()));
+    }
+
+    vision.setBounds (12, 112, 300, 460);
+    EXPECT_TRUE (render_helpers::identical (renderPanel (vision), paintFresh()));
+}
+
 TEST (BassVisionRender, NarrowPanelKeepsItsSegmentsInRange)
 {
     TovakAudioProcessor processor;

@@ -547,6 +547,40 @@ TEST (VaskifyCoreRender, TwoRunsOfTheSameInputDrawAlike)
     EXPECT_TRUE (render_helpers::identical (renderPanel (a), renderPanel (b)));
 }
 
+TEST_F (CoreFixture, KeptLayersFollowLearnLanguageAndSize)
+{
+    // Cores fed alike; the first one has painted before the card colour, the
+    // language or the size changed, each of the others paints only once.
+    VaskifyCoreComponent freshA (processor), freshB (processor);
+    Mount mountA (freshA, 1380, 900, core.getBounds());
+    Mount mountB (freshB, 1380, 900, core.getBounds());
+    const auto step = [&]
+    {
+        for (auto* c : { &core, &freshA, &freshB })
+            c->tick (tickSeconds);
+    };
+
+    Analysis playing;
+    playing.inputDb = -20.0f;
+    playing.publish (processor);
+    step();
+    renderPanel (core);
+
+    processor.learning = true;
+    step();
+
+    {
+        render_helpers::ScopedUiLanguage portuguese (1);
+        EXPECT_TRUE (render_helpers::identical (renderPanel (core), renderPanel (freshA)));
+    }
+
+    processor.learning = false;
+    step();
+    core.setBounds (385, 112, 600, 480);
+    freshB.setBounds (385, 112, 600, 480);
+    EXPECT_TRUE (render_helpers::identical (renderPanel (core), renderPanel (freshB)));
+}
+
 TEST_F (CoreFixture, IdleCoreLeavesTheStarFieldEmpty)
 {
     core.tick (tickSeconds);
