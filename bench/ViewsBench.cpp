@@ -2,7 +2,9 @@
 // size (1380 x 900): the view's own step (tick or updateFromProcessor) and a
 // paint into a software image, as the editor's 33 ms timer drives them.
 // Between ticks the processor plays the next 33 ms of the bass recordings
-// (not timed). Each case reports the median and the worst tick in ms.
+// (not timed). Each case reports the median and the worst tick in ms of the
+// thread's CPU time (other programs sharing the cores do not count), and the
+// median in wall-clock time.
 //
 // The idle case paints on every tick; the editor repaints an idle core only
 // on every sixth tick, so the figure is that paint's cost, an upper bound.
@@ -16,6 +18,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <vector>
 
 namespace
@@ -74,15 +77,25 @@ struct Player
     int position = 0;
 };
 
-void reportTicks (benchmark::State& state, std::vector<double>& milliseconds)
+/** CPU time of the calling thread in ms. */
+double threadMilliseconds()
 {
-    std::sort (milliseconds.begin(), milliseconds.end());
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec * 1000.0 + (double) t.tv_nsec / 1.0e6;
+}
 
-    if (milliseconds.empty())
-        return;
+double median (std::vector<double>& values)
+{
+    std::sort (values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
 
-    state.counters["median_ms"] = milliseconds[milliseconds.size() / 2];
-    state.counters["worst_ms"] = milliseconds.back();
+void reportTicks (benchmark::State& state, std::vector<double>& cpuMilliseconds, std::vector<double>& wallMilliseconds)
+{
+    state.counters["median_ms"] = median (cpuMilliseconds);
+    state.counters["worst_ms"] = cpuMilliseconds.empty() ? 0.0 : cpuMilliseconds.back();
+    state.counters["wall_median_ms"] = median (wallMilliseconds);
 }
 
 /** Runs the ticks of one case: view steps and paints are timed, the audio is not. */
@@ -104,14 +117,23 @@ void runTicks (benchmark::State& state, juce::Rectangle<int> bounds, Input input
 
     Player player;
     juce::Image image (juce::Image::ARGB, bounds.getWidth(), bounds.getHeight(), true, juce::SoftwareImageType());
-    std::vector<double> milliseconds;
-    milliseconds.reserve ((size_t) ticksPerRun * 4);
+    std::vector<double> cpuMilliseconds, wallMilliseconds;
+    cpuMilliseconds.reserve ((size_t) ticksPerRun * 4);
+    wallMilliseconds.reserve ((size_t) ticksPerRun * 4);
 
-    // Let the followers settle on the input first (two seconds).
+    const auto paint = [&]
+    {
+        juce::Graphics g (image);
+        view.paintEntireComponent (g, false);
+    };
+
+    // Let the followers settle on the input first (two seconds); the first
+    // paints also load the glyphs and fill the views' kept images.
     for (int n = 0; n < 60; ++n)
     {
         player.playTick (processor, input == Input::silent);
         step (view);
+        paint();
     }
 
     for (auto _ : state)
@@ -121,17 +143,15 @@ void runTicks (benchmark::State& state, juce::Rectangle<int> bounds, Input input
             player.playTick (processor, input == Input::silent);
 
             const auto start = std::chrono::steady_clock::now();
+            const auto cpuStart = threadMilliseconds();
             step (view);
-            {
-                juce::Graphics g (image);
-                view.paintEntireComponent (g, false);
-            }
-            const auto end = std::chrono::steady_clock::now();
-            milliseconds.push_back (std::chrono::duration<double, std::milli> (end - start).count());
+            paint();
+            cpuMilliseconds.push_back (threadMilliseconds() - cpuStart);
+            wallMilliseconds.push_back (std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count());
         }
     }
 
-    reportTicks (state, milliseconds);
+    reportTicks (state, cpuMilliseconds, wallMilliseconds);
     window.removeAllChildren();
 }
 

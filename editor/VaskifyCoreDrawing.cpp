@@ -44,6 +44,21 @@ juce::Rectangle<float> circleAround (juce::Point<float> centre, float diameter)
     return juce::Rectangle<float> (diameter, diameter).withCentre (centre);
 }
 
+/** The largest whole-pixel square inside a circle given by its bounding square. */
+juce::Rectangle<int> squareInside (juce::Rectangle<float> circle)
+{
+    const auto half = circle.getWidth() / 2.0f / juce::MathConstants<float>::sqrt2;
+    const auto c = circle.getCentre();
+    return juce::Rectangle<int>::leftTopRightBottom ((int) std::ceil (c.x - half), (int) std::ceil (c.y - half),
+                                                     (int) std::floor (c.x + half), (int) std::floor (c.y + half));
+}
+
+/** True when a square of side d centred on p lies inside the circle reduced by 2 px. */
+bool hiddenUnder (juce::Rectangle<float> circle, juce::Point<float> p, float d)
+{
+    return p.getDistanceFrom (circle.getCentre()) + 0.71f * d < circle.getWidth() / 2.0f - 2.0f;
+}
+
 juce::PathStrokeType roundStroke (float width)
 {
     return juce::PathStrokeType (width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
@@ -92,6 +107,12 @@ void VaskifyCoreComponent::paint (juce::Graphics& g)
 
 void VaskifyCoreComponent::drawCachedFrame (juce::Graphics& g, const UiMetrics& m, juce::Colour cardColour)
 {
+    // The middle of the metal disc and the inside of the chain strip are
+    // painted over opaquely later; the frame need not be copied there.
+    juce::Graphics::ScopedSaveState state (g);
+    g.excludeClipRegion (squareInside (outerRing.reduced (2.0f)));
+    g.excludeClipRegion (chainArea.reduced (5.0f * m.scale).getSmallestIntegerContainer().reduced (1));
+
     const auto key = juce::String (m.scale) + "|" + cardColour.toString() + "|" + juce::String (UiLanguage);
     frameCache.draw (g, getLocalBounds().toFloat(), juce::Image::RGB, key,
                       [&] (juce::Graphics& ig) { drawFrame (ig, m, cardColour); });
@@ -165,7 +186,9 @@ void VaskifyCoreComponent::drawStarsAndParticles (juce::Graphics& g, juce::Colou
             position = particlePosition (angle, radius);
         }
 
-        if (! coreArea.contains (position))
+        const auto d = (1.35f * star.weight + 1.0f) * s;
+
+        if (! coreArea.contains (position) || hiddenUnder (outerRing, position, 3.2f * d))
             continue;
 
         const auto edge = std::min ({ position.x - coreArea.getX(), coreArea.getRight() - position.x,
@@ -179,7 +202,6 @@ void VaskifyCoreComponent::drawStarsAndParticles (juce::Graphics& g, juce::Colou
             continue;
 
         const auto colour = learning || flag ? modeColour : cardColour;
-        const auto d = (1.35f * star.weight + 1.0f) * s;
 
         if (i % 19 == 0 && o > 0.03f)
         {
@@ -230,12 +252,12 @@ void VaskifyCoreComponent::drawStarsAndParticles (juce::Graphics& g, juce::Colou
                 continue;
 
             const auto position = particlePosition (particle.angle, particle.radius);
+            const auto d = s * particle.size;
 
-            if (! coreArea.contains (position))
+            if (! coreArea.contains (position) || hiddenUnder (outerRing, position, 3.6f * d))
                 continue;
 
             const auto colour = particle.inward || learning ? modeColour : cardColour;
-            const auto d = s * particle.size;
 
             if (particle.twinkle > 0.72f && particle.alpha > 0.035f)
             {
@@ -302,7 +324,11 @@ void VaskifyCoreComponent::drawCachedMetal (juce::Graphics& g, const UiMetrics& 
 
     if (layer == 0)
     {
-        // The metal disc with its rim, highlights and screws, then the body of ring 2.
+        // The metal disc with its rim, highlights and screws, then the body of
+        // ring 2. Its middle lies under the opaque glass of the inner ring,
+        // which is drawn later over whatever is there.
+        juce::Graphics::ScopedSaveState state (g);
+        g.excludeClipRegion (squareInside (innerRing.reduced (2.0f)));
         metalCaches[0].draw (g, outerRing.expanded (2.0f), juce::Image::ARGB, key, [&] (juce::Graphics& ig)
         {
             const auto o = outerRing;
