@@ -209,7 +209,14 @@ void BassVisionComponent::paintRowLevels (juce::Graphics& g, juce::Rectangle<flo
 
     const auto meter = inner.reduced (6.0f * s, 0.31f * inner.getHeight());
     const auto segments = juce::jlimit (14, 26, juce::roundToInt (meter.getWidth() / std::max (5.2f * s, 4.0f)));
-    drawSegmentMeter (g, meter, level, segments, levelColour);
+
+    // A meter's picture changes only with its count of lit segments and its
+    // colour; it is kept as an image until one of them changes. The glow of a
+    // lit segment reaches 1.5 px beyond it.
+    const auto lit = (int) std::nearbyint (juce::jlimit (0.0f, 1.0f, level) * (float) segments);
+    meterImages[(size_t) band].draw (g, meter.expanded (2.0f), juce::Image::ARGB,
+                                     juce::String (lit) + "|" + juce::String (segments) + "|" + levelColour.toString() + "|" + meter.toString(),
+                                     [&] (juce::Graphics& ig) { drawSegmentMeter (ig, meter, level, segments, levelColour); });
 
     g.setColour (Palette::primaryText.withAlpha (0.72f));
     g.drawVerticalLine ((int) (meter.getX() + meter.getWidth() * peak), meter.getY() - 1.0f, meter.getBottom() + 1.0f);

@@ -61,6 +61,7 @@ private:
     juce::Path curve;     // the spectrum line, rebuilt at each paint
     juce::Path curveFill; // the same line closed along the bottom
     CachedPaintLayer background; // card, row backgrounds, spectrum box
+    std::array<CachedPaintLayer, numBands> meterImages;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BassVisionComponent)
 };

@@ -196,6 +196,10 @@ TEST_F (VisionFixture, KeptBackgroundFollowsLanguageAndSize)
 
     vision.setBounds (12, 112, 300, 460);
     EXPECT_TRUE (render_helpers::identical (renderPanel (vision), paintFresh()));
+
+    // Levels that light other segments, or cross into the hot colour.
+    Access::levels (vision) = { 0.6f, 0.2f, 0.86f, 0.5f, 0.31f };
+    EXPECT_TRUE (render_helpers::identical (renderPanel (vision), paintFresh()));
 }
 
 TEST (BassVisionRender, NarrowPanelKeepsItsSegmentsInRange)
