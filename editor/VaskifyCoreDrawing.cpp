@@ -399,16 +399,14 @@ void VaskifyCoreComponent::drawCachedTickRing (juce::Graphics& g, int ring, floa
     const auto innerEdge = std::max (innerRadius - 0.32f * (outerRadius - innerRadius) - 3.0f, 0.0f) / reach;
     const auto step = twoPi / (float) (n - 1);
 
-    const auto drawPart = [&] (int part, float fromAngle, float toAngle, bool clipped)
+    // Every part goes through a ring-shaped clip, so that only the ring of
+    // ticks is copied and not the empty middle of the image.
+    const auto drawPart = [&] (int part, float fromAngle, float toAngle)
     {
         juce::Graphics::ScopedSaveState state (g);
-
-        if (clipped)
-        {
-            juce::Path sector;
-            sector.addPieSegment (area, fromAngle, toAngle, innerEdge);
-            g.reduceClipRegion (sector);
-        }
+        juce::Path sector;
+        sector.addPieSegment (area, fromAngle, toAngle, innerEdge);
+        g.reduceClipRegion (sector);
 
         tickCaches[(size_t) (2 * ring + part)].draw (g, area, juce::Image::ARGB, key, [&] (juce::Graphics& ig)
         {
@@ -418,16 +416,16 @@ void VaskifyCoreComponent::drawCachedTickRing (juce::Graphics& g, int ring, floa
 
     if (last >= n - 1)
     {
-        drawPart (0, 0.0f, twoPi, false);
+        drawPart (0, 0.0f, twoPi);
         return;
     }
 
     const auto boundary = ((float) last + 0.5f) * step;
 
     if (last >= 1)
-        drawPart (0, 0.5f * step, boundary, true);
+        drawPart (0, 0.5f * step, boundary);
 
-    drawPart (1, boundary, twoPi + 0.5f * step, last >= 1);
+    drawPart (1, last >= 1 ? boundary : 0.0f, last >= 1 ? twoPi + 0.5f * step : twoPi);
 }
 
 void VaskifyCoreComponent::drawCoreRings (juce::Graphics& g, const UiMetrics& m, juce::Colour cardColour, juce::Colour modeColour)
