@@ -41,6 +41,11 @@ public:
             paintLayer (ig);
         }
 
+        // Images are drawn with the opacity of the current colour: draw this
+        // one opaquely whatever colour the caller set last.
+        juce::Graphics::ScopedSaveState state (g);
+        g.setOpacity (1.0f);
+
         if (physical == 1.0f)
             g.drawImageAt (image, origin.x, origin.y);
         else

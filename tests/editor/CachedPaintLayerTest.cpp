@@ -54,6 +54,7 @@ TEST (CachedPaintLayer, RepaintsOnlyWhenTheKeyOrTheAreaChanges)
     const auto draw = [&] (const juce::String& key, juce::Rectangle<float> area, juce::Colour colour)
     {
         juce::Graphics g (target);
+        g.setColour (juce::Colours::white.withAlpha (0.1f)); // the kept image is drawn opaquely all the same
         layer.draw (g, area, juce::Image::ARGB, key, [&] (juce::Graphics& ig)
         {
             ++paints;
@@ -63,6 +64,7 @@ TEST (CachedPaintLayer, RepaintsOnlyWhenTheKeyOrTheAreaChanges)
     };
 
     draw ("a", { 10.0f, 10.0f, 20.0f, 20.0f }, juce::Colours::red);
+    EXPECT_EQ (target.getPixelAt (15, 15), juce::Colours::red);
     draw ("a", { 10.0f, 10.0f, 20.0f, 20.0f }, juce::Colours::blue); // same key: the kept red image
     EXPECT_EQ (paints, 1);
     EXPECT_EQ (target.getPixelAt (15, 15), juce::Colours::red);

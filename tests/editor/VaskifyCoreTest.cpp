@@ -655,6 +655,15 @@ TEST_F (CoreFixture, RingsAndCardFollowTheModeAndTheLearn)
     processor.learning = false;
     EXPECT_GT (learning.getPixelAt (321, 1).getGreen(), learning.getPixelAt (321, 1).getRed());
 
+    // The metal band between ring 2 and the outer ring: an opaque diagonal
+    // gradient, light at the top left (0xff87939d) and near black at the bottom right.
+    const auto metalRadius = Access::ring2 (core).getWidth() / 2.0f + 2.1f;
+    const auto upperLeft = pixelOnCircle (live, centre, metalRadius, 300.0f);
+    const auto lowerRight = pixelOnCircle (live, centre, metalRadius, 150.0f);
+    EXPECT_GT (upperLeft.getBrightness(), lowerRight.getBrightness() + 0.1f);
+    EXPECT_GT (upperLeft.getGreen(), 0x38);
+    EXPECT_LT (std::abs (upperLeft.getRed() - upperLeft.getBlue()), 0x20); // grey, not tinted
+
     // The bottom-left corner outside the card's chamfer is the editor background.
     EXPECT_EQ (live.getPixelAt (0, 501), Palette::background);
 }
