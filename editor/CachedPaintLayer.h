@@ -46,7 +46,7 @@ public:
         juce::Graphics::ScopedSaveState state (g);
         g.setOpacity (1.0f);
 
-        if (physical == 1.0f)
+        if (std::abs (physical - 1.0f) < 1.0e-6f)
             g.drawImageAt (image, origin.x, origin.y);
         else
             g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / physical)
