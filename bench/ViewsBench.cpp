@@ -8,6 +8,7 @@
 //
 // The idle case paints on every tick; the editor repaints an idle core only
 // on every sixth tick, so the figure is that paint's cost, an upper bound.
+#include "BassLine.h"
 #include "BassVisionComponent.h"
 #include "TovakAudioProcessor.h"
 #include "VaskifyCoreComponent.h"
@@ -26,28 +27,6 @@ namespace
 constexpr double sampleRate = 44100.0;
 constexpr int blockSize = 490;      // three blocks make one 33 ms tick
 constexpr int ticksPerRun = 300;    // ten seconds of editor time
-
-/** The bass recordings of the test data, one after the other, as one line. */
-juce::AudioBuffer<float> loadBassLine()
-{
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    auto files = juce::File (juce::String (VELMORA_TEST_DATA_DIR) + "/bass").findChildFiles (juce::File::findFiles, false, "*.wav");
-    files.sort();
-
-    juce::AudioBuffer<float> line (1, 0);
-
-    for (auto& file : files)
-        if (std::unique_ptr<juce::AudioFormatReader> reader { formats.createReaderFor (file) })
-        {
-            const auto start = line.getNumSamples();
-            line.setSize (1, start + (int) reader->lengthInSamples, true);
-            reader->read (&line, start, (int) reader->lengthInSamples, 0, true, false);
-        }
-
-    jassert (line.getNumSamples() > 0);
-    return line;
-}
 
 enum class Input { playing, silent, learning };
 

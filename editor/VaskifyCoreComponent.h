@@ -95,6 +95,17 @@ private:
     void drawFocusWaveform (juce::Graphics& g, float s);
     void drawReadouts (juce::Graphics& g, float s);
 
+    /** A colour with a stroke width or a dot diameter. */
+    struct WaveformInk
+    {
+        juce::Colour colour;
+        float size;
+    };
+
+    /** One of the two waveform paths: a wide glow, a thin line, then the markers on that part. */
+    void drawWaveformPart (juce::Graphics& g, const juce::Path& path, bool focus,
+                           WaveformInk glow, WaveformInk line, WaveformInk marker);
+
     void drawFrame (juce::Graphics& g, const UiMetrics& m, juce::Colour cardColour);
     void drawCoreRings (juce::Graphics& g, const UiMetrics& m, juce::Colour cardColour, juce::Colour modeColour);
     void drawSparks (juce::Graphics& g, juce::Colour cardColour, juce::Colour modeColour, float s);

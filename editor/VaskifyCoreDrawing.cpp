@@ -280,39 +280,37 @@ void VaskifyCoreComponent::drawStarsAndParticles (juce::Graphics& g, juce::Colou
 void VaskifyCoreComponent::drawOuterWaveform (juce::Graphics& g, float s)
 {
     const auto a = inputActive ? energy : 0.0f;
-
-    if (! outerWavePath.isEmpty())
-    {
-        g.setColour (Palette::hot.withAlpha (0.08f * a + 0.018f));
-        g.strokePath (outerWavePath, roundStroke (5.2f * s));
-        g.setColour (pink.withAlpha (0.54f * a + 0.1f));
-        g.strokePath (outerWavePath, roundStroke (0.95f * s));
-    }
-
-    g.setColour (pinkWhite.withAlpha (0.42f * transient + 0.2f));
-
-    for (size_t i = 0; i < markerCount; ++i)
-        if (! markerInFocus[i])
-            g.fillEllipse (circleAround (markers[i], (1.8f * transient + 1.2f) * s));
+    drawWaveformPart (g, outerWavePath, false,
+                      { Palette::hot.withAlpha (0.08f * a + 0.018f), 5.2f * s },
+                      { pink.withAlpha (0.54f * a + 0.1f), 0.95f * s },
+                      { pinkWhite.withAlpha (0.42f * transient + 0.2f), (1.8f * transient + 1.2f) * s });
 }
 
 void VaskifyCoreComponent::drawFocusWaveform (juce::Graphics& g, float s)
 {
     const auto a = inputActive ? energy : 0.0f;
+    drawWaveformPart (g, focusWavePath, true,
+                      { Palette::accent.withAlpha (0.3f * a + 0.1f), 5.0f * s },
+                      { aqua.withAlpha (0.6f * a + 0.3f), 1.12f * s },
+                      { Palette::hot.withAlpha (0.4f * transient + 0.24f), (1.9f * transient + 1.25f) * s });
+}
 
-    if (! focusWavePath.isEmpty())
+void VaskifyCoreComponent::drawWaveformPart (juce::Graphics& g, const juce::Path& path, bool focus,
+                                             WaveformInk glow, WaveformInk line, WaveformInk marker)
+{
+    if (! path.isEmpty())
     {
-        g.setColour (Palette::accent.withAlpha (0.3f * a + 0.1f));
-        g.strokePath (focusWavePath, roundStroke (5.0f * s));
-        g.setColour (aqua.withAlpha (0.6f * a + 0.3f));
-        g.strokePath (focusWavePath, roundStroke (1.12f * s));
+        g.setColour (glow.colour);
+        g.strokePath (path, roundStroke (glow.size));
+        g.setColour (line.colour);
+        g.strokePath (path, roundStroke (line.size));
     }
 
-    g.setColour (Palette::hot.withAlpha (0.4f * transient + 0.24f));
+    g.setColour (marker.colour);
 
     for (size_t i = 0; i < markerCount; ++i)
-        if (markerInFocus[i])
-            g.fillEllipse (circleAround (markers[i], (1.9f * transient + 1.25f) * s));
+        if (markerInFocus[i] == focus)
+            g.fillEllipse (circleAround (markers[i], marker.size));
 }
 
 //==============================================================================

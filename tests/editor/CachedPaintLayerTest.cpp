@@ -7,21 +7,6 @@
 
 namespace
 {
-int largestDifference (const juce::Image& a, const juce::Image& b)
-{
-    int largest = 0;
-
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-        {
-            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
-            largest = std::max ({ largest, std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
-                                  std::abs (p.getBlue() - q.getBlue()), std::abs (p.getAlpha() - q.getAlpha()) });
-        }
-
-    return largest;
-}
-
 /** A layer with soft edges, glows and thin lines at fractional positions. */
 void paintLayer (juce::Graphics& g, float level)
 {
@@ -41,7 +26,7 @@ TEST (CachedPaintLayer, LooksLikeTheLayerDrawnDirectly)
         }, Palette::panel);
         const auto direct = render_helpers::render (180, 170, [&] (juce::Graphics& g) { paintLayer (g, level); }, Palette::panel);
 
-        EXPECT_LE (largestDifference (cached, direct), 2) << level;
+        EXPECT_LE (render_helpers::largestChannelDifference (cached, direct), 2) << level;
     }
 }
 

@@ -668,21 +668,6 @@ TEST_F (CoreFixture, RingsAndCardFollowTheModeAndTheLearn)
     EXPECT_EQ (live.getPixelAt (0, 501), Palette::background);
 }
 
-/** Largest difference of any channel between two images of one size. */
-int largestDifference (const juce::Image& a, const juce::Image& b)
-{
-    int largest = 0;
-
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-        {
-            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
-            largest = std::max ({ largest, std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
-                                  std::abs (p.getBlue() - q.getBlue()), std::abs (p.getAlpha() - q.getAlpha()) });
-        }
-
-    return largest;
-}
 
 TEST_F (CoreFixture, CachedTickRingsMatchTheTickArcAtEveryLevel)
 {
@@ -702,7 +687,7 @@ TEST_F (CoreFixture, CachedTickRingsMatchTheTickArcAtEveryLevel)
                 drawTickArc (g, centre, ring.inner, ring.outer, 0.0f, juce::MathConstants<float>::twoPi, ring.ticks, level, Palette::hot);
             }, Palette::shade);
 
-            EXPECT_LE (largestDifference (cached, direct), 2) << ring.ticks << " ticks at level " << level;
+            EXPECT_LE (render_helpers::largestChannelDifference (cached, direct), 2) << ring.ticks << " ticks at level " << level;
         }
     }
 }
