@@ -49,8 +49,13 @@ juce::Rectangle<int> squareInside (juce::Rectangle<float> circle)
 {
     const auto half = circle.getWidth() / 2.0f / juce::MathConstants<float>::sqrt2;
     const auto c = circle.getCentre();
-    return juce::Rectangle<int>::leftTopRightBottom ((int) std::ceil (c.x - half), (int) std::ceil (c.y - half),
-                                                     (int) std::floor (c.x + half), (int) std::floor (c.y + half));
+    const auto left = (int) std::ceil (c.x - half), top = (int) std::ceil (c.y - half);
+    const auto right = (int) std::floor (c.x + half), bottom = (int) std::floor (c.y + half);
+
+    if (right <= left || bottom <= top)
+        return {};
+
+    return juce::Rectangle<int>::leftTopRightBottom (left, top, right, bottom);
 }
 
 /** True when a square of side d centred on p lies inside the circle reduced by 2 px. */

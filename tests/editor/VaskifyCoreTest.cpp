@@ -721,6 +721,38 @@ TEST_F (CoreFixture, TheHazeTintsTheRimAroundTheMetal)
     EXPECT_EQ (pixelOnCircle (image, centre, outer.getWidth() / 2.0f + 40.0f, 20.0f), Palette::shade);
 }
 
+/** An opaque component must cover every pixel of its bounds. */
+bool everyPixelOpaque (const juce::Image& image)
+{
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (image.getPixelAt (x, y).getAlpha() != 255)
+                return false;
+
+    return true;
+}
+
+TEST (VaskifyCoreRender, TinyAndEmptyPanelsPaintEveryPixel)
+{
+    PlayedBass bass;
+    VaskifyCoreComponent core (*bass.processor);
+    Mount mount (core, 1380, 900, { 0, 0, 0, 0 });
+
+    for (const auto& size : { juce::Rectangle<int> (0, 0, 1, 1), juce::Rectangle<int> (0, 0, 30, 24), juce::Rectangle<int> (0, 0, 90, 140),
+                              juce::Rectangle<int> (0, 0, 400, 60) })
+    {
+        core.setBounds (size);
+
+        for (int n = 0; n < 10; ++n)
+        {
+            bass.playTick();
+            core.tick (tickSeconds);
+        }
+
+        EXPECT_TRUE (everyPixelOpaque (renderPanel (core))) << size.toString();
+    }
+}
+
 TEST (VaskifyCoreRender, PlayedBassBusyIdleAndLearningToPng)
 {
     PlayedBass bass ("a1_finger.wav");
@@ -740,7 +772,9 @@ TEST (VaskifyCoreRender, PlayedBassBusyIdleAndLearningToPng)
         }
 
         EXPECT_TRUE (Access::inputActive (core)) << size.name;
-        savePng (renderPanel (core), juce::String ("vaskify_core_busy_") + size.name + ".png");
+        const auto busy = renderPanel (core);
+        EXPECT_TRUE (everyPixelOpaque (busy)) << size.name; // nothing left uncovered under the metal or the chain strip
+        savePng (busy, juce::String ("vaskify_core_busy_") + size.name + ".png");
 
         for (int n = 0; n < 120; ++n)
         {
