@@ -1,8 +1,250 @@
 #include "CognitiveSnapshotComponent.h"
 
+#include "DrawingKit.h"
+#include "HelpTexts.h"
+#include "Palette.h"
 #include "TovakAudioProcessor.h"
+#include "UiLanguage.h"
+#include "UiMetrics.h"
 
-CognitiveSnapshotComponent::CognitiveSnapshotComponent (TovakAudioProcessor& p) : audioProcessor (p) {}
+#include <algorithm>
 
-void CognitiveSnapshotComponent::refreshSlots() {}
-void CognitiveSnapshotComponent::refreshLanguage() {}
+namespace
+{
+const HelpEntry captureHelpEnglish {
+    "CAPTURE / Save snapshot",
+    "Stores the current scene in the selected A-D slot.",
+    "Replaces that slot while the permanent LEARN TONE profile remains separate.",
+    "First click arms for 2.5 seconds; second click confirms the save."
+};
+
+const HelpEntry captureHelpPortuguese {
+    "CAPTURE / Salvar snapshot",
+    "Salva os parâmetros atuais no slot A–D selecionado, junto com os dados de medição da sessão.",
+    "Substitui a cena desse slot pela personalidade que você criou; o perfil permanente do LEARN TONE permanece separado.",
+    "O primeiro clique arma a gravação por 2,5 segundos; o segundo confirma. Isso evita sobrescrever um som por acidente."
+};
+
+const HelpEntry advancedHelpEnglish {
+    "ADVANCED / DNA Lab",
+    "Opens DNA material, six modules, raw conditioning, tracking, octave and five-band EQ.",
+    "Lets you take apart or exaggerate the Engine recipe.",
+    "Use after finding a personality with macros; close with CLOSE, Esc or Ctrl/Cmd+D."
+};
+
+const HelpEntry advancedHelpPortuguese {
+    "ADVANCED / Laboratório de DNA",
+    "Abre o mecanismo por trás dos seis macros: material de DNA, seis módulos, condicionamento bruto, "
+    "rastreamento, oitava e EQ de cinco bandas.",
+    "Permite desmontar ou exagerar a receita do Engine sem abandonar a experiência principal.",
+    "Use depois de encontrar uma personalidade com os macros. Feche com CLOSE, Esc ou Ctrl/Cmd+D; "
+    "seus ajustes permanecem ativos."
+};
+
+/** The Portuguese names of slots A to D, shown whatever name the slot holds. */
+const char* const portugueseSlotNames[] { "SESSÃO DE ESTÚDIO", "ARENA AO VIVO", "VINTAGE 74", "METAL MODERNO" };
+
+juce::String slotLetter (int slot)
+{
+    return juce::String::charToString ((juce::juce_wchar) ('A' + slot));
+}
+
+void styleButton (juce::TextButton& button, juce::Colour body, juce::Colour text)
+{
+    button.setColour (juce::TextButton::buttonColourId, body);
+    button.setColour (juce::TextButton::buttonOnColourId, body);
+    button.setColour (juce::TextButton::textColourOffId, text);
+}
+} // namespace
+
+juce::String snapshotSlotButtonText (int slot, const juce::String& storedName)
+{
+    slot = juce::jlimit (0, CognitiveSnapshotComponent::numSlotButtons - 1, slot);
+    const auto name = UiLanguage == 1 ? juce::String::fromUTF8 (portugueseSlotNames[slot]) : storedName;
+    return slotLetter (slot) + "\n" + name;
+}
+
+juce::String snapshotCaptureButtonText (bool armed, int slot)
+{
+    if (! armed)
+        return pickLanguageText ("CAPTURE", "CAPTURAR");
+
+    return pickLanguageText ("CONFIRM / ", "CONFIRMAR / ") + slotLetter (std::max (0, slot));
+}
+
+//==============================================================================
+CognitiveSnapshotComponent::CognitiveSnapshotComponent (TovakAudioProcessor& p) : processor (p)
+{
+    // The editor parks the keyboard focus here when the DNA Lab closes; none
+    // of the buttons may take it, or Return and space would click them.
+    setWantsKeyboardFocus (true);
+
+    for (int i = 0; i < numSlotButtons; ++i)
+    {
+        auto& button = slotButtons[(size_t) i];
+        button.setTooltip (getSnapshotHelpText ((std::size_t) i));
+        button.setClickingTogglesState (false);
+        button.setWantsKeyboardFocus (false);
+        styleButton (button, Palette::panel, Palette::secondaryText);
+        button.onClick = [this, i] { slotClicked (i); };
+        addAndMakeVisible (button);
+    }
+
+    captureButton.setWantsKeyboardFocus (false);
+    styleButton (captureButton, Palette::panel, Palette::hot);
+    captureButton.setTooltip (composeHelpText (captureHelpEnglish, captureHelpPortuguese));
+    captureButton.onClick = [this] { captureClicked(); };
+    addAndMakeVisible (captureButton);
+
+    advancedButton.setWantsKeyboardFocus (false);
+    styleButton (advancedButton, Palette::panel, Palette::accent);
+    advancedButton.setTooltip (composeHelpText (advancedHelpEnglish, advancedHelpPortuguese));
+    advancedButton.onClick = [this] { advancedClicked(); };
+    addAndMakeVisible (advancedButton);
+
+    selectedSlot = juce::jlimit (0, numSlotButtons - 1, processor.getActiveCognitiveSnapshot());
+    refreshSlots();
+}
+
+void CognitiveSnapshotComponent::refreshSlots()
+{
+    const auto active = processor.getActiveCognitiveSnapshot();
+
+    if (active >= 0 && active < numSlotButtons)
+        selectedSlot = active;
+
+    for (int i = 0; i < numSlotButtons; ++i)
+    {
+        auto& button = slotButtons[(size_t) i];
+        const auto isActive = active == i;
+        button.setButtonText (snapshotSlotButtonText (i, processor.getCognitiveSnapshotName (i)));
+
+        if (isActive)
+            styleButton (button, Palette::accent.withAlpha ((juce::uint8) 0x1f), Palette::accent);
+        else
+            styleButton (button, Palette::panel, Palette::secondaryText);
+
+        button.setToggleState (isActive, juce::dontSendNotification);
+    }
+
+    if (! captureArmed)
+        captureButton.setButtonText (snapshotCaptureButtonText (false, selectedSlot));
+
+    repaint();
+}
+
+void CognitiveSnapshotComponent::refreshLanguage()
+{
+    captureButton.setButtonText (snapshotCaptureButtonText (captureArmed, selectedSlot));
+    advancedButton.setButtonText (pickLanguageText ("ADVANCED", "AVANÇADO"));
+    refreshSlots();
+}
+
+void CognitiveSnapshotComponent::slotClicked (int slot)
+{
+    disarmCapture();
+    selectedSlot = slot;
+    processor.recallCognitiveSnapshot (selectedSlot);
+
+    if (onSnapshotRecalled)
+        onSnapshotRecalled (selectedSlot);
+
+    refreshSlots();
+}
+
+void CognitiveSnapshotComponent::advancedClicked()
+{
+    disarmCapture();
+
+    if (onAdvanced)
+        onAdvanced();
+}
+
+void CognitiveSnapshotComponent::captureClicked()
+{
+    if (captureArmed && selectedSlot == armedSlot)
+    {
+        processor.captureCognitiveSnapshot (selectedSlot);
+
+        if (onSnapshotCaptured)
+            onSnapshotCaptured (selectedSlot);
+
+        disarmCapture();
+        refreshSlots();
+        return;
+    }
+
+    // A first click, or an armed state left behind by a change of the
+    // selected slot: arm (again) for the slot selected now.
+    captureArmed = true;
+    armedSlot = selectedSlot;
+    captureButton.setButtonText (snapshotCaptureButtonText (true, selectedSlot));
+    styleButton (captureButton, Palette::hot.withAlpha ((juce::uint8) 0x26), Palette::hot);
+    startTimer (armMilliseconds);
+}
+
+void CognitiveSnapshotComponent::disarmCapture()
+{
+    stopTimer();
+    captureArmed = false;
+    armedSlot = -1;
+    captureButton.setButtonText (snapshotCaptureButtonText (false, selectedSlot));
+    styleButton (captureButton, Palette::panel, Palette::hot);
+}
+
+void CognitiveSnapshotComponent::timerCallback()
+{
+    disarmCapture();
+}
+
+void CognitiveSnapshotComponent::resized()
+{
+    const auto s = UiMetrics::forComponent (*this).scale;
+    const auto r = [s] (float k) { return juce::roundToInt (k * s); };
+
+    const auto pad = r (12.0f);
+    const auto w = std::max (0, getWidth() - 2 * pad);
+    const auto h = std::max (0, getHeight() - 2 * pad);
+    const auto hb = std::min (h, juce::roundToInt (4.0f * s + 42.0f * s)); // the section title's band
+    const auto bh = std::min (h - hb, r (38.0f));
+    const auto slotArea = h - hb - bh;
+    const auto sh = slotArea - std::min (slotArea, r (6.0f));
+    const auto y1 = pad + hb;
+
+    const auto g = std::max (2, r (5.0f));
+    const auto sw = std::max (0, (w - 3 * g) / 4);
+
+    auto x = pad;
+    auto rem = w;
+
+    for (int i = 0; i < numSlotButtons; ++i)
+    {
+        const auto last = i == numSlotButtons - 1;
+        const auto width = last ? rem : std::min (rem, sw);
+        slotButtons[(size_t) i].setBounds (x, y1, width, sh);
+
+        if (! last)
+        {
+            const auto gap = std::min (g, rem - width);
+            x += width + gap;
+            rem -= width + gap;
+        }
+    }
+
+    const auto y2 = pad + hb + slotArea;
+    const auto cw = std::min (w, (w - g) / 2);
+    const auto gapAfterCapture = std::min (g, w - cw);
+    captureButton.setBounds (pad, y2, std::max (0, cw), bh);
+    advancedButton.setBounds (pad + cw + gapAfterCapture, y2, std::max (0, w - cw - gapAfterCapture), bh);
+}
+
+void CognitiveSnapshotComponent::paint (juce::Graphics& g)
+{
+    const auto metrics = UiMetrics::forComponent (*this);
+    const auto bounds = getLocalBounds().toFloat();
+
+    drawPanelCard (g, bounds, metrics, Palette::hot, true, 0.28f);
+    drawSectionTitle (g, bounds,
+                      pickLanguageText ("COGNITIVE SNAPSHOTS / QUICK RECALL", "SNAPSHOTS COGNITIVOS / RECUPERAÇÃO RÁPIDA"),
+                      metrics, Palette::hot);
+}

@@ -1,5 +1,6 @@
 #include "TovakAudioProcessor.h"
 #include "ParameterLayout.h"
+#include "TovakAudioProcessorEditor.h"
 #include "VaskSound.h"
 #include "VaskVoice.h"
 
@@ -65,7 +66,7 @@ bool TovakAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) co
 
 juce::AudioProcessorEditor* TovakAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new TovakAudioProcessorEditor (*this);
 }
 
 void TovakAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)

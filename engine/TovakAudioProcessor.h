@@ -194,6 +194,9 @@ public:
     /** Cents within which a new detection counts as the same note, for "tracking" 0..1. */
     static float pitchAcceptWindowCents (float tracking) noexcept;
 
+    /** Newest decimated samples (50 ms) whose level decides silence, at a decimated rate in Hz. */
+    static int pitchSilenceSpan (float decimatedRate) noexcept;
+
     /** Smoothing factors of the published pitch for "tracking" 0..1: a near
         detection, and a newly accepted note. */
     static float pitchSmoothingNear (float tracking) noexcept;

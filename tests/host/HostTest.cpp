@@ -157,3 +157,15 @@ TEST_F (HostTest, StateRoundTripsThroughTheHost)
     plugin->setStateInformation (state.getData(), (int) state.getSize());
     EXPECT_NEAR (grit->getValue(), 0.37f, 1.0e-4f);
 }
+
+TEST_F (HostTest, EditorOpensAtItsSizeAndCloses)
+{
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (plugin->getActiveEditor(), editor.get());
+    EXPECT_EQ (editor->getWidth(), 1380);
+    EXPECT_EQ (editor->getHeight(), 900);
+
+    editor.reset();
+    EXPECT_EQ (plugin->getActiveEditor(), nullptr);
+}
