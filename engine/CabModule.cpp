@@ -127,7 +127,7 @@ bool isRegularFile (const juce::File& file)
 } // namespace
 
 CabModule::CabModule()
-    : customConvolution (loaderQueue)
+    : customConvolution (juce::dsp::Convolution::NonUniform { customHeadSize }, loaderQueue)
 {
 }
 

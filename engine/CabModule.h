@@ -13,7 +13,10 @@
 
     The five built-in impulses (512 samples) run through direct FIRs, made in
     prepare(). A custom impulse (up to two seconds) runs through JUCE's
-    partitioned convolution, which builds it on its loader thread.
+    partitioned convolution, which builds it on its loader thread: its first
+    customHeadSize samples in partitions of the block length (no latency), the
+    rest in partitions of customHeadSize, which cost far less per sample than
+    hundreds of block-length partitions.
 
     A custom file is decoded on the calling (message) thread and handed to the
     audio thread, which passes it to the convolution at the start of its next
@@ -26,6 +29,7 @@ public:
     static constexpr int customType = 5;
     static constexpr int builtInLength = 512;
     static constexpr double longestCustomImpulseSeconds = 2.0;
+    static constexpr int customHeadSize = 1024;
 
     CabModule();
     ~CabModule();

@@ -114,6 +114,7 @@ void VaskVoice::renderNextBlock (juce::AudioBuffer<float>& out, int startSample,
     const auto phaseStep = juce::MathConstants<double>::twoPi * frequency / sampleRate;
     const auto subStep = juce::MathConstants<double>::pi * frequency / sampleRate;
     const auto numChannels = out.getNumChannels();
+    constexpr auto inversePi = 1.0 / juce::MathConstants<double>::pi;
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -121,7 +122,7 @@ void VaskVoice::renderNextBlock (juce::AudioBuffer<float>& out, int startSample,
         noise = (2.0f * random.nextFloat() - 1.0f) * 0.18f + noise * 0.82f;
 
         auto tone = 0.32f * fast_math::sin ((float) phase)
-                    + ((float) (phase / juce::MathConstants<double>::pi) - 1.0f) * sawGain
+                    + ((float) (phase * inversePi) - 1.0f) * sawGain
                     + subGain * s;
         auto drive = 4.0f;
 

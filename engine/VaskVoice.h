@@ -3,6 +3,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "NoiseGenerator.h"
+
 /** A small bass synthesiser voice: sine, naive saw and sub-octave sine, a
     personality colouring, tanh drive, a fixed ADSR and a resonant low-pass.
     It reads its controls from the processor's parameters once per block. */
@@ -47,7 +49,7 @@ private:
     juce::ADSR adsr;
     juce::ADSR::Parameters adsrParameters;
     juce::dsp::StateVariableTPTFilter<float> filter;
-    juce::Random random;
+    NoiseGenerator random;
     double phase = 0.0;
     double subPhase = 0.0;
     double frequency = 55.0;

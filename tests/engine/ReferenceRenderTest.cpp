@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
+#include <functional>
 #include <thread>
 
 using namespace testing_helpers;
@@ -112,7 +114,10 @@ bool settle (TovakAudioProcessor& processor, double rate)
     return true;
 }
 
-Render render (const Case& row, const juce::AudioBuffer<float>& bass, double rate)
+/** Renders the bass line through a fresh processor; betweenBlocks (if any)
+    runs after each of its blocks. */
+Render render (const Case& row, const juce::AudioBuffer<float>& bass, double rate,
+               const std::function<void()>& betweenBlocks = {})
 {
     auto processor = makePrepared (rate, preparedBlockSize);
     setRaw (*processor, "engine", (float) row.engine);
@@ -126,7 +131,10 @@ Render render (const Case& row, const juce::AudioBuffer<float>& bass, double rat
     if (! settle (*processor, rate))
         return result;
 
+    // The line is rendered in whole blocks: the samples after the last whole
+    // block stay silent (never left as whatever the allocation held).
     result.audio.setSize (2, bass.getNumSamples());
+    result.audio.clear();
     juce::AudioBuffer<float> block (2, blockSize);
 
     for (int start = 0; start + blockSize <= bass.getNumSamples(); start += blockSize)
@@ -148,6 +156,9 @@ Render render (const Case& row, const juce::AudioBuffer<float>& bass, double rat
         }
 
         processor->processBlock (block, midi);
+
+        if (betweenBlocks)
+            betweenBlocks();
 
         for (int c = 0; c < 2; ++c)
             result.audio.copyFrom (c, start, block, c, 0, blockSize);
@@ -292,3 +303,44 @@ TEST_P (ReferenceRender, SoundsAsItsReference)
 }
 
 INSTANTIATE_TEST_SUITE_P (EveryEngineAndMode, ReferenceRender, ::testing::ValuesIn (allCases()), RowName());
+
+// A host runs many instances side by side: nothing one instance does may
+// change what another renders. The same fresh render is made alone, then
+// while a second processor (another rate, EQ bands boosted and cut, held
+// notes) processes a block after each of its blocks.
+TEST (InstanceIndependence, FreshProcessorRendersTheSameWhateverRunsBeside)
+{
+    double rate = 0.0;
+    const auto bass = bassLine (rate);
+    ASSERT_GT (bass.getNumSamples(), 0) << "the bass recordings are missing";
+
+    const Case row { "ZANDER_HYBRID", 0, 2 };
+    const auto alone = render (row, bass, rate);
+    ASSERT_EQ (alone.audio.getNumSamples(), bass.getNumSamples());
+
+    auto other = makePrepared (48000.0, 512);
+    setRaw (*other, "engine", 3.0f);
+    setRaw (*other, "mode", 2.0f);
+    setRaw (*other, "eqsub", 12.0f);
+    setRaw (*other, "eqpresence", -6.0f);
+    juce::AudioBuffer<float> otherBlock (2, 512);
+    juce::MidiBuffer otherMidi;
+    otherMidi.addEvent (juce::MidiMessage::noteOn (1, 33, (juce::uint8) 90), 0);
+    long otherPosition = 0;
+
+    const auto beside = render (row, bass, rate, [&]
+    {
+        fillSine (otherBlock, 97.0, 48000.0, 0.5f, otherPosition);
+        otherPosition += otherBlock.getNumSamples();
+        other->processBlock (otherBlock, otherMidi);
+        otherMidi.clear();
+    });
+
+    ASSERT_EQ (beside.audio.getNumSamples(), alone.audio.getNumSamples());
+
+    for (int c = 0; c < 2; ++c)
+        ASSERT_EQ (std::memcmp (alone.audio.getReadPointer (c), beside.audio.getReadPointer (c),
+                                sizeof (float) * (size_t) alone.audio.getNumSamples()), 0) << "channel " << c;
+
+    EXPECT_EQ (alone.pitchHz, beside.pitchHz);
+}
