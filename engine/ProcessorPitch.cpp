@@ -49,6 +49,30 @@ int shortestPeriodLag (const float* corr, int chosenLag, int minLag) noexcept
 
     return lag;
 }
+
+constexpr int correlationLanes = 16;
+
+/** Sixteen sliding dot products: out[l] = sum over k < length of b[k] x a[k + l],
+    each summed in order. GCC builds an AVX2/FMA copy beside the plain one and
+    picks it at load time on processors that have them. */
+#if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__)
+__attribute__ ((target_clones ("arch=haswell", "default")))
+#endif
+void slidingDotProducts (const float* b, const float* a, int length, float* out) noexcept
+{
+    float sum[correlationLanes] {};
+
+    for (int k = 0; k < length; ++k)
+    {
+        const auto x = b[k];
+
+        for (int l = 0; l < correlationLanes; ++l)
+            sum[l] += x * a[k + l];
+    }
+
+    for (int l = 0; l < correlationLanes; ++l)
+        out[l] = sum[l];
+}
 } // namespace
 
 //==============================================================================
@@ -146,13 +170,15 @@ void TovakAudioProcessor::detectPitch() noexcept
 
     const auto mean = sum / pitchRingSize;
 
-    // The ring in time order, oldest first, without its mean.
+    // The ring in time order, oldest first, without its mean: the part from
+    // the write position to the end, then the part before it.
     double centred[pitchRingSize];
     double energy = 0.0;
 
     for (int j = 0; j < pitchRingSize; ++j)
     {
-        centred[j] = (double) getPitchRingSample (j) - mean;
+        const auto index = j < pitchRingSize - pitchWritePosition ? pitchWritePosition + j : j - (pitchRingSize - pitchWritePosition);
+        centred[j] = (double) pitchRing[index] - mean;
         energy += centred[j] * centred[j];
     }
 
@@ -178,29 +204,83 @@ void TovakAudioProcessor::detectPitch() noexcept
         return;
     }
 
-    // Normalised autocorrelation over every second sample of the newest part of the ring.
+    // Normalised autocorrelation over every second sample of the newest part
+    // of the ring: for each lag, the sum of b x a over the window points t
+    // (b = centred[t], a = centred[t - lag]) and the energies of both.
+    //
+    // The energy of b does not depend on the lag, and that of a is a
+    // difference of running sums of squares along every second sample. The
+    // products are summed in float over samples laid out contiguously: the
+    // window points, and the ring split into its even and odd samples, where
+    // the points t - lag of one lag are a contiguous run and those of lags
+    // two apart runs one apart.
+    constexpr int half = pitchRingSize / 2;
+    const auto first = maxLag + 1;
+    const auto points = (pitchRingSize - first + 1) / 2;
+
+    alignas (32) float windowPoints[half + correlationLanes] {};
+    alignas (32) float evenOdd[2][half + 2 * correlationLanes] {};
+    double squaresAlong[pitchRingSize + 2]; // squaresAlong[j + 2] = sum of centred[i]^2 over i <= j, i = j mod 2
+
+    squaresAlong[0] = squaresAlong[1] = 0.0;
+
+    for (int j = 0; j < pitchRingSize; ++j)
+    {
+        evenOdd[j & 1][j >> 1] = (float) centred[j];
+        squaresAlong[j + 2] = squaresAlong[j] + centred[j] * centred[j];
+    }
+
+    double sbb = 0.0;
+
+    for (int k = 0; k < points; ++k)
+    {
+        windowPoints[k] = (float) centred[first + 2 * k];
+        sbb += centred[first + 2 * k] * centred[first + 2 * k];
+    }
+
+    // For a lag, the points of a start at s = first - lag: in the samples of
+    // the parity of s, at s / 2. Lags of one parity are handled sixteen
+    // consecutive starts at a time.
+    const auto lowestLag = minLag - 1;
+    const auto highestLag = maxLag + 1;
+    float products[correlationLanes];
+
+    for (int parity = 0; parity < 2; ++parity)
+    {
+        // The starts s = first - lag of this parity, over lags lowestLag..highestLag.
+        auto lowestStart = first - highestLag;
+        if ((lowestStart & 1) != parity)
+            ++lowestStart;
+
+        const auto highestStart = first - lowestLag;
+
+        for (auto offset = lowestStart >> 1; 2 * offset + parity <= highestStart; offset += correlationLanes)
+        {
+            slidingDotProducts (windowPoints, evenOdd[parity] + offset, points, products);
+
+            for (int l = 0; l < correlationLanes; ++l)
+            {
+                const auto start = 2 * (offset + l) + parity;
+                const auto lag = first - start;
+
+                if (start > highestStart || lag < lowestLag)
+                    break;
+
+                const auto last = start + 2 * (points - 1);
+                const auto saa = squaresAlong[last + 2] - squaresAlong[start];
+                pitchCorrelation[lag] = (float) juce::jlimit (-1.0, 1.0, (double) products[l] / (std::sqrt (saa * sbb) + 1.0e-12));
+            }
+        }
+    }
+
     auto bestCorrelation = -1.0f;
     auto bestLag = minLag;
 
-    for (int lag = minLag - 1; lag <= maxLag + 1; ++lag)
+    for (int lag = minLag; lag <= maxLag; ++lag)
     {
-        double sab = 0.0, saa = 0.0, sbb = 0.0;
-
-        for (int t = maxLag + 1; t < pitchRingSize; t += 2)
+        if (pitchCorrelation[lag] > bestCorrelation)
         {
-            const auto a = centred[t - lag];
-            const auto b = centred[t];
-            sab += b * a;
-            saa += a * a;
-            sbb += b * b;
-        }
-
-        const auto correlation = (float) juce::jlimit (-1.0, 1.0, sab / (std::sqrt (saa * sbb) + 1.0e-12));
-        pitchCorrelation[lag] = correlation;
-
-        if (lag >= minLag && lag <= maxLag && correlation > bestCorrelation)
-        {
-            bestCorrelation = correlation;
+            bestCorrelation = pitchCorrelation[lag];
             bestLag = lag;
         }
     }
