@@ -27,6 +27,9 @@ if [ ! -d "$base_tree" ]; then
 fi
 
 rm -rf "$base_tree/bench" && cp -r "$root/bench" "$base_tree/bench"
+# Only the processing benchmarks are compared: an older tree may lack the
+# editor that the other benchmark files draw.
+sed -i 's/^add_executable(velmora_bench .*)$/add_executable(velmora_bench ProcessBench.cpp)/' "$base_tree/bench/CMakeLists.txt"
 
 echo "=== building the baseline $base_commit in $base_tree/build"
 (cd "$base_tree" && export CCACHE_BASEDIR=$base_tree \

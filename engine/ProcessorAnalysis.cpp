@@ -151,15 +151,14 @@ void TovakAudioProcessor::analyseInputBlock (const juce::AudioBuffer<float>& buf
 
 void TovakAudioProcessor::analyseFftFrame() noexcept
 {
-    // The transform reads only the first half: the second half is its output
-    // and scratch space and needs no clearing.
-    std::array<float, 2 * fftSize> work;
+    std::array<float, fftSize> windowed;
+    std::array<float, fftSize / 2 + 1> work;
     const auto* collected = fftInput.getReadPointer (0);
 
     for (int i = 0; i < fftSize; ++i)
-        work[(size_t) i] = hannWindow[(size_t) i] * collected[i];
+        windowed[(size_t) i] = hannWindow[(size_t) i] * collected[i];
 
-    fft.performFrequencyOnlyForwardTransform (work.data(), false);
+    spectrum.magnitudes (windowed.data(), work.data());
 
     // A magnitude is normalised by the frame length before it becomes dB; a
     // NaN magnitude counts as silence, so the recursive bins cannot latch on it.

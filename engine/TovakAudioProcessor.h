@@ -10,6 +10,7 @@
 #include "DriveModule.h"
 #include "FilterModule.h"
 #include "OctaverModule.h"
+#include "RealSpectrum.h"
 #include "SpaceModule.h"
 #include "SynthLayerModule.h"
 #include "VaskSynthesiser.h"
@@ -257,7 +258,7 @@ private:
     juce::AudioBuffer<float> moduleDryBuffer;
     juce::IIRFilter eqFilters[2][numBands];
     std::array<float, numBands> eqBandDb {}; // the gains the filters were last set to
-    juce::dsp::FFT fft { fftOrder };
+    RealSpectrum spectrum { fftOrder };
     juce::AudioBuffer<float> fftInput { 1, fftSize };
     int fftFill = 0;
 
