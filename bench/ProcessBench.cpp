@@ -3,6 +3,7 @@
 // (0.01 means 1 % of one core). The input is the bass recordings of the tests
 // (44.1 kHz notes, played here at 48 kHz: a little sharp, which does not matter for cost).
 #include "BassRecordings.h"
+#include "RealSpectrum.h"
 #include "TovakAudioProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -173,9 +174,41 @@ void customCabinetCost (benchmark::State& state)
     state.counters["realtime"] = elapsed.count() / ((double) state.iterations() * blockSize / sampleRate);
 }
 
+/** One analysis frame's spectrum (2048 samples): argument 0 our real FFT,
+    1 the library's frequency-only transform. */
+void spectrumFrameCost (benchmark::State& state)
+{
+    constexpr int order = 11;
+    std::vector<float> frame (1 << order), work (2 << order);
+    juce::Random random (3);
+    for (auto& x : frame)
+        x = random.nextFloat() * 2.0f - 1.0f;
+
+    RealSpectrum ours (order);
+    juce::dsp::FFT library (order);
+
+    for (auto _ : state)
+    {
+        if (state.range (0) == 0)
+        {
+            ours.magnitudes (frame.data(), work.data());
+        }
+        else
+        {
+            std::copy (frame.begin(), frame.end(), work.begin());
+            library.performFrequencyOnlyForwardTransform (work.data(), true);
+        }
+
+        benchmark::DoNotOptimize (work.data());
+    }
+}
+
 /** HYBRID, every module on, four held notes, 64-sample blocks: each iteration
-    times every block of four seconds of the bass line on its own and reports
-    the most expensive block against the median one and against the block's duration. */
+    runs four seconds of the bass line through a fresh processor, timing every
+    block on its own. A block's time is its least over the iterations (the
+    machine only ever adds time, and every iteration does the same work in the
+    same block), and the report gives the most expensive block against the
+    median one and against the block's duration. */
 void blockSpread (benchmark::State& state)
 {
     constexpr int blockSize = 64;
@@ -183,39 +216,40 @@ void blockSpread (benchmark::State& state)
     static const auto bassLine = loadBassLine();
 
     juce::ScopedJuceInitialiser_GUI juce;
-    TovakAudioProcessor processor;
-    processor.prepareToPlay (sampleRate, blockSize);
-    setRaw (processor, "mode", 2.0f);
-
+    std::vector<double> least ((size_t) numBlocks, 1.0e9);
     juce::AudioBuffer<float> buffer (2, blockSize);
-    juce::MidiBuffer midi;
-    for (int note : { 28, 35, 40, 47 })
-        midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
-
-    // The least of each figure over the iterations: the machine only ever adds time.
-    std::vector<double> times ((size_t) numBlocks);
-    auto worst = 1.0e9, median = 1.0e9;
-    int position = 0;
 
     for (auto _ : state)
     {
-        for (auto& time : times)
+        TovakAudioProcessor processor;
+        processor.prepareToPlay (sampleRate, blockSize);
+        setRaw (processor, "mode", 2.0f);
+
+        juce::MidiBuffer midi;
+        for (int note : { 28, 35, 40, 47 })
+            midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
+
+        for (int block = 0; block < numBlocks; ++block)
         {
+            const auto position = block * blockSize;
+
             for (int c = 0; c < 2; ++c)
                 for (int i = 0; i < blockSize; ++i)
                     buffer.setSample (c, i, bassLine.getSample (0, (position + i) % bassLine.getNumSamples()));
 
-            position = (position + blockSize) % bassLine.getNumSamples();
             const auto start = std::chrono::steady_clock::now();
             processor.processBlock (buffer, midi);
-            time = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+            const auto time = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+            least[(size_t) block] = std::min (least[(size_t) block], time);
             midi.clear();
         }
-
-        std::sort (times.begin(), times.end());
-        worst = std::min (worst, times.back());
-        median = std::min (median, times[times.size() / 2]);
     }
+
+    // The first blocks start the notes and fill the trackers: the steady state is measured.
+    std::vector<double> times (least.begin() + numBlocks / 8, least.end());
+    std::sort (times.begin(), times.end());
+    const auto worst = times.back();
+    const auto median = times[times.size() / 2];
 
     state.counters["worst_us"] = worst * 1.0e6;
     state.counters["median_us"] = median * 1.0e6;
@@ -228,6 +262,7 @@ BENCHMARK (processBlockCost)->Apply (allModes)->Unit (benchmark::kMicrosecond);
 BENCHMARK (processBlockCost)->Name ("moduleAlone")->Apply (eachModuleAlone)->Unit (benchmark::kMicrosecond);
 
 BENCHMARK (customCabinetCost)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
-BENCHMARK (blockSpread)->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK (spectrumFrameCost)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
+BENCHMARK (blockSpread)->Unit (benchmark::kMillisecond)->Iterations (7);
 
 BENCHMARK_MAIN();

@@ -2,6 +2,44 @@
 
 #include <cmath>
 
+namespace
+{
+/** The butterflies of length 4, 8, ... half over split complex arrays, with
+    the twiddles of each length contiguous (length L at L / 2 - 1). GCC builds
+    an AVX2/FMA copy beside the plain one and picks it at load time on
+    processors that have them. */
+#if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__)
+__attribute__ ((target_clones ("arch=haswell", "default")))
+#endif
+void butterflies (float* __restrict r, float* __restrict i, int half, const float* __restrict cosines, const float* __restrict sines) noexcept
+{
+    for (int length = 4; length <= half; length *= 2)
+    {
+        const auto middle = length / 2;
+        const auto* __restrict wr = cosines + middle - 1;
+        const auto* __restrict wi = sines + middle - 1;
+
+        for (int start = 0; start < half; start += length)
+        {
+            auto* __restrict ra = r + start;
+            auto* __restrict ia = i + start;
+            auto* __restrict rb = r + start + middle;
+            auto* __restrict ib = i + start + middle;
+
+            for (int j = 0; j < middle; ++j)
+            {
+                const auto tr = rb[j] * wr[j] - ib[j] * wi[j];
+                const auto ti = rb[j] * wi[j] + ib[j] * wr[j];
+                rb[j] = ra[j] - tr;
+                ib[j] = ia[j] - ti;
+                ra[j] += tr;
+                ia[j] += ti;
+            }
+        }
+    }
+}
+} // namespace
+
 RealSpectrum::RealSpectrum (int order)
     : size (1 << order), half (size / 2)
 {
@@ -23,11 +61,12 @@ RealSpectrum::RealSpectrum (int order)
         bitReversed[(size_t) i] = reversed;
     }
 
-    for (int j = 0; j < half / 2; ++j)
-    {
-        cosines.push_back ((float) std::cos (twoPi * j / half));
-        sines.push_back ((float) -std::sin (twoPi * j / half));
-    }
+    for (int length = 2; length <= half; length *= 2)
+        for (int j = 0; j < length / 2; ++j)
+        {
+            cosines.push_back ((float) std::cos (twoPi * j / length));
+            sines.push_back ((float) -std::sin (twoPi * j / length));
+        }
 
     for (int k = 0; k <= half; ++k)
     {
@@ -41,8 +80,8 @@ RealSpectrum::RealSpectrum (int order)
 
 void RealSpectrum::magnitudes (const float* frame, float* out) noexcept
 {
-    auto* r = re.data();
-    auto* i = im.data();
+    auto* __restrict r = re.data();
+    auto* __restrict i = im.data();
 
     for (int n = 0; n < half; ++n)
     {
@@ -51,37 +90,27 @@ void RealSpectrum::magnitudes (const float* frame, float* out) noexcept
         i[n] = frame[2 * from + 1];
     }
 
-    // Butterflies of length 2, 4, ... half; the twiddle of point j in a
-    // length is exp (-2 pi i j / length) = table entry j x (half / length).
-    for (int length = 2; length <= half; length *= 2)
-    {
-        const auto middle = length / 2;
-        const auto stride = half / length;
-
-        for (int start = 0; start < half; start += length)
+    // Butterflies of length 2 (no twiddle), then 4, 8, ... half, with the
+    // twiddles of each length laid out contiguously so the loop over j runs
+    // on vectors.
+    if (half >= 2)
+        for (int a = 0; a < half; a += 2)
         {
-            for (int j = 0; j < middle; ++j)
-            {
-                const auto wr = cosines[(size_t) (j * stride)];
-                const auto wi = sines[(size_t) (j * stride)];
-                const auto a = start + j;
-                const auto b = a + middle;
-                const auto tr = r[b] * wr - i[b] * wi;
-                const auto ti = r[b] * wi + i[b] * wr;
-                r[b] = r[a] - tr;
-                i[b] = i[a] - ti;
-                r[a] += tr;
-                i[a] += ti;
-            }
+            const auto tr = r[a + 1], ti = i[a + 1];
+            r[a + 1] = r[a] - tr;
+            i[a + 1] = i[a] - ti;
+            r[a] += tr;
+            i[a] += ti;
         }
-    }
+
+    butterflies (r, i, half, cosines.data(), sines.data());
 
     // Z is the transform of z[n] = x[2n] + i x[2n+1]. With Zc = conj (Z[half - k]):
     // even part E = (Z[k] + Zc) / 2, odd part O = (Z[k] - Zc) / 2i, X[k] = E + W^k O.
     for (int k = 0; k <= half; ++k)
     {
-        const auto p = k % half;
-        const auto q = (half - k) % half;
+        const auto p = k < half ? k : 0;
+        const auto q = k > 0 ? half - k : 0;
         const auto er = 0.5f * (r[p] + r[q]);
         const auto ei = 0.5f * (i[p] - i[q]);
         const auto or_ = 0.5f * (i[p] + i[q]);

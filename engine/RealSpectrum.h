@@ -25,7 +25,7 @@ private:
     int size;
     int half;
     std::vector<int> bitReversed;              // of the half-size indices
-    std::vector<float> cosines, sines;         // exp (-2 pi i j / half), j < half / 2
+    std::vector<float> cosines, sines;         // per butterfly length L: exp (-2 pi i j / L), j < L / 2, at L / 2 - 1 + j
     std::vector<float> unpackCos, unpackSin;   // exp (-2 pi i k / size), k <= half
     std::vector<float> re, im;
 };
