@@ -255,6 +255,7 @@ void blockSpread (benchmark::State& state)
     state.counters["median_us"] = median * 1.0e6;
     state.counters["worst_over_median"] = worst / median;
     state.counters["worst_of_block"] = worst / (blockSize / sampleRate);
+    state.counters["worst_start_us"] = *std::max_element (least.begin(), least.begin() + numBlocks / 8) * 1.0e6;
 }
 } // namespace
 

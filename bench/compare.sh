@@ -63,7 +63,7 @@ def minima(side):
                 order.append(name)
             time = run["real_time"] * {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[run["time_unit"]]
             times[name] = min(times.get(name, time), time)
-            for key in ("worst_us", "median_us", "worst_over_median", "worst_of_block"):
+            for key in ("worst_us", "median_us", "worst_over_median", "worst_of_block", "worst_start_us"):
                 if key in run:
                     counters.setdefault(name, {})
                     counters[name][key] = min(counters[name].get(key, run[key]), run[key])

@@ -50,9 +50,9 @@ int shortestPeriodLag (const float* corr, int chosenLag, int minLag) noexcept
     return lag;
 }
 
-constexpr int correlationLanes = 16;
+constexpr int correlationLanes = 64;
 
-/** Sixteen sliding dot products: out[l] = sum over k < length of b[k] x a[k + l],
+/** Sixty-four sliding dot products: out[l] = sum over k < length of b[k] x a[k + l],
     each summed in order. GCC builds an AVX2/FMA copy beside the plain one and
     picks it at load time on processors that have them. */
 #if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__)
@@ -239,7 +239,7 @@ void TovakAudioProcessor::detectPitch() noexcept
     }
 
     // For a lag, the points of a start at s = first - lag: in the samples of
-    // the parity of s, at s / 2. Lags of one parity are handled sixteen
+    // the parity of s, at s / 2. Lags of one parity are handled sixty-four
     // consecutive starts at a time.
     const auto lowestLag = minLag - 1;
     const auto highestLag = maxLag + 1;
