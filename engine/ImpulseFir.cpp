@@ -28,6 +28,29 @@ void convolveEight (const float* reversed, int taps, const float* input, float* 
     for (int l = 0; l < lanes; ++l)
         out[l] = sum[l];
 }
+
+constexpr int wideLanes = 32;
+
+/** The same for 32 outputs: four independent vector sums keep the multiply-add
+    unit busy where eight outputs wait on one sum's latency. */
+#if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__)
+__attribute__ ((target_clones ("arch=haswell", "default")))
+#endif
+void convolveThirtyTwo (const float* reversed, int taps, const float* input, float* out) noexcept
+{
+    float sum[wideLanes] {};
+
+    for (int j = 0; j < taps; ++j)
+    {
+        const auto h = reversed[j];
+
+        for (int l = 0; l < wideLanes; ++l)
+            sum[l] += h * input[j + l];
+    }
+
+    for (int l = 0; l < wideLanes; ++l)
+        out[l] = sum[l];
+}
 } // namespace
 
 void ImpulseFir::setImpulse (const float* impulse, int newLength)
@@ -90,7 +113,12 @@ void ImpulseFir::processRun (int channel, float* samples, int numSamples) noexce
     // The output for the input at index t needs line[t - (taps - 1) .. t].
     const auto* start = line + position - (taps - 1);
 
-    for (int i = 0; i < numSamples; i += lanes)
+    auto i = 0;
+
+    for (; i + wideLanes <= numSamples; i += wideLanes)
+        convolveThirtyTwo (reversed.data(), taps, start + i, samples + i);
+
+    for (; i < numSamples; i += lanes)
     {
         float out[lanes];
         convolveEight (reversed.data(), taps, start + i, out);
