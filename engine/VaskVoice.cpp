@@ -58,8 +58,8 @@ void VaskVoice::prepare (double newSampleRate, int samplesPerBlock)
 {
     sampleRate = newSampleRate;
     adsr.setSampleRate (newSampleRate);
-    filter.prepare ({ newSampleRate, (juce::uint32) juce::jmax (samplesPerBlock, 1), 1 });
-    filter.setType (juce::dsp::StateVariableTPTFilterType::lowpass);
+    juce::ignoreUnused (samplesPerBlock);
+    lowpassS1 = lowpassS2 = 0.0f;
 }
 
 void VaskVoice::startNote (int midiNoteNumber, float noteVelocity, juce::SynthesiserSound*, int)
@@ -105,8 +105,12 @@ void VaskVoice::renderNextBlock (juce::AudioBuffer<float>& out, int startSample,
     const auto chaosValue = chaos->load();
     const auto powerValue = power->load();
 
-    filter.setCutoffFrequency (blockCutoff (cutoff->load(), personality, sampleRate));
-    filter.setResonance (chaosValue * 0.65f + 0.15f);
+    const auto cutoffHz = blockCutoff (cutoff->load(), personality, sampleRate);
+    const auto resonance = chaosValue * 0.65f + 0.15f;
+    const auto g = (float) std::tan (juce::MathConstants<double>::pi * cutoffHz / sampleRate);
+    const auto r2 = (float) (1.0 / resonance);
+    const auto h = (float) (1.0 / (1.0 + r2 * g + g * g));
+    auto s1 = lowpassS1, s2 = lowpassS2;
 
     const auto outGain = powerValue * 0.5f + 0.45f;
     const auto subGain = powerValue * 0.22f + 0.25f;
@@ -140,7 +144,13 @@ void VaskVoice::renderNextBlock (juce::AudioBuffer<float>& out, int startSample,
 
         auto y = fast_math::tanh ((drive * gritValue + 1.0f) * tone);
         const auto envelope = adsr.getNextSample();
-        y = filter.processSample (0, y);
+        {
+            const auto high = h * (y - s1 * (g + r2) - s2);
+            const auto band = high * g + s1;
+            s1 = high * g + band;
+            y = band * g + s2;
+            s2 = band * g + y;
+        }
 
         const auto sample = y * envelope * velocity * outGain;
 
@@ -156,4 +166,7 @@ void VaskVoice::renderNextBlock (juce::AudioBuffer<float>& out, int startSample,
             break;
         }
     }
+
+    lowpassS1 = s1;
+    lowpassS2 = s2;
 }

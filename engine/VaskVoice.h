@@ -48,7 +48,9 @@ private:
 
     juce::ADSR adsr;
     juce::ADSR::Parameters adsrParameters;
-    juce::dsp::StateVariableTPTFilter<float> filter;
+    // States of the resonant low-pass (a topology-preserving state variable
+    // filter, inline; its coefficients are made once per block).
+    float lowpassS1 = 0.0f, lowpassS2 = 0.0f;
     NoiseGenerator random;
     double phase = 0.0;
     double subPhase = 0.0;
