@@ -49,6 +49,17 @@ const std::array<float, TovakAudioProcessor::fftSize> hannWindow = []
     return window;
 }();
 
+/** The FFT bin that each display bin reads, worked out once when the program loads. */
+const std::array<int, TovakAudioProcessor::numSpectrumBins> displayBins = []
+{
+    std::array<int, TovakAudioProcessor::numSpectrumBins> bins {};
+
+    for (int i = 0; i < TovakAudioProcessor::numSpectrumBins; ++i)
+        bins[(size_t) i] = TovakAudioProcessor::spectrumDisplayBin (i);
+
+    return bins;
+}();
+
 template <size_t size>
 std::array<float, size> loadAll (const std::array<std::atomic<float>, size>& source) noexcept
 {
@@ -166,7 +177,7 @@ void TovakAudioProcessor::analyseFftFrame() noexcept
 
     for (int i = 0; i < numSpectrumBins; ++i)
     {
-        const auto target = juce::jlimit (0.0f, 1.0f, (normalisedDb (work[(size_t) spectrumDisplayBin (i)]) + 78.0f) / 66.0f);
+        const auto target = juce::jlimit (0.0f, 1.0f, (normalisedDb (work[(size_t) displayBins[(size_t) i]]) + 78.0f) / 66.0f);
         spectrumBins[(size_t) i] = spectrumBins[(size_t) i].load() * 0.74f + target * 0.26f;
     }
 
