@@ -1,5 +1,7 @@
 #include "CabModule.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
+
 #include <cmath>
 #include <cstring>
 #include <filesystem>
