@@ -3,7 +3,6 @@
 // (0.01 means 1 % of one core). The input is the bass recordings of the tests
 // (44.1 kHz notes, played here at 48 kHz: a little sharp, which does not matter for cost).
 #include "BassRecordings.h"
-#include "RealSpectrum.h"
 #include "TovakAudioProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -12,6 +11,12 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <thread>
 #include <vector>
+
+// An older tree (the baseline of bench/compare.sh) has no spectrum class of its own.
+#if __has_include("RealSpectrum.h")
+ #include "RealSpectrum.h"
+ #define VELMORA_HAS_REAL_SPECTRUM 1
+#endif
 
 namespace
 {
@@ -174,6 +179,7 @@ void customCabinetCost (benchmark::State& state)
     state.counters["realtime"] = elapsed.count() / ((double) state.iterations() * blockSize / sampleRate);
 }
 
+#if VELMORA_HAS_REAL_SPECTRUM
 /** One analysis frame's spectrum (2048 samples): argument 0 our real FFT,
     1 the library's frequency-only transform. */
 void spectrumFrameCost (benchmark::State& state)
@@ -202,6 +208,7 @@ void spectrumFrameCost (benchmark::State& state)
         benchmark::DoNotOptimize (work.data());
     }
 }
+#endif
 
 /** HYBRID, every module on, four held notes, 64-sample blocks: each iteration
     runs four seconds of the bass line through a fresh processor, timing every
@@ -263,7 +270,9 @@ BENCHMARK (processBlockCost)->Apply (allModes)->Unit (benchmark::kMicrosecond);
 BENCHMARK (processBlockCost)->Name ("moduleAlone")->Apply (eachModuleAlone)->Unit (benchmark::kMicrosecond);
 
 BENCHMARK (customCabinetCost)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
+#if VELMORA_HAS_REAL_SPECTRUM
 BENCHMARK (spectrumFrameCost)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
+#endif
 BENCHMARK (blockSpread)->Unit (benchmark::kMillisecond)->Iterations (7);
 
 BENCHMARK_MAIN();
