@@ -28,6 +28,14 @@ void setRaw (TovakAudioProcessor& processor, const char* id, float value)
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
 
+/** Both channels of the buffer from the bass line, starting at a position (wrapping around). */
+void fillFromBassLine (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& bassLine, int position)
+{
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample (c, i, bassLine.getSample (0, (position + i) % bassLine.getNumSamples()));
+}
+
 /** Arguments: mode, engine, block size, module (-1: all modules on; 0..6: that module alone). */
 void processBlockCost (benchmark::State& state)
 {
@@ -60,10 +68,7 @@ void processBlockCost (benchmark::State& state)
 
     for (auto _ : state)
     {
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < blockSize; ++i)
-                buffer.setSample (c, i, bassLine.getSample (0, (position + i) % bassLine.getNumSamples()));
-
+        fillFromBassLine (buffer, bassLine, position);
         position = (position + blockSize) % bassLine.getNumSamples();
         midi.clear();
         if (first && mode == 2)
@@ -166,10 +171,7 @@ void customCabinetCost (benchmark::State& state)
 
     for (auto _ : state)
     {
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < blockSize; ++i)
-                buffer.setSample (c, i, bassLine.getSample (0, (position + i) % bassLine.getNumSamples()));
-
+        fillFromBassLine (buffer, bassLine, position);
         position = (position + blockSize) % bassLine.getNumSamples();
         processor.processBlock (buffer, midi);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
@@ -240,9 +242,7 @@ void blockSpread (benchmark::State& state)
         {
             const auto position = block * blockSize;
 
-            for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < blockSize; ++i)
-                    buffer.setSample (c, i, bassLine.getSample (0, (position + i) % bassLine.getNumSamples()));
+            fillFromBassLine (buffer, bassLine, position);
 
             const auto start = std::chrono::steady_clock::now();
             processor.processBlock (buffer, midi);

@@ -1,4 +1,5 @@
 #include "ImpulseFir.h"
+#include "SlidingDotProducts.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,51 +7,7 @@
 namespace
 {
 constexpr int lanes = 8;
-
-/** Eight outputs: out[l] = sum over j of reversed[j] x input[j + l]. GCC
-    builds an AVX2/FMA copy beside the plain one and picks it at load time
-    on processors that have them. */
-#if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__)
-__attribute__ ((target_clones ("arch=haswell", "default")))
-#endif
-void convolveEight (const float* reversed, int taps, const float* input, float* out) noexcept
-{
-    float sum[lanes] {};
-
-    for (int j = 0; j < taps; ++j)
-    {
-        const auto h = reversed[j];
-
-        for (int l = 0; l < lanes; ++l)
-            sum[l] += h * input[j + l];
-    }
-
-    for (int l = 0; l < lanes; ++l)
-        out[l] = sum[l];
-}
-
 constexpr int wideLanes = 32;
-
-/** The same for 32 outputs: four independent vector sums keep the multiply-add
-    unit busy where eight outputs wait on one sum's latency. */
-#if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__)
-__attribute__ ((target_clones ("arch=haswell", "default")))
-#endif
-void convolveThirtyTwo (const float* reversed, int taps, const float* input, float* out) noexcept
-{
-    float sum[wideLanes] {};
-
-    for (int j = 0; j < taps; ++j)
-    {
-        const auto h = reversed[j];
-
-        for (int l = 0; l < wideLanes; ++l)
-            sum[l] += h * input[j + l];
-    }
-
-    for (int l = 0; l < wideLanes; ++l)
-        out[l] = sum[l];
-}
 } // namespace
 
 void ImpulseFir::setImpulse (const float* impulse, int newLength)
@@ -116,12 +73,12 @@ void ImpulseFir::processRun (int channel, float* samples, int numSamples) noexce
     auto i = 0;
 
     for (; i + wideLanes <= numSamples; i += wideLanes)
-        convolveThirtyTwo (reversed.data(), taps, start + i, samples + i);
+        sliding_dot::products32 (reversed.data(), start + i, taps, samples + i);
 
     for (; i < numSamples; i += lanes)
     {
         float out[lanes];
-        convolveEight (reversed.data(), taps, start + i, out);
+        sliding_dot::products8 (reversed.data(), start + i, taps, out);
         std::memcpy (samples + i, out, sizeof (float) * (size_t) std::min (lanes, numSamples - i));
     }
 }

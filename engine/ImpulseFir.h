@@ -8,8 +8,8 @@
     per sample than a partitioned FFT convolution, at any block length.
 
     Each channel keeps its input in a line long enough for the impulse and a
-    run of samples; outputs are computed eight at a time, which the compiler
-    turns into vector instructions. */
+    run of samples; outputs are computed thirty-two at a time where the run
+    has them, then eight at a time, as vector sums. */
 class ImpulseFir
 {
 public:

@@ -1,4 +1,5 @@
 #include "TovakAudioProcessor.h"
+#include "SlidingDotProducts.h"
 
 namespace
 {
@@ -51,28 +52,6 @@ int shortestPeriodLag (const float* corr, int chosenLag, int minLag) noexcept
 }
 
 constexpr int correlationLanes = 64;
-
-/** Sixty-four sliding dot products: out[l] = sum over k < length of b[k] x a[k + l],
-    each summed in order. GCC builds an AVX2/FMA copy beside the plain one and
-    picks it at load time on processors that have them. */
-#if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__)
-__attribute__ ((target_clones ("arch=haswell", "default")))
-#endif
-void slidingDotProducts (const float* b, const float* a, int length, float* out) noexcept
-{
-    float sum[correlationLanes] {};
-
-    for (int k = 0; k < length; ++k)
-    {
-        const auto x = b[k];
-
-        for (int l = 0; l < correlationLanes; ++l)
-            sum[l] += x * a[k + l];
-    }
-
-    for (int l = 0; l < correlationLanes; ++l)
-        out[l] = sum[l];
-}
 } // namespace
 
 //==============================================================================
@@ -256,7 +235,7 @@ void TovakAudioProcessor::detectPitch() noexcept
 
         for (auto offset = lowestStart >> 1; 2 * offset + parity <= highestStart; offset += correlationLanes)
         {
-            slidingDotProducts (windowPoints, evenOdd[parity] + offset, points, products);
+            sliding_dot::products64 (windowPoints, evenOdd[parity] + offset, points, products);
 
             for (int l = 0; l < correlationLanes; ++l)
             {
