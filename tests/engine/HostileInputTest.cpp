@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 using namespace testing_helpers;
@@ -291,6 +292,64 @@ TEST (KeptFuzzInputs, CabinetFilesAreRefusedOrUsable)
             EXPECT_LE (impulse.getMagnitude (c, 0, impulse.getNumSamples()), 1.0f);
 
         EXPECT_TRUE (allFinite (impulse));
+    }
+}
+} // namespace
+
+namespace
+{
+double millisecondsToRun (const std::function<void()>& work)
+{
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    work();
+    return juce::Time::getMillisecondCounterHiRes() - started;
+}
+
+// Some kept inputs once took over a second to be refused, freezing the window
+// or the host's thread: each must be decided at once (the bound leaves room
+// for a loaded machine).
+constexpr double slowestDecisionMs = 100.0;
+
+TEST (KeptFuzzInputs, CabinetFilesAreDecidedWithinATenthOfASecond)
+{
+    auto processor = makePrepared (48000.0, 256);
+
+    for (const auto& file : keptFuzzInputs ("cabinet"))
+    {
+        SCOPED_TRACE (file.getFileName());
+        EXPECT_LT (millisecondsToRun ([&] { processor->loadCustomCabinet (file); }), slowestDecisionMs);
+    }
+}
+
+TEST (KeptFuzzInputs, CommentChunkClaimingThousandsOfCommentsIsRefused)
+{
+    auto processor = makePrepared (48000.0, 256);
+    const auto files = keptFuzzInputs ("cabinet");
+    auto seen = 0;
+
+    for (const auto& file : files)
+        if (file.getFileName().startsWith ("aiff-comment-chunk-claims"))
+        {
+            SCOPED_TRACE (file.getFileName());
+            ++seen;
+            EXPECT_FALSE (processor->loadCustomCabinet (file));
+        }
+
+    EXPECT_GT (seen, 0);
+    EXPECT_FALSE (processor->getValueTreeState().state.hasProperty ("cabCustomPath"));
+}
+
+TEST (KeptFuzzInputs, StateBlobsAreDecidedWithinATenthOfASecond)
+{
+    auto processor = makePrepared (48000.0, 256);
+
+    for (const auto& file : keptFuzzInputs ("state"))
+    {
+        SCOPED_TRACE (file.getFileName());
+        juce::MemoryBlock data;
+        ASSERT_TRUE (file.loadFileAsData (data));
+        EXPECT_LT (millisecondsToRun ([&] { processor->setStateInformation (data.getData(), (int) data.getSize()); }),
+                   slowestDecisionMs);
     }
 }
 } // namespace
