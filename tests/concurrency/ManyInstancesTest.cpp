@@ -7,6 +7,7 @@
 // nothing one instance does reaches another. Built with ThreadSanitizer in its
 // own configuration, this is where state shared between instances shows.
 
+#include "ConcurrencyTestSupport.h"
 #include "FactoryScene.h"
 #include "ParameterLayout.h"
 #include "TestHelpers.h"
@@ -20,6 +21,7 @@
 #include <vector>
 
 using namespace testing_helpers;
+using concurrency_testing::writeImpulseFile;
 
 namespace
 {
@@ -113,31 +115,6 @@ juce::AudioBuffer<float> playAlone (const InstanceSetup& setup)
     std::atomic<long> blocks { 0 }, nonFinite { 0 };
     play (*processor, setup, blocks, nonFinite, &recording, nullptr);
     return recording;
-}
-
-/** A short decaying impulse file in WAV or AIFF. */
-juce::File writeImpulseFile (const juce::File& folder, const juce::String& name, bool aiff, int length)
-{
-    auto file = folder.getChildFile (name);
-    std::unique_ptr<juce::AudioFormat> format;
-
-    if (aiff)
-        format = std::make_unique<juce::AiffAudioFormat>();
-    else
-        format = std::make_unique<juce::WavAudioFormat>();
-
-    juce::AudioBuffer<float> impulse (1, length);
-
-    for (int i = 0; i < length; ++i)
-        impulse.setSample (0, i, (i == 0 ? 0.9f : 0.0f) + 0.3f * std::exp (-0.02f * (float) i) * std::sin (0.07f * (float) i));
-
-    std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (file.createOutputStream().release(),
-                                                                              44100.0, 1, 24, {}, 0));
-
-    if (writer == nullptr || ! writer->writeFromAudioSampleBuffer (impulse, 0, length))
-        ADD_FAILURE() << "could not write " << name;
-
-    return file;
 }
 
 /** What a host and an open editor do to one instance from the message thread. */

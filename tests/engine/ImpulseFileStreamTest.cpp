@@ -92,6 +92,15 @@ juce::MemoryBlock wavData()
     return bytes ({ samples[0], samples[1], samples[2] }, 2, false);
 }
 
+/** A format chunk and the samples, in a container of any name. */
+juce::MemoryBlock plainWav (const char* container = "RIFF", const char* kind = "WAVE")
+{
+    Writer w { false, {} };
+    w.chunk ("fmt ", wavFormat());
+    w.chunk ("data", wavData());
+    return w.file (container, kind);
+}
+
 /** COMM: one channel, three frames, 16 bits, 48 kHz; 'compression' for AIFC. */
 juce::MemoryBlock aiffFormat (const char* compression = nullptr)
 {
@@ -155,11 +164,7 @@ TEST_P (WellFormedImpulseFile, LoadsTheSamplesWhateverElseItCarries)
 }
 
 INSTANTIATE_TEST_SUITE_P (Rows, WellFormedImpulseFile, ::testing::Values (
-    LayoutCase { "PlainWav", [] {
-        Writer w { false, {} };
-        w.chunk ("fmt ", wavFormat());
-        w.chunk ("data", wavData());
-        return w.file ("RIFF", "WAVE"); } },
+    LayoutCase { "PlainWav", [] { return plainWav(); } },
     LayoutCase { "WavWithMetadataAroundTheSamples", [] {
         Writer w { false, {} };
         w.chunk ("JUNK", zeros (27));
@@ -174,10 +179,7 @@ INSTANTIATE_TEST_SUITE_P (Rows, WellFormedImpulseFile, ::testing::Values (
         w.chunk ("fmt ", wavFormat());
         return w.file ("RIFF", "WAVE"); } },
     LayoutCase { "WavWithAWrongContainerSize", [] {
-        Writer w { false, {} };
-        w.chunk ("fmt ", wavFormat());
-        w.chunk ("data", wavData());
-        auto file = w.file ("RIFF", "WAVE");
+        auto file = plainWav();
         static_cast<char*> (file.getData())[4] = 8; // claims to end inside the format chunk
         return file; } },
     LayoutCase { "Rf64", [] {
@@ -230,11 +232,7 @@ TEST_P (DamagedImpulseFile, IsRefused)
 INSTANTIATE_TEST_SUITE_P (Rows, DamagedImpulseFile, ::testing::Values (
     LayoutCase { "TooShortForAHeader", [] { return text ("RIFF\x04"); } },
     LayoutCase { "NotAContainer", [] { return text ("OggS and then anything at all"); } },
-    LayoutCase { "RiffOfAnotherKind", [] {
-        Writer w { false, {} };
-        w.chunk ("fmt ", wavFormat());
-        w.chunk ("data", wavData());
-        return w.file ("RIFF", "AVI "); } },
+    LayoutCase { "RiffOfAnotherKind", [] { return plainWav ("RIFF", "AVI "); } },
     LayoutCase { "OnlyComments", [] {
         Writer w { true, {} };
         w.chunk ("COMT", comments (65000, 0));
@@ -253,11 +251,7 @@ INSTANTIATE_TEST_SUITE_P (Rows, DamagedImpulseFile, ::testing::Values (
         w.chunk ("fmt ", wavFormat(), 4000);
         w.chunk ("data", wavData());
         return w.file ("RIFF", "WAVE"); } },
-    LayoutCase { "Rf64WithoutItsSizes", [] {
-        Writer w { false, {} };
-        w.chunk ("fmt ", wavFormat());
-        w.chunk ("data", wavData());
-        return w.file ("RF64", "WAVE"); } },
+    LayoutCase { "Rf64WithoutItsSizes", [] { return plainWav ("RF64"); } },
     LayoutCase { "TooManyChunksBeforeTheSamples", [] {
         Writer w { false, {} };
         for (int i = 0; i <= ImpulseFileStream::mostChunks; ++i)
