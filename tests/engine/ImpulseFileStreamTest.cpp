@@ -143,14 +143,26 @@ struct LayoutCase
     std::function<juce::MemoryBlock()> make;
 };
 
-class WellFormedImpulseFile : public ::testing::TestWithParam<LayoutCase> {};
+/** Writes the row's bytes to a file of a scratch folder. */
+class ImpulseFileLayout : public ::testing::TestWithParam<LayoutCase>
+{
+protected:
+    juce::File writeRow()
+    {
+        const auto file = scratch.folder.getChildFile ("impulse");
+        const auto content = GetParam().make();
+        EXPECT_TRUE (file.replaceWithData (content.getData(), content.getSize()));
+        return file;
+    }
+
+    ScratchDirectory scratch;
+};
+
+class WellFormedImpulseFile : public ImpulseFileLayout {};
 
 TEST_P (WellFormedImpulseFile, LoadsTheSamplesWhateverElseItCarries)
 {
-    ScratchDirectory scratch;
-    const auto file = scratch.folder.getChildFile ("impulse");
-    const auto content = GetParam().make();
-    ASSERT_TRUE (file.replaceWithData (content.getData(), content.getSize()));
+    const auto file = writeRow();
 
     auto rate = 0.0;
     const auto impulse = CabModule::readImpulseFile (file, rate);
@@ -215,14 +227,11 @@ INSTANTIATE_TEST_SUITE_P (Rows, WellFormedImpulseFile, ::testing::Values (
         return w.file ("FORM", "AIFC"); } }),
     RowName());
 
-class DamagedImpulseFile : public ::testing::TestWithParam<LayoutCase> {};
+class DamagedImpulseFile : public ImpulseFileLayout {};
 
 TEST_P (DamagedImpulseFile, IsRefused)
 {
-    ScratchDirectory scratch;
-    const auto file = scratch.folder.getChildFile ("impulse");
-    const auto content = GetParam().make();
-    ASSERT_TRUE (file.replaceWithData (content.getData(), content.getSize()));
+    const auto file = writeRow();
 
     EXPECT_EQ (ImpulseFileStream::open (file), nullptr);
     auto rate = 0.0;
@@ -263,15 +272,12 @@ INSTANTIATE_TEST_SUITE_P (Rows, DamagedImpulseFile, ::testing::Values (
 
 /** Files of about 1 MB built to make a reader walk: each must be decided
     (either way) well within the bound. */
-class MegabyteImpulseFile : public ::testing::TestWithParam<LayoutCase> {};
+class MegabyteImpulseFile : public ImpulseFileLayout {};
 
 TEST_P (MegabyteImpulseFile, IsDecidedWithinATenthOfASecond)
 {
-    ScratchDirectory scratch;
-    const auto file = scratch.folder.getChildFile ("impulse");
-    const auto content = GetParam().make();
-    ASSERT_GT (content.getSize(), (size_t) 900000);
-    ASSERT_TRUE (file.replaceWithData (content.getData(), content.getSize()));
+    const auto file = writeRow();
+    ASSERT_GT (file.getSize(), 900000);
 
     const auto started = juce::Time::getMillisecondCounterHiRes();
     auto rate = 0.0;
