@@ -1,5 +1,6 @@
 #include "CabModule.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <cmath>
 #include <cstring>
 #include <filesystem>

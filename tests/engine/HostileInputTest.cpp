@@ -5,6 +5,7 @@
 #include "ModuleTestSupport.h"
 #include "TestHelpers.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
