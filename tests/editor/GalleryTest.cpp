@@ -242,8 +242,22 @@ TEST (Gallery, WritesAPngOfEveryControlStyle)
     Gallery gallery (lf);
 
     const auto image = gallery.createComponentSnapshot (gallery.getLocalBounds(), true, 1.0f);
-    ASSERT_EQ (image.getWidth(), 1100);
     EXPECT_TRUE (render_helpers::identical (image, gallery.createComponentSnapshot (gallery.getLocalBounds(), true, 1.0f)));
+
+    // Every control drew itself: its own bounds hold more than the one
+    // colour of the section behind it.
+    for (auto* child : gallery.getChildren())
+    {
+        const auto bounds = child->getBounds();
+        const auto first = image.getPixelAt (bounds.getX(), bounds.getY());
+        auto drawn = false;
+
+        for (int y = bounds.getY(); y < bounds.getBottom() && ! drawn; ++y)
+            for (int x = bounds.getX(); x < bounds.getRight() && ! drawn; ++x)
+                drawn = image.getPixelAt (x, y) != first;
+
+        EXPECT_TRUE (drawn) << child->getName() << " at " << bounds.toString() << " drew nothing";
+    }
 
     const juce::File directory (VELMORA_TEST_OUTPUT_DIR);
     ASSERT_TRUE (directory.createDirectory());

@@ -184,28 +184,47 @@ TEST_F (BlockFixture, HybridAddsTheSynthesiserToTheDrivenBass)
     EXPECT_GT (peak (synthOnly), 0.05f);
 }
 
-TEST_F (BlockFixture, NonFiniteInputCountsAsSilence)
+// NaN and Inf from the host count as silence all the way through: a run
+// whose input carries them gives exactly what a run with zeros in their place
+// gives, block after block (the whole chain at its defaults).
+TEST (BlockProcessing, NonFiniteInputCountsAsSilence)
 {
-    juce::MidiBuffer midi;
-    juce::AudioBuffer<float> poisoned (2, 64);
-    fillSine (poisoned, 110.0, 48000.0, 0.5f);
-    poisoned.setSample (0, 10, std::numeric_limits<float>::quiet_NaN());
-    poisoned.setSample (1, 20, std::numeric_limits<float>::infinity());
-    poisoned.setSample (0, 30, -std::numeric_limits<float>::infinity());
-    processor->processBlock (poisoned, midi);
-    EXPECT_TRUE (allFinite (poisoned));
+    const float badValues[] { std::numeric_limits<float>::quiet_NaN(),
+                              std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity() };
 
-    for (int block = 0; block < 20; ++block)
+    auto poisoned = makePrepared (48000.0, 512);
+    auto clean = makePrepared (48000.0, 512);
+    juce::MidiBuffer midi;
+    auto lastPeak = 0.0f;
+
+    for (int block = 0; block < 24; ++block)
     {
-        juce::AudioBuffer<float> buffer (2, 512);
-        fillSine (buffer, 110.0, 48000.0, 0.5f, block * 512);
-        processor->processBlock (buffer, midi);
-        ASSERT_TRUE (allFinite (buffer)) << block;
-        if (block > 2)
+        juce::AudioBuffer<float> dirty (2, 512);
+        fillSine (dirty, 110.0, 48000.0, 0.5f, block * 512);
+        auto zeroed = dirty;
+
+        if (block < 4)
         {
-            EXPECT_GT (peak (buffer), 0.1f);
+            for (int i = 10; i < 512; i += 61)
+            {
+                dirty.setSample (i % 2, i, badValues[(size_t) (i % 3)]);
+                zeroed.setSample (i % 2, i, 0.0f);
+            }
         }
+
+        poisoned->processBlock (dirty, midi);
+        clean->processBlock (zeroed, midi);
+        ASSERT_TRUE (allFinite (dirty)) << "block " << block;
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 512; ++i)
+                ASSERT_EQ (dirty.getSample (c, i), zeroed.getSample (c, i)) << "block " << block << " channel " << c << " sample " << i;
+
+        lastPeak = peak (dirty);
     }
+
+    EXPECT_GT (lastPeak, 0.1f) << "the bass should sound again";
 }
 
 TEST_F (BlockFixture, AbsurdlyLargeInputDoesNotBreakTheBassPath)
