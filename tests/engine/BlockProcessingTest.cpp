@@ -250,37 +250,44 @@ TEST_F (BlockFixture, AbsurdlyLargeInputDoesNotBreakTheBassPath)
     }
 }
 
-TEST (BlockProcessing, EveryBlockSizeAndRateGivesFiniteOutput)
+// One rate per case (the heaviest test of the suite: split by rate, the
+// sanitized suite's parts share it out).
+class EveryBlockSize : public ::testing::TestWithParam<double> {};
+
+TEST_P (EveryBlockSize, GivesFiniteOutputInEveryMode)
 {
-    const double rates[] { 8000.0, 22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0 };
+    const auto rate = GetParam();
     const int blockSizes[] { 1, 7, 64, 441, 512, 4096, 8192 };
 
-    for (auto rate : rates)
-        for (auto blockSize : blockSizes)
-            for (int mode = 0; mode < 3; ++mode)
+    for (auto blockSize : blockSizes)
+        for (int mode = 0; mode < 3; ++mode)
+        {
+            SCOPED_TRACE (::testing::Message() << rate << " Hz, " << blockSize << " samples, mode " << mode);
+            auto processor = makePrepared (rate, blockSize);
+            setRaw (*processor, "mode", (float) mode);
+            setRaw (*processor, "eqair", 12.0f);
+            setRaw (*processor, "eqsub", 12.0f);
+
+            juce::MidiBuffer midi;
+            midi.addEvent (juce::MidiMessage::noteOn (1, 33, (juce::uint8) 110), 0);
+            long position = 0;
+
+            for (int total = 0; total < (int) rate / 10; total += blockSize)
             {
-                SCOPED_TRACE (::testing::Message() << rate << " Hz, " << blockSize << " samples, mode " << mode);
-                auto processor = makePrepared (rate, blockSize);
-                setRaw (*processor, "mode", (float) mode);
-                setRaw (*processor, "eqair", 12.0f);
-                setRaw (*processor, "eqsub", 12.0f);
-
-                juce::MidiBuffer midi;
-                midi.addEvent (juce::MidiMessage::noteOn (1, 33, (juce::uint8) 110), 0);
-                long position = 0;
-
-                for (int total = 0; total < (int) rate / 10; total += blockSize)
-                {
-                    juce::AudioBuffer<float> buffer (2, blockSize);
-                    fillSine (buffer, 55.0, rate, 0.9f, position);
-                    position += blockSize;
-                    processor->processBlock (buffer, midi);
-                    midi.clear();
-                    ASSERT_TRUE (allFinite (buffer));
-                    ASSERT_LT (peak (buffer), 16.0f);
-                }
+                juce::AudioBuffer<float> buffer (2, blockSize);
+                fillSine (buffer, 55.0, rate, 0.9f, position);
+                position += blockSize;
+                processor->processBlock (buffer, midi);
+                midi.clear();
+                ASSERT_TRUE (allFinite (buffer));
+                ASSERT_LT (peak (buffer), 16.0f);
             }
+        }
 }
+
+INSTANTIATE_TEST_SUITE_P (Rates, EveryBlockSize,
+                          ::testing::Values (8000.0, 22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0),
+                          [] (const ::testing::TestParamInfo<double>& row) { return std::to_string ((int) row.param) + "Hz"; });
 
 TEST (BlockProcessing, ProcessingAllocatesNothing)
 {
