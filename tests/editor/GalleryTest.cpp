@@ -244,17 +244,27 @@ TEST (Gallery, WritesAPngOfEveryControlStyle)
     const auto image = gallery.createComponentSnapshot (gallery.getLocalBounds(), true, 1.0f);
     EXPECT_TRUE (render_helpers::identical (image, gallery.createComponentSnapshot (gallery.getLocalBounds(), true, 1.0f)));
 
-    // Every control drew itself: its own bounds hold more than the one
-    // colour of the section behind it.
+    // Every control drew itself: hidden, the part of its bounds that its own
+    // children (text boxes, combo labels) leave looks different.
     for (auto* child : gallery.getChildren())
     {
         const auto bounds = child->getBounds();
-        const auto first = image.getPixelAt (bounds.getX(), bounds.getY());
+        const auto ownPixel = [child, bounds] (int x, int y)
+        {
+            for (auto* inner : child->getChildren())
+                if (inner->isVisible() && inner->getBounds().translated (bounds.getX(), bounds.getY()).contains (x, y))
+                    return false;
+            return true;
+        };
+
+        child->setVisible (false);
+        const auto without = gallery.createComponentSnapshot (gallery.getLocalBounds(), true, 1.0f);
+        child->setVisible (true);
         auto drawn = false;
 
         for (int y = bounds.getY(); y < bounds.getBottom() && ! drawn; ++y)
             for (int x = bounds.getX(); x < bounds.getRight() && ! drawn; ++x)
-                drawn = image.getPixelAt (x, y) != first;
+                drawn = ownPixel (x, y) && image.getPixelAt (x, y) != without.getPixelAt (x, y);
 
         EXPECT_TRUE (drawn) << child->getName() << " at " << bounds.toString() << " drew nothing";
     }
