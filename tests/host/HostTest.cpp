@@ -4,7 +4,9 @@
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivstunits.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 // Loads the built VELMORA.vst3 through JUCE's VST3 hosting, as a DAW does.
 class HostTest : public ::testing::Test
@@ -201,4 +203,96 @@ TEST_F (HostTest, EditorOpensAtItsSizeAndCloses)
 
     editor.reset();
     EXPECT_EQ (plugin->getActiveEditor(), nullptr);
+}
+
+// A host that bypasses the plug-in through its "Bypass" parameter, with a mono
+// input and the stereo output: the bass stays in the middle, exactly as it
+// came in, and the switch either way fades instead of clicking.
+TEST (HostBypass, MonoInputPassesToBothOutputsWithoutAClick)
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, VELMORA_VST3_BUNDLE);
+    ASSERT_EQ (found.size(), 1);
+
+    juce::String error;
+    auto instance = format.createInstanceFromDescription (*found[0], 48000.0, 256, error);
+    ASSERT_NE (instance, nullptr) << error;
+
+    juce::AudioProcessor::BusesLayout monoIn;
+    monoIn.inputBuses.add (juce::AudioChannelSet::mono());
+    monoIn.outputBuses.add (juce::AudioChannelSet::stereo());
+    ASSERT_TRUE (instance->setBusesLayout (monoIn));
+    ASSERT_EQ (instance->getTotalNumInputChannels(), 1);
+
+    auto* bypass = instance->getBypassParameter();
+    ASSERT_NE (bypass, nullptr);
+    EXPECT_EQ (bypass->getName (64), "Bypass");
+
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 256;
+    constexpr int blocksPerStretch = 60; // 0.32 s: processed, bypassed, processed again
+    instance->prepareToPlay (rate, blockSize);
+
+    std::vector<float> input, left, right;
+    juce::AudioBuffer<float> buffer (2, blockSize);
+
+    for (int block = 0; block < 3 * blocksPerStretch; ++block)
+    {
+        if (block % blocksPerStretch == 0)
+            bypass->setValueNotifyingHost (block == blocksPerStretch ? 1.0f : 0.0f);
+
+        buffer.clear();
+        for (int i = 0; i < blockSize; ++i)
+        {
+            const auto t = (double) (block * blockSize + i) / rate;
+            buffer.setSample (0, i, (float) (0.5 * std::sin (juce::MathConstants<double>::twoPi * 110.0 * t)));
+            input.push_back (buffer.getSample (0, i));
+        }
+
+        juce::MidiBuffer midi;
+        instance->processBlock (buffer, midi);
+
+        for (int i = 0; i < blockSize; ++i)
+        {
+            left.push_back (buffer.getSample (0, i));
+            right.push_back (buffer.getSample (1, i));
+        }
+    }
+
+    instance->releaseResources();
+
+    const auto stretch = (size_t) (blocksPerStretch * blockSize);
+    const auto fade = (size_t) (0.05 * rate); // longer than any crossfade a careful plug-in makes
+
+    // Settled in bypass: the input, unchanged, on both sides.
+    for (auto i = stretch + fade; i < 2 * stretch; ++i)
+    {
+        ASSERT_NEAR (left[i], input[i], 1.0e-6f) << "sample " << i;
+        ASSERT_NEAR (right[i], input[i], 1.0e-6f) << "sample " << i;
+    }
+
+    // Processed again after the bypass: no longer the input.
+    auto difference = 0.0;
+    for (auto i = 2 * stretch + fade; i < 3 * stretch; ++i)
+        difference = std::max (difference, (double) std::abs (left[i] - input[i]));
+    EXPECT_GT (difference, 0.05) << "the processed sound should come back";
+
+    // A click is a step from one sample to the next far beyond any the steady
+    // sounds on either side take.
+    const auto largestStep = [&] (const std::vector<float>& out, size_t from, size_t to) {
+        auto largest = 0.0f;
+        for (auto i = from + 1; i < to; ++i)
+            largest = std::max (largest, std::abs (out[i] - out[i - 1]));
+        return largest;
+    };
+
+    for (const auto* out : { &left, &right })
+    {
+        const auto steady = std::max ({ largestStep (*out, fade, stretch),
+                                        largestStep (*out, stretch + fade, 2 * stretch),
+                                        largestStep (*out, 2 * stretch + fade, 3 * stretch) });
+        EXPECT_LT (largestStep (*out, stretch - fade, stretch + fade), 1.5f * steady) << "switching to bypass clicks";
+        EXPECT_LT (largestStep (*out, 2 * stretch - fade, 2 * stretch + fade), 1.5f * steady) << "switching back clicks";
+    }
 }
