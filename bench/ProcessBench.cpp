@@ -2,6 +2,7 @@
 // "realtime" is processing time divided by the duration of the audio processed
 // (0.01 means 1 % of one core). The input is the bass recordings of the tests
 // (44.1 kHz notes, played here at 48 kHz: a little sharp, which does not matter for cost).
+#include "BassRecordings.h"
 #include "TovakAudioProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -11,28 +12,6 @@
 namespace
 {
 constexpr double sampleRate = 48000.0;
-
-/** The bass recordings of the test data, one after the other, as one line. */
-juce::AudioBuffer<float> loadBassLine()
-{
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    auto files = juce::File (juce::String (VELMORA_TEST_DATA_DIR) + "/bass").findChildFiles (juce::File::findFiles, false, "*.wav");
-    files.sort();
-
-    juce::AudioBuffer<float> line (1, 0);
-
-    for (auto& file : files)
-        if (std::unique_ptr<juce::AudioFormatReader> reader { formats.createReaderFor (file) })
-        {
-            const auto start = line.getNumSamples();
-            line.setSize (1, start + (int) reader->lengthInSamples, true);
-            reader->read (&line, start, (int) reader->lengthInSamples, 0, true, false);
-        }
-
-    jassert (line.getNumSamples() > 0);
-    return line;
-}
 
 void setRaw (TovakAudioProcessor& processor, const char* id, float value)
 {

@@ -1,13 +1,293 @@
 #include "BassVisionComponent.h"
 
+#include "DrawingKit.h"
+#include "FontCompat.h"
+#include "HelpTexts.h"
+#include "MeterDrawing.h"
 #include "Palette.h"
 #include "TovakAudioProcessor.h"
+#include "UiLanguage.h"
+#include "UiMetrics.h"
 
 #include <algorithm>
+#include <cmath>
 
-BassVisionComponent::BassVisionComponent (TovakAudioProcessor& p) : audioProcessor (p) {}
+namespace
+{
+struct BandRow
+{
+    const char* english;
+    const char* portuguese;
+    const char* range;
+    juce::Colour colour;
+};
 
-void BassVisionComponent::updateFromProcessor() {}
+const BandRow bandRows[BassVisionComponent::numBands] {
+    { "SUB", "SUBGRAVE", "25-80 Hz", juce::Colour (0xff35d8b8) },
+    { "BODY", "CORPO", "80-180 Hz", Palette::accent },
+    { "LOW MID", "MÉDIO-GRAVE", "180-600 Hz", juce::Colour (0xff65e4c8) },
+    { "PRESENCE", "PRESENÇA", "600 Hz-2.5 kHz", juce::Colour (0xff5fddea) },
+    { "AIR", "AR", "2.5-8 kHz", juce::Colour (0xff8bddeb) },
+};
+
+const HelpEntry panelEnglish {
+    "BASS VISION / Live analysis",
+    "Splits the bass into five musical regions and shows their relative energy. It does not change the audio.",
+    "Reveals sub, body, low-mid, presence and air balance.",
+    "Play the groove and hover each row to understand its role."
+};
+
+const HelpEntry panelPortuguese {
+    "BASS VISION / Análise em tempo real",
+    "Divide o baixo em cinco regiões musicais e mostra a energia relativa em tempo real. Não é um EQ e não altera o áudio.",
+    "Revela onde o instrumento concentra peso, corpo, madeira, definição e ar; os estados SOFT, BALANCED, STRONG e HOT são guias visuais.",
+    "Toque o groove real e compare as regiões. Passe o cursor sobre cada linha para entender o que ela representa."
+};
+
+const HelpEntry spectrumEnglish {
+    "SPECTRUM / Continuous map",
+    "Shows energy from roughly 20 Hz to 20 kHz beneath the five musical regions.",
+    "Peaks reveal fundamentals, harmonics and noise; the curve is not EQ gain.",
+    "Use it to confirm what you hear, not to chase a pretty curve."
+};
+
+const HelpEntry spectrumPortuguese {
+    "SPECTRUM / Mapa contínuo",
+    "Mostra a distribuição completa de energia, aproximadamente de 20 Hz a 20 kHz, abaixo das cinco regiões musicais.",
+    "Os picos revelam fundamentais, harmônicos e ruído; a curva é suavizada para facilitar a leitura e não representa o ganho do EQ.",
+    "Use para confirmar o que você ouve, não para perseguir uma curva bonita. Se não houver sinal, verifique a interface e o canal de entrada."
+};
+
+/** x, y, width and height each to the nearest whole number. */
+juce::Rectangle<int> roundedRect (juce::Rectangle<float> r)
+{
+    return { juce::roundToInt (r.getX()), juce::roundToInt (r.getY()),
+             juce::roundToInt (r.getWidth()), juce::roundToInt (r.getHeight()) };
+}
+} // namespace
+
+BassVisionComponent::BassVisionComponent (TovakAudioProcessor& p) : audioProcessor (p)
+{
+    setOpaque (false);
+    curve.preallocateSpace (3 * numSpectrumPoints + 8);
+    curveFill.preallocateSpace (3 * numSpectrumPoints + 16);
+}
+
+void BassVisionComponent::updateFromProcessor()
+{
+    for (size_t k = 0; k < bandLevels.size(); ++k)
+    {
+        const auto live = audioProcessor.liveBands[k].load();
+        bandLevels[k] += (live - bandLevels[k]) * 0.24f;
+        bandPeaks[k] = std::max (bandPeaks[k] - 0.0055f, bandLevels[k]);
+    }
+
+    for (size_t i = 0; i < spectrum.size(); ++i)
+        spectrum[i] += (audioProcessor.spectrumBins[i].load() - spectrum[i]) * 0.3f;
+
+    repaint();
+}
+
+juce::String BassVisionComponent::levelDecibelText (float level)
+{
+    return juce::String ((double) level * 60.0 - 72.0, 1) + " dB";
+}
+
+juce::String BassVisionComponent::getTooltip()
+{
+    return getTooltipAt (getMouseXYRelative());
+}
+
+juce::String BassVisionComponent::getTooltipAt (juce::Point<int> position) const
+{
+    for (size_t k = 0; k < rowBounds.size(); ++k)
+        if (rowBounds[k].contains (position))
+            return getAnalysisBandHelpText (k);
+
+    if (spectrumBounds.contains (position))
+        return composeHelpText (spectrumEnglish, spectrumPortuguese);
+
+    return composeHelpText (panelEnglish, panelPortuguese);
+}
+
+void BassVisionComponent::paint (juce::Graphics& g)
+{
+    const auto m = UiMetrics::forComponent (*this);
+    const auto s = m.scale;
+    const auto bounds = getLocalBounds().toFloat();
+
+    auto area = bounds.reduced (14.0f * s);
+    area.removeFromTop (m.headerHeight + 3.0f * s);
+    const auto spectrumBox = area.removeFromBottom (0.27f * area.getHeight());
+    spectrumBounds = roundedRect (spectrumBox);
+    area.removeFromBottom (5.0f * s);
+    const auto rowHeight = area.getHeight() / (float) numBands;
+    std::array<juce::Rectangle<float>, numBands> rows;
+
+    for (size_t k = 0; k < rows.size(); ++k)
+    {
+        rows[k] = area.removeFromTop (rowHeight).reduced (0.0f, 2.0f * s);
+        rowBounds[k] = roundedRect (rows[k]);
+    }
+
+    // Everything but the levels, the peaks and the spectrum curve depends only
+    // on the size and the language: the card, the rows' backgrounds, glyphs and
+    // names, the spectrum box and its grid. The rows do not overlap, so their
+    // fixed parts may all be drawn before their moving parts.
+    background.draw (g, bounds, juce::Image::ARGB, juce::String (s) + "|" + juce::String (UiLanguage), [&] (juce::Graphics& ig)
+    {
+        drawPanelCard (ig, bounds, m, Palette::accent, true, 0.42f);
+        drawSectionTitle (ig, bounds, pickLanguageText ("TONE ANALYSIS / LIVE", "ANÁLISE DE TIMBRE / AO VIVO"), m, Palette::accent);
+
+        for (int k = 0; k < numBands; ++k)
+            paintRowBackground (ig, rows[(size_t) k], k, s);
+
+        paintSpectrumBackground (ig, spectrumBox, s);
+    });
+
+    for (int k = 0; k < numBands; ++k)
+        paintRowLevels (g, rows[(size_t) k], k, s);
+
+    paintSpectrum (g, spectrumBox, s);
+}
+
+void BassVisionComponent::paintRowBackground (juce::Graphics& g, juce::Rectangle<float> row, int band, float s)
+{
+    const auto& info = bandRows[band];
+    const auto c = info.colour;
+
+    g.setColour (Palette::sliderBackground);
+    g.fillRoundedRectangle (row, 5.0f * s);
+    g.setGradientFill (juce::ColourGradient (c.withAlpha (0.014f), row.getX(), row.getCentreY(),
+                                             c.withAlpha (0.0f), row.getX() + 0.48f * row.getWidth(), row.getCentreY(), false));
+    g.fillRoundedRectangle (row.reduced (s), 4.0f * s);
+    g.setColour (c.withAlpha (0.3f));
+    g.drawLine (row.getX() + s, row.getY() + 8.0f * s, row.getX() + s, row.getBottom() - 8.0f * s, s);
+    drawSoftShadow (g, row, 5.0f * s, 2.0f * s, Palette::black);
+
+    auto inner = row.reduced (8.0f * s, 3.0f * s);
+    drawBandIcon (g, inner.removeFromLeft (32.0f * s), band, c, s);
+    inner.removeFromLeft (6.0f * s);
+
+    auto names = inner.removeFromLeft (76.0f * s);
+    const auto nameArea = names.removeFromTop (0.52f * names.getHeight());
+    g.setColour (Palette::primaryText);
+    g.setFont (fontcompat::makeBoldFont (10.0f * s));
+    g.drawFittedText (pickLanguageText (info.english, info.portuguese), roundedRect (nameArea), juce::Justification::centredLeft, 1, 0.82f);
+    g.setColour (Palette::dimText);
+    g.setFont (fontcompat::makeFont (7.4f * s));
+    g.drawFittedText (info.range, roundedRect (names), juce::Justification::centredLeft, 1, 0.72f);
+}
+
+void BassVisionComponent::paintRowLevels (juce::Graphics& g, juce::Rectangle<float> row, int band, float s)
+{
+    const auto level = bandLevels[(size_t) band];
+    const auto peak = bandPeaks[(size_t) band];
+
+    // The same columns as paintRowBackground: glyph, gap and names on the left.
+    auto inner = row.reduced (8.0f * s, 3.0f * s);
+    inner.removeFromLeft (32.0f * s);
+    inner.removeFromLeft (6.0f * s);
+    inner.removeFromLeft (76.0f * s);
+
+    auto right = inner.removeFromRight (58.0f * s).reduced (2.0f * s, 0.0f);
+    const auto badgeArea = right.removeFromTop (0.52f * right.getHeight());
+    const auto levelColour = level > 0.84f ? Palette::hot : Palette::accent;
+
+    const auto badge = badgeArea.reduced (3.0f * s, 2.0f * s);
+    g.setColour (levelColour.withAlpha (0.075f));
+    g.fillRoundedRectangle (badge, 3.0f * s);
+    g.setColour (levelColour.withAlpha (0.28f));
+    g.drawRoundedRectangle (badge, 3.0f * s, std::max (0.7f * s, 0.6f));
+    g.setColour (levelColour);
+    g.setFont (fontcompat::makeBoldFont (7.8f * s));
+    g.drawFittedText (levelWord (level), roundedRect (badge), juce::Justification::centred, 1, 0.72f);
+
+    g.setColour (Palette::secondaryText);
+    g.setFont (fontcompat::makeFont (7.5f * s));
+    g.drawFittedText (levelDecibelText (level), roundedRect (right), juce::Justification::centred, 1, 0.78f);
+
+    const auto meter = inner.reduced (6.0f * s, 0.31f * inner.getHeight());
+    const auto segments = juce::jlimit (14, 26, juce::roundToInt (meter.getWidth() / std::max (5.2f * s, 4.0f)));
+
+    // A meter's picture changes only with its count of lit segments and its
+    // colour; it is kept as an image until one of them changes. The glow of a
+    // lit segment reaches 1.5 px beyond it.
+    const auto lit = (int) std::nearbyint (juce::jlimit (0.0f, 1.0f, level) * (float) segments);
+    meterImages[(size_t) band].draw (g, meter.expanded (2.0f), juce::Image::ARGB,
+                                     juce::String (lit) + "|" + juce::String (segments) + "|" + levelColour.toString() + "|" + meter.toString(),
+                                     [&] (juce::Graphics& ig) { drawSegmentMeter (ig, meter, level, segments, levelColour); });
+
+    g.setColour (Palette::primaryText.withAlpha (0.72f));
+    g.drawVerticalLine ((int) (meter.getX() + meter.getWidth() * peak), meter.getY() - 1.0f, meter.getBottom() + 1.0f);
+}
+
+juce::Rectangle<float> BassVisionComponent::spectrumPlot (juce::Rectangle<float> box, float s)
+{
+    auto plot = box.reduced (8.0f * s);
+    plot.removeFromTop (12.0f * s);
+    return plot;
+}
+
+void BassVisionComponent::paintSpectrumBackground (juce::Graphics& g, juce::Rectangle<float> box, float s)
+{
+    g.setColour (Palette::sliderBackground);
+    g.fillRoundedRectangle (box, 5.0f * s);
+    drawSoftShadow (g, box, 5.0f * s, 3.0f * s, Palette::black);
+
+    const auto plot = spectrumPlot (box, s);
+    g.setColour (Palette::dimText.withAlpha (0.22f));
+
+    for (int j = 1; j <= 4; ++j)
+        g.drawVerticalLine ((int) (plot.getX() + (float) j * plot.getWidth() / 5.0f), plot.getY(), plot.getBottom());
+}
+
+void BassVisionComponent::paintSpectrum (juce::Graphics& g, juce::Rectangle<float> box, float s)
+{
+    const auto plot = spectrumPlot (box, s);
+    curve.clear();
+
+    for (int i = 0; i < numSpectrumPoints; ++i)
+    {
+        const juce::Point<float> point (plot.getX() + (float) i * plot.getWidth() / (float) (numSpectrumPoints - 1),
+                                        plot.getBottom() - plot.getHeight() * spectrum[(size_t) i]);
+
+        if (i == 0)
+            curve.startNewSubPath (point);
+        else
+            curve.lineTo (point);
+    }
+
+    curveFill = curve;
+    curveFill.lineTo (plot.getRight(), plot.getBottom());
+    curveFill.lineTo (plot.getX(), plot.getBottom());
+    curveFill.closeSubPath();
+
+    g.setGradientFill (juce::ColourGradient (Palette::accent.withAlpha (0.2f), plot.getCentreX(), plot.getY(),
+                                             Palette::accent.withAlpha (0.0f), plot.getCentreX(), plot.getBottom(), false));
+    g.fillPath (curveFill);
+    g.setColour (Palette::accent.withAlpha (0.12f));
+    g.strokePath (curve, juce::PathStrokeType (4.0f * s));
+    g.setColour (Palette::accent);
+    g.strokePath (curve, juce::PathStrokeType (s));
+
+    if (! isInputActive (audioProcessor))
+    {
+        g.setColour (Palette::accent.withAlpha (0.58f));
+        g.setFont (fontcompat::makeBoldFont (8.0f * s));
+        g.drawText (pickLanguageText ("WAITING FOR BASS INPUT", "AGUARDANDO ENTRADA DO BAIXO"), plot, juce::Justification::centred, true);
+        g.setColour (Palette::dimText);
+        g.setFont (fontcompat::makeFont (6.8f * s));
+        g.drawText (pickLanguageText ("CHECK AUDIO DEVICE AND INPUT CHANNEL", "VERIFIQUE O DISPOSITIVO E O CANAL DE ENTRADA"),
+                    plot.withTrimmedTop (0.18f * plot.getHeight()), juce::Justification::centred, true);
+    }
+
+    g.setColour (Palette::dimText);
+    g.setFont (fontcompat::makeFont (6.5f * s));
+    g.drawText ("20", plot.withTrimmedTop (std::max (plot.getHeight() - 10.0f * s, 0.0f)), juce::Justification::bottomLeft, false);
+    const auto inside = box.reduced (8.0f * s);
+    g.drawText ("20K", inside.withTrimmedTop (std::max (inside.getHeight() - 10.0f * s, 0.0f)), juce::Justification::bottomRight, false);
+}
 
 void BassVisionComponent::drawBandIcon (juce::Graphics& g, juce::Rectangle<float> area, int band, juce::Colour colour, float s)
 {

@@ -1,17 +1,40 @@
 #pragma once
 
+#include "CachedPaintLayer.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
 
 class TovakAudioProcessor;
 
-/** The tone analysis panel: five band rows and the live spectrum. */
-class BassVisionComponent : public juce::Component
+/** The tone analysis panel: five band rows (glyph, name, range, segment meter
+    with a falling peak, level word and dB value) over the live spectrum.
+    It only shows the processor's analysis and changes nothing in the sound. */
+class BassVisionComponent : public juce::Component,
+                            public juce::TooltipClient
 {
 public:
+    static constexpr int numBands = 5;
+    static constexpr int numSpectrumPoints = 64;
+
     explicit BassVisionComponent (TovakAudioProcessor& processor);
 
-    /** One display step; the editor's timer calls it about every 33 ms. */
+    /** One display step; the editor's timer calls it about every 33 ms. The
+        levels move 0.24 and the spectrum 0.3 of the way to the live values;
+        a peak falls 0.0055 per step and never lies below its level. */
     void updateFromProcessor();
+
+    void paint (juce::Graphics& g) override;
+
+    /** The help text of the row or the spectrum under the mouse, else of the panel. */
+    juce::String getTooltip() override;
+
+    /** The help text for a point in local coordinates. */
+    juce::String getTooltipAt (juce::Point<int> position) const;
+
+    /** A band level 0..1 as dB on the panel's scale (level x 60 - 72), one decimal: "-42.0 dB". */
+    static juce::String levelDecibelText (float level);
 
     /** The round badge of an analysis band with its glyph: 0 sub (wave), 1 body
         (target), 2 low mid (bell), 3 presence (pulse), 4 and any other index
@@ -19,5 +42,26 @@ public:
     static void drawBandIcon (juce::Graphics& g, juce::Rectangle<float> area, int band, juce::Colour colour, float scale);
 
 private:
+    friend struct BassVisionTestAccess;
+
+    /** The fixed parts of a row (background, glyph, name, range) and its moving parts (badge, value, meter, peak). */
+    void paintRowBackground (juce::Graphics& g, juce::Rectangle<float> row, int band, float s);
+    void paintRowLevels (juce::Graphics& g, juce::Rectangle<float> row, int band, float s);
+    /** The spectrum box with its grid, and the curve with the waiting lines and axis labels. */
+    void paintSpectrumBackground (juce::Graphics& g, juce::Rectangle<float> box, float s);
+    void paintSpectrum (juce::Graphics& g, juce::Rectangle<float> box, float s);
+    static juce::Rectangle<float> spectrumPlot (juce::Rectangle<float> box, float s);
+
     TovakAudioProcessor& audioProcessor;
+    std::array<float, numBands> bandLevels {};
+    std::array<float, numBands> bandPeaks {};
+    std::array<float, numSpectrumPoints> spectrum {};
+    std::array<juce::Rectangle<int>, numBands> rowBounds {};
+    juce::Rectangle<int> spectrumBounds;
+    juce::Path curve;     // the spectrum line, rebuilt at each paint
+    juce::Path curveFill; // the same line closed along the bottom
+    CachedPaintLayer background; // card, row backgrounds, spectrum box
+    std::array<CachedPaintLayer, numBands> meterImages;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BassVisionComponent)
 };

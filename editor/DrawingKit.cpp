@@ -288,9 +288,14 @@ void drawBevelFrame (juce::Graphics& g, juce::Rectangle<float> area, float corne
     g.drawLine (area.getX() + cornerRadius, area.getY() + t, area.getRight() - cornerRadius, area.getY() + t, 0.75f);
 }
 
+bool isInputLevelActive (float levelDb)
+{
+    return levelDb > -72.0f;
+}
+
 bool isInputActive (const TovakAudioProcessor& processor)
 {
-    return processor.inputLevelDb.load() > -72.0f;
+    return isInputLevelActive (processor.inputLevelDb.load());
 }
 
 juce::String levelWord (float level)

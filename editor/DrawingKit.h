@@ -41,7 +41,10 @@ void drawGrainTexture (juce::Graphics& g, juce::Rectangle<float> area, float int
 void drawBevelFrame (juce::Graphics& g, juce::Rectangle<float> area, float cornerRadius, float thickness,
                      juce::Colour light, juce::Colour dark);
 
-/** True while the input level is above -72 dBFS. */
+/** True for an input level above -72 dBFS: the level at which bass counts as arriving. */
+bool isInputLevelActive (float levelDb);
+
+/** True while the processor's input level is above -72 dBFS. */
 bool isInputActive (const TovakAudioProcessor& processor);
 
 /** The word for a band level 0..1 in the current language: HOT, STRONG, BALANCED or SOFT. */

@@ -1,5 +1,181 @@
 #include "FooterStatusComponent.h"
 
+#include "DrawingKit.h"
+#include "FontCompat.h"
+#include "HelpTexts.h"
 #include "TovakAudioProcessor.h"
+#include "UiLanguage.h"
 
-FooterStatusComponent::FooterStatusComponent (TovakAudioProcessor& p) : audioProcessor (p) {}
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr float fanStart = -2.42f; // left end of the fan
+constexpr float fanSpan = 1.7f;    // to -0.72 at the right end
+
+const HelpEntry statusHelpEnglish {
+    "AUDIO STATUS / Diagnostics",
+    "Shows the current sample rate and whether the input rises above the minimum signal threshold.",
+    "AUDIO IN ACTIVE confirms activity; WAITING means silence or a very low input.",
+    "If it stays waiting, check Scarlett channel, gain, cable and host setup."
+};
+
+const HelpEntry statusHelpPortuguese {
+    "AUDIO STATUS / Diagnóstico rápido",
+    "Mostra a taxa de amostragem atual e se a entrada ultrapassou o limiar mínimo de sinal do VELMORA.",
+    "AUDIO IN ACTIVE confirma atividade; WAITING significa silêncio ou uma entrada abaixo de aproximadamente -72 dBFS.",
+    "Se permanecer em WAITING enquanto você toca, verifique o canal da Scarlett, o ganho, o cabo, o INPUT e a configuração de áudio do host."
+};
+
+juce::Point<float> pointOnFan (juce::Point<float> pivot, float radius, float angle)
+{
+    return { pivot.x + radius * std::cos (angle), pivot.y + radius * std::sin (angle) };
+}
+
+juce::Path fanArc (juce::Point<float> pivot, float radius)
+{
+    // addCentredArc measures clockwise from 12 o'clock: a quarter turn on from the x axis.
+    const auto quarter = juce::MathConstants<float>::halfPi;
+    juce::Path arc;
+    arc.addCentredArc (pivot.x, pivot.y, radius, radius, 0.0f, fanStart + quarter, fanStart + fanSpan + quarter, true);
+    return arc;
+}
+} // namespace
+
+FooterStatusComponent::FooterStatusComponent (TovakAudioProcessor& p) : audioProcessor (p)
+{
+    setOpaque (false);
+    setTooltip (statusHelpText());
+}
+
+FooterStatusComponent::~FooterStatusComponent() = default;
+
+//==============================================================================
+float FooterStatusComponent::vuFraction (float levelDb)
+{
+    return juce::jlimit (0.0f, 1.0f, (levelDb + 60.0f) / 63.0f);
+}
+
+float FooterStatusComponent::vuAngle (float fraction)
+{
+    return fanStart + fanSpan * fraction;
+}
+
+juce::Colour FooterStatusComponent::needleColour (float fraction)
+{
+    return fraction > 0.86f ? Palette::hot : Palette::accent;
+}
+
+juce::String FooterStatusComponent::levelReadoutText (float levelDb)
+{
+    return juce::String ((double) levelDb, 1) + " dB";
+}
+
+juce::String FooterStatusComponent::statusText (double sampleRate, float levelDb)
+{
+    const auto kilohertz = sampleRate > 0.0 ? sampleRate / 1000.0 : 0.0;
+    const auto active = isInputLevelActive (levelDb);
+
+    return pickLanguageText ("NATIVE DSP  /  ", "DSP NATIVO  /  ")
+         + juce::String (kilohertz, 1) + " kHz  /  "
+         + pickLanguageText ("AUDIO IN  ", "ENTRADA DE ÁUDIO  ")
+         + (active ? pickLanguageText ("ACTIVE", "ATIVA") : pickLanguageText ("WAITING", "AGUARDANDO"));
+}
+
+juce::String FooterStatusComponent::statusHelpText()
+{
+    return composeHelpText (statusHelpEnglish, statusHelpPortuguese);
+}
+
+//==============================================================================
+void FooterStatusComponent::paint (juce::Graphics& g)
+{
+    const auto m = UiMetrics::forComponent (*this);
+    const auto s = m.scale;
+    const auto w = (float) getWidth(), h = (float) getHeight();
+
+    // One reading serves the meter, the lamp and the status line.
+    const auto levelDb = audioProcessor.inputLevelDb.load();
+    const auto active = isInputLevelActive (levelDb);
+
+    drawPanelCard (g, { 0.0f, 0.0f, w, h }, m, Palette::accent, false, 0.2f);
+
+    juce::Rectangle<float> content (16.0f * s, 5.0f * s, std::max (w - 32.0f * s, 0.0f), std::max (h - 10.0f * s, 0.0f));
+    content.removeFromRight (std::max (36.0f * s, 30.0f));
+
+    g.setColour (Palette::accent.withAlpha (0.72f));
+    g.setFont (fontcompat::makeBoldFont (9.0f * s));
+    g.drawText ("VELMORA", content.removeFromLeft (105.0f * s), juce::Justification::centredLeft, true);
+
+    paintVuMeter (g, content.removeFromLeft (205.0f * s).reduced (4.0f * s, 2.0f * s), s, levelDb);
+
+    const auto lampStrip = content.removeFromRight (15.0f * s);
+    const auto lampColour = active ? Palette::accent : Palette::dimText;
+    const auto lampCentre = lampStrip.getCentre();
+    g.setColour (lampColour.withAlpha (0.13f));
+    g.fillEllipse (juce::Rectangle<float> (12.0f * s, 12.0f * s).withCentre (lampCentre));
+    g.setColour (lampColour);
+    g.fillEllipse (juce::Rectangle<float> (6.0f * s, 6.0f * s).withCentre (lampCentre));
+
+    g.setColour (Palette::secondaryText);
+    g.setFont (fontcompat::makeFont (7.3f * s));
+    g.drawFittedText (statusText (audioProcessor.getSampleRate(), levelDb), content.toNearestInt(),
+                      juce::Justification::centredRight, 1, 0.78f);
+}
+
+void FooterStatusComponent::paintVuMeter (juce::Graphics& g, juce::Rectangle<float> area, float s, float levelDb) const
+{
+    g.setColour (Palette::dimText.withAlpha (0.78f));
+    g.setFont (fontcompat::makeBoldFont (6.2f * s));
+    g.drawText (pickLanguageText ("VU INPUT", "VU ENTRADA"), area.removeFromTop (9.0f * s), juce::Justification::centredLeft, true);
+
+    const auto meter = area.reduced (2.0f * s, 0.0f);
+    const auto v = vuFraction (levelDb);
+    const juce::Point<float> pivot (meter.getCentreX(), meter.getBottom() + 2.5f * s);
+    const auto radius = std::min (1.65f * meter.getHeight(), 0.47f * meter.getWidth());
+
+    g.setColour (Palette::muted.withAlpha (0.54f));
+    g.strokePath (fanArc (pivot, radius), juce::PathStrokeType (2.0f * s));
+    g.setColour (Palette::accent.withAlpha (0.1f + 0.18f * v));
+    g.strokePath (fanArc (pivot, radius + 2.0f * s), juce::PathStrokeType (4.0f * s));
+
+    for (int i = 0; i <= 10; ++i)
+    {
+        const auto even = i % 2 == 0;
+        const auto angle = fanStart + 0.17f * (float) i;
+        g.setColour (i >= 9 ? Palette::hot : Palette::secondaryText);
+        g.drawLine (juce::Line<float> (pointOnFan (pivot, radius - (even ? 7.0f : 4.0f) * s, angle),
+                                       pointOnFan (pivot, radius + s, angle)),
+                    (even ? 1.25f : 0.8f) * s);
+    }
+
+    static constexpr const char* scaleLabels[] = { "-60", "-40", "-20", "-6", "+3" };
+    g.setColour (Palette::secondaryText);
+    g.setFont (fontcompat::makeBoldFont (5.8f * s));
+
+    for (int i = 0; i < 5; ++i)
+    {
+        const auto corner = pointOnFan (pivot, radius - 12.0f * s, vuAngle (0.25f * (float) i)) + juce::Point<float> (-11.0f, -4.0f);
+        g.drawText (scaleLabels[i], juce::Rectangle<int> (juce::roundToInt (corner.x), juce::roundToInt (corner.y), 22, 8),
+                    juce::Justification::centred, false);
+    }
+
+    const auto tip = pointOnFan (pivot, radius - 3.0f * s, vuAngle (v));
+    const juce::Point<float> shadowOffset (1.5f * s, 1.5f * s);
+    g.setColour (Palette::black.withAlpha (0.72f));
+    g.drawLine (juce::Line<float> (pivot + shadowOffset, tip + shadowOffset), 2.8f * s);
+    g.setColour (needleColour (v));
+    g.drawLine (juce::Line<float> (pivot, tip), 1.55f * s);
+
+    const auto cap = juce::Rectangle<float> (6.0f * s, 6.0f * s).withCentre (pivot);
+    g.setColour (Palette::primaryText);
+    g.fillEllipse (cap);
+    g.setColour (Palette::frameDark);
+    g.drawEllipse (cap, 0.8f * s);
+
+    g.setColour (Palette::secondaryText);
+    g.setFont (fontcompat::makeFont (6.2f * s));
+    g.drawText (levelReadoutText (levelDb), meter.withTop (meter.getBottom() - std::min (meter.getHeight(), 8.0f * s)),
+                juce::Justification::centredRight, true);
+}

@@ -2,18 +2,44 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <functional>
-
 class TovakAudioProcessor;
 
-// Skeleton: the panel's shape is fixed here so the editor can mount it; its
-// drawing and behaviour come with the panel's own work.
-class FooterStatusComponent : public juce::Component
+/** The strip along the bottom of the editor: the product mark, an
+    analog-style VU meter of the input level and a status line with the sample
+    rate and whether bass signal arrives. The editor repaints it every tick;
+    every paint reads the processor anew. */
+class FooterStatusComponent : public juce::Component,
+                              public juce::SettableTooltipClient
 {
 public:
     explicit FooterStatusComponent (TovakAudioProcessor& processor);
+    ~FooterStatusComponent() override;
+
+    void paint (juce::Graphics& g) override;
+
+    /** The needle position 0..1 of a level: -60 dBFS reads 0, +3 dBFS reads 1. */
+    static float vuFraction (float levelDb);
+
+    /** The fan angle of a needle position, from the positive x axis with y down:
+        -2.42 at the left end, -0.72 at the right end. */
+    static float vuAngle (float fraction);
+
+    /** The needle turns hot above 0.86 of the scale. */
+    static juce::Colour needleColour (float fraction);
+
+    /** The level readout under the meter, e.g. "-12.5 dB". */
+    static juce::String levelReadoutText (float levelDb);
+
+    /** The status line for a sample rate (0 or less reads as 0.0 kHz) and an input level, in the current language. */
+    static juce::String statusText (double sampleRate, float levelDb);
+
+    /** The footer's help text in the current language. */
+    static juce::String statusHelpText();
 
 private:
+    void paintVuMeter (juce::Graphics& g, juce::Rectangle<float> area, float s, float levelDb) const;
+
     TovakAudioProcessor& audioProcessor;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FooterStatusComponent)
 };

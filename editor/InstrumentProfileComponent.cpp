@@ -1,5 +1,187 @@
 #include "InstrumentProfileComponent.h"
 
+#include "DrawingKit.h"
+#include "FontCompat.h"
+#include "HelpTexts.h"
 #include "TovakAudioProcessor.h"
+#include "UiLanguage.h"
 
-InstrumentProfileComponent::InstrumentProfileComponent (TovakAudioProcessor& p) : audioProcessor (p) {}
+#include <algorithm>
+
+namespace
+{
+juce::String withOneDecimal (float value)
+{
+    return juce::String ((double) value, 1);
+}
+
+const HelpEntry panelHelpEnglish {
+    "INSTRUMENT PROFILE / Telemetry",
+    "Summarises level, dynamics, noise, tracking stability and detected note.",
+    "Explains how octaver, tracked synth and DORIEL are likely to respond.",
+    "Set INPUT first, then use LEARN TONE for a reliable profile."
+};
+
+const HelpEntry panelHelpPortuguese {
+    "INSTRUMENT PROFILE / Telemetria",
+    "Resume nível, dinâmica, ruído, estabilidade do rastreamento e nota detectada. O LEARN TONE transforma essas leituras em um perfil persistente.",
+    "Ajuda a explicar por que o octaver, o synth rastreado ou a DORIEL respondem da maneira observada.",
+    "Passe o cursor sobre cada leitura. Para obter um perfil confiável, ajuste INPUT antes de iniciar a janela de aprendizado de 30 segundos."
+};
+} // namespace
+
+InstrumentProfileComponent::InstrumentProfileComponent (TovakAudioProcessor& p) : audioProcessor (p)
+{
+    rowBounds.fill ({});
+    setOpaque (false);
+}
+
+InstrumentProfileComponent::~InstrumentProfileComponent() = default;
+
+//==============================================================================
+juce::String InstrumentProfileComponent::rowLabel (int row)
+{
+    switch (row)
+    {
+        case 0:  return pickLanguageText ("INPUT LEVEL", "NÍVEL DE ENTRADA");
+        case 1:  return pickLanguageText ("DYNAMIC RANGE", "FAIXA DINÂMICA");
+        case 2:  return pickLanguageText ("NOISE FLOOR", "PISO DE RUÍDO");
+        case 3:  return pickLanguageText ("TRACKING STABILITY", "ESTABILIDADE DO RASTREAMENTO");
+        default: return pickLanguageText ("DETECTED NOTE", "NOTA DETECTADA");
+    }
+}
+
+juce::String InstrumentProfileComponent::rowValueText (int row, const Readings& r)
+{
+    const auto active = isInputLevelActive (r.inputLevelDb);
+
+    switch (row)
+    {
+        case 0:  return withOneDecimal (r.inputLevelDb) + " dB";
+        case 1:  return withOneDecimal (r.dynamicRangeDb) + " dB";
+        case 2:  return withOneDecimal (r.noiseFloorDb) + " dB";
+        case 3:  return active ? withOneDecimal (r.trackingStability) + "%" : juce::String ("--");
+        default: break;
+    }
+
+    const auto hz = active ? r.detectedPitchHz : 0.0f;
+
+    if (hz > 20.0f)
+        return noteNameForFrequency (hz) + "  " + withOneDecimal (hz) + " Hz";
+
+    return pickLanguageText ("WAITING", "AGUARDANDO");
+}
+
+float InstrumentProfileComponent::rowBarFraction (int row, const Readings& r)
+{
+    switch (row)
+    {
+        case 0:  return juce::jlimit (0.0f, 1.0f, (r.inputLevelDb + 90.0f) / 72.0f);
+        case 1:  return juce::jlimit (0.0f, 1.0f, r.dynamicRangeDb / 30.0f);
+        case 2:  return juce::jlimit (0.0f, 1.0f, (r.noiseFloorDb + 90.0f) / 50.0f);
+        case 3:  return isInputLevelActive (r.inputLevelDb) ? juce::jlimit (0.0f, 1.0f, r.trackingStability / 100.0f) : 0.0f;
+        default: return 0.0f;
+    }
+}
+
+juce::String InstrumentProfileComponent::titleText (bool learned)
+{
+    if (learned)
+        return pickLanguageText ("INSTRUMENT PROFILE / LEARNED", "PERFIL DO INSTRUMENTO / APRENDIDO");
+
+    return pickLanguageText ("INSTRUMENT PROFILE", "PERFIL DO INSTRUMENTO");
+}
+
+juce::String InstrumentProfileComponent::panelHelpText()
+{
+    return composeHelpText (panelHelpEnglish, panelHelpPortuguese);
+}
+
+//==============================================================================
+juce::String InstrumentProfileComponent::getTooltip()
+{
+    return helpTextAt (getMouseXYRelative());
+}
+
+juce::String InstrumentProfileComponent::helpTextAt (juce::Point<int> position) const
+{
+    for (size_t i = 0; i < rowBounds.size(); ++i)
+        if (rowBounds[i].contains (position))
+            return getAnalysisReadoutHelpText (i);
+
+    return panelHelpText();
+}
+
+InstrumentProfileComponent::Readings InstrumentProfileComponent::readProcessor() const
+{
+    Readings r;
+    r.inputLevelDb = audioProcessor.inputLevelDb.load();
+    r.dynamicRangeDb = audioProcessor.dynamicRangeDb.load();
+    r.noiseFloorDb = audioProcessor.noiseFloorDb.load();
+    r.trackingStability = audioProcessor.trackingStability.load();
+    r.detectedPitchHz = audioProcessor.detectedPitchHz.load();
+    return r;
+}
+
+void InstrumentProfileComponent::paint (juce::Graphics& g)
+{
+    const auto m = UiMetrics::forComponent (*this);
+    const auto s = m.scale;
+    const auto w = (float) getWidth(), h = (float) getHeight();
+    const juce::Rectangle<float> bounds (0.0f, 0.0f, w, h);
+    const auto learned = audioProcessor.profileReady.load();
+
+    drawPanelCard (g, bounds, m, Palette::accent, learned, 0.38f);
+    drawSectionTitle (g, bounds, titleText (learned), m, Palette::accent);
+
+    const auto x0 = 15.0f * s;
+    const auto cw = std::max (w - 30.0f * s, 0.0f);
+    juce::Rectangle<float> content (x0, 15.0f * s, cw, std::max (h - 30.0f * s, 0.0f));
+    content.removeFromTop (m.headerHeight + 5.0f * s);
+    content.removeFromBottom (75.0f * s); // the editor's LEARN button lies over this strip
+    const auto rowHeight = content.getHeight() / (float) numRows;
+
+    // One reading for the whole paint, so the rows agree with each other.
+    const auto readings = readProcessor();
+    const auto active = isInputLevelActive (readings.inputLevelDb);
+
+    for (int i = 0; i < numRows; ++i)
+    {
+        const auto row = content.removeFromTop (std::min (rowHeight, content.getHeight()));
+        auto& stored = rowBounds[(size_t) i];
+        stored = row.toNearestInt();
+
+        g.setColour (Palette::dimText);
+        g.setFont (fontcompat::makeBoldFont (8.2f * s));
+        g.drawText (rowLabel (i), row, juce::Justification::centredLeft, true);
+
+        const auto isNote = i == numRows - 1;
+        g.setColour (isNote ? (active ? Palette::hot : Palette::dimText) : Palette::primaryText);
+        g.setFont (fontcompat::makeBoldFont ((isNote ? 11.5f : 9.6f) * s));
+        g.drawFittedText (rowValueText (i, readings), stored, juce::Justification::centredRight, 1);
+
+        if (! isNote)
+        {
+            const auto barHeight = std::min (row.getHeight(), 2.4f * s);
+            const juce::Rectangle<float> box (x0 + 0.57f * cw, row.getBottom() - barHeight,
+                                              std::max (0.43f * cw - 2.0f * s, 0.0f), barHeight);
+            g.setColour (Palette::meterTrack.withAlpha (0.92f));
+            g.fillRoundedRectangle (box, 1.2f * s);
+
+            const auto fillWidth = std::max (box.getWidth() * rowBarFraction (i, readings), 0.0f);
+
+            if (fillWidth > 0.0f)
+            {
+                g.setGradientFill (juce::ColourGradient (Palette::accent.withAlpha (0.72f), box.getX(), box.getY(),
+                                                         Palette::accent.withAlpha (0.22f), box.getX() + fillWidth, box.getY(), false));
+                g.fillRoundedRectangle (box.withWidth (fillWidth), 1.2f * s);
+            }
+        }
+
+        if (cw > 0.0f)
+        {
+            g.setColour (Palette::accent.withAlpha ((juce::uint8) 24));
+            g.fillRect (juce::Rectangle<float> (x0, (float) (int) row.getBottom(), cw, 1.0f));
+        }
+    }
+}

@@ -2,18 +2,66 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <functional>
+#include <array>
 
 class TovakAudioProcessor;
 
-// Skeleton: the panel's shape is fixed here so the editor can mount it; its
-// drawing and behaviour come with the panel's own work.
-class InstrumentProfileComponent : public juce::Component
+/** The telemetry panel: five live readouts of the input (level, dynamic
+    range, noise floor, tracking stability, detected note), four with a small
+    bar, and a title and card that show whether a learned profile exists. The
+    editor repaints it on every tick and lays its LEARN button over the free
+    strip at the bottom. Each row has its own help text. */
+class InstrumentProfileComponent : public juce::Component,
+                                   public juce::TooltipClient
 {
 public:
+    static constexpr int numRows = 5;
+
+    /** One reading of the processor's measurements. */
+    struct Readings
+    {
+        float inputLevelDb = -90.0f;
+        float dynamicRangeDb = 0.0f;
+        float noiseFloorDb = -90.0f;
+        float trackingStability = 0.0f; // percent 0..100
+        float detectedPitchHz = 0.0f;   // 0 when no pitch
+    };
+
     explicit InstrumentProfileComponent (TovakAudioProcessor& processor);
+    ~InstrumentProfileComponent() override;
+
+    void paint (juce::Graphics& g) override;
+
+    /** The help text of the row under the mouse, else the panel's; in the current language. */
+    juce::String getTooltip() override;
+
+    /** The help text at a position relative to the panel, from the rows of the last paint. */
+    juce::String helpTextAt (juce::Point<int> position) const;
+
+    /** The row rectangles of the last paint (empty before the first). */
+    const std::array<juce::Rectangle<int>, numRows>& getRowBounds() const noexcept { return rowBounds; }
+
+    /** Row label 0..4 in the current language. */
+    static juce::String rowLabel (int row);
+
+    /** Row value text 0..4: levels in dB with one decimal, stability in percent
+        or "--" without signal, the note and frequency or the waiting word. */
+    static juce::String rowValueText (int row, const Readings& readings);
+
+    /** Bar fraction 0..1 of rows 0..3 (row 4 has no bar). */
+    static float rowBarFraction (int row, const Readings& readings);
+
+    /** The panel title in the current language. */
+    static juce::String titleText (bool learned);
+
+    /** The help text of the panel outside the rows, in the current language. */
+    static juce::String panelHelpText();
 
 private:
+    Readings readProcessor() const;
+
     TovakAudioProcessor& audioProcessor;
+    std::array<juce::Rectangle<int>, numRows> rowBounds {};
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InstrumentProfileComponent)
 };

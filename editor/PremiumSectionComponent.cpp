@@ -1,7 +1,18 @@
 #include "PremiumSectionComponent.h"
 
+#include "DrawingKit.h"
+
 PremiumSectionComponent::PremiumSectionComponent (juce::String titleText, juce::Colour accentColour)
     : title (std::move (titleText)), accent (accentColour)
 {
     setOpaque (false);
+}
+
+void PremiumSectionComponent::paint (juce::Graphics& g)
+{
+    const auto m = UiMetrics::forComponent (*this);
+    const auto bounds = getLocalBounds().toFloat();
+
+    drawPanelCard (g, bounds, m, accent, false, 0.34f);
+    drawSectionTitle (g, bounds, title, m, accent);
 }

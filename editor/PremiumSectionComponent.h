@@ -2,14 +2,16 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-// Skeleton: the titled frame of the sound controls; its drawing comes with
-// the panel's own work.
+/** A titled frame: a card with a header band, laid by the editor under the
+    engine selector and the macro knobs. It has no controls. */
 class PremiumSectionComponent : public juce::Component
 {
 public:
     PremiumSectionComponent (juce::String title, juce::Colour accent);
 
-    /** Header text; the editor replaces it on a language change. */
+    void paint (juce::Graphics& g) override;
+
+    /** Header text; the editor replaces it on a language change and repaints. */
     juce::String title;
 
 private:

@@ -2,18 +2,29 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <functional>
-
 class TovakAudioProcessor;
 
-// Skeleton: the panel's shape is fixed here so the editor can mount it; its
-// drawing and behaviour come with the panel's own work.
-class TopNavigationComponent : public juce::Component
+/** The header strip: logo, subtitle, byline, a one-line information strip
+    with the sample rate, and the caption of the right-hand control group.
+    The editor lays the mode buttons and the header controls over it; the
+    bar itself has no controls. Its help text is the product overview. */
+class TopNavigationComponent : public juce::Component,
+                               public juce::SettableTooltipClient
 {
 public:
     explicit TopNavigationComponent (TovakAudioProcessor& processor);
+    ~TopNavigationComponent() override;
+
+    void paint (juce::Graphics& g) override;
+
+    /** The information strip for a sample rate (0 or less: audio offline), in the current language. */
+    static juce::String informationStripText (double sampleRate);
+
+    /** The overview help text in the current language. */
+    static juce::String overviewHelpText();
 
 private:
     TovakAudioProcessor& audioProcessor;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TopNavigationComponent)
 };

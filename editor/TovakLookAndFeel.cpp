@@ -4,6 +4,55 @@
 
 #include <algorithm>
 
+namespace
+{
+float textWidth (const juce::Font& font, const juce::String& text)
+{
+    juce::GlyphArrangement glyphs;
+    glyphs.addLineOfText (font, text, 0.0f, 0.0f);
+    return glyphs.getBoundingBox (0, -1, true).getWidth();
+}
+
+float widestWordWidth (const juce::Font& font, const juce::String& text)
+{
+    auto widest = 0.0f;
+
+    for (const auto& word : juce::StringArray::fromTokens (text, " \r\n", {}))
+        widest = std::max (widest, textWidth (font, word));
+
+    return widest;
+}
+
+// Centres the text in the area with lines broken at line feeds and spaces,
+// never inside a word: on a narrow button a long name takes another line,
+// and a single word wider than the area is squeezed to fit, down to 0.7 of
+// its width, then drawn smaller.
+void drawWordWrappedText (juce::Graphics& g, const juce::String& text, juce::Font font, juce::Rectangle<float> area)
+{
+    if (area.isEmpty() || text.isEmpty())
+        return;
+
+    constexpr auto minimumSqueeze = 0.7f;
+    auto widestWord = widestWordWidth (font, text);
+
+    if (widestWord * minimumSqueeze > area.getWidth())
+    {
+        font = font.withHeight (std::max (7.0f, font.getHeight() * area.getWidth() / (widestWord * minimumSqueeze)));
+        widestWord = widestWordWidth (font, text);
+    }
+
+    const auto layoutWidth = std::max (area.getWidth(), widestWord + 1.0f);
+
+    juce::GlyphArrangement glyphs;
+    glyphs.addJustifiedText (font, text, 0.0f, 0.0f, layoutWidth, juce::Justification::horizontallyCentred);
+    const auto box = glyphs.getBoundingBox (0, -1, true);
+
+    glyphs.draw (g, juce::AffineTransform::translation (-0.5f * layoutWidth, -box.getCentreY())
+                        .scaled (area.getWidth() / layoutWidth, 1.0f)
+                        .translated (area.getCentreX(), area.getCentreY()));
+}
+} // namespace
+
 TovakLookAndFeel::TovakLookAndFeel()
 {
     setColour (juce::PopupMenu::backgroundColourId, juce::Colour (0xff0b0f14));
@@ -63,13 +112,51 @@ void TovakLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& bu
 void TovakLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool down)
 {
     g.setColour (button.findColour (juce::TextButton::textColourOffId));
-    g.setFont (fontcompat::makeBoldFont (12.0f));
-    g.drawFittedText (button.getButtonText(),
-                      { 8, down ? 9 : 8, std::max (button.getWidth() - 16, 0), std::max (button.getHeight() - 16, 0) },
-                      juce::Justification::centred, 2, 0.0f);
+    drawWordWrappedText (g, button.getButtonText(), fontcompat::makeBoldFont (12.0f),
+                         juce::Rectangle<int> (8, down ? 9 : 8, std::max (button.getWidth() - 16, 0), std::max (button.getHeight() - 16, 0))
+                             .toFloat());
 }
 
 //==============================================================================
+namespace
+{
+// The right part of a combo box is its arrow well: JUCE keeps 30 pixels for
+// it; a narrow box (the language box at the editor's smaller sizes) keeps
+// 0.4 of its width, but never less than the 19 pixels the well needs. The
+// label keeps a small border on each side.
+int comboArrowWidth (const juce::ComboBox& box)
+{
+    return juce::jlimit (19, 30, juce::roundToInt (0.4f * (float) box.getWidth()));
+}
+
+const juce::BorderSize<int> comboTextBorder { 1, 4, 1, 2 };
+constexpr float comboMinimumSqueeze = 0.75f;
+constexpr float comboMinimumFontHeight = 9.0f;
+} // namespace
+
+juce::Font TovakLookAndFeel::getComboBoxFont (juce::ComboBox& box)
+{
+    auto font = LookAndFeel_V4::getComboBoxFont (box);
+    const auto room = (float) (box.getWidth() - comboArrowWidth (box) - comboTextBorder.getLeftAndRight());
+
+    auto widest = 0.0f;
+    for (int i = 0; i < box.getNumItems(); ++i)
+        widest = std::max (widest, textWidth (font, box.getItemText (i)));
+
+    if (room > 0.0f && widest * comboMinimumSqueeze > room)
+        font = font.withHeight (std::max (comboMinimumFontHeight, font.getHeight() * room / (widest * comboMinimumSqueeze)));
+
+    return font;
+}
+
+void TovakLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
+{
+    label.setBounds (1, 1, std::max (box.getWidth() - comboArrowWidth (box), 0), std::max (box.getHeight() - 2, 0));
+    label.setFont (getComboBoxFont (box));
+    label.setBorderSize (comboTextBorder);
+    label.setMinimumHorizontalScale (comboMinimumSqueeze);
+}
+
 void TovakLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool down,
                                      int buttonX, int buttonY, int buttonW, int buttonH, juce::ComboBox& box)
 {

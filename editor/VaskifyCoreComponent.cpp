@@ -1,7 +1,423 @@
 #include "VaskifyCoreComponent.h"
 
+#include "HelpTexts.h"
 #include "TovakAudioProcessor.h"
+#include "UiLanguage.h"
+#include "UiMetrics.h"
 
-VaskifyCoreComponent::VaskifyCoreComponent (TovakAudioProcessor& p) : audioProcessor (p) {}
+#include <algorithm>
+#include <cmath>
 
-void VaskifyCoreComponent::tick (float) {}
+namespace
+{
+constexpr float pi = juce::MathConstants<float>::pi;
+constexpr float twoPi = juce::MathConstants<float>::twoPi;
+
+float frac (double x)
+{
+    return (float) (x - std::floor (x));
+}
+
+float clamp01 (float x)
+{
+    return juce::jlimit (0.0f, 1.0f, x);
+}
+
+/** One step of a follower toward target with time constant tau seconds. */
+void follow (float& value, float target, float dt, float tau)
+{
+    value += (1.0f - std::exp (-dt / std::max (tau, 0.001f))) * (target - value);
+}
+
+const HelpEntry tooltipEnglish {
+    "VASKIFY / Smart starting point",
+    "Reads the five Bass Vision regions and writes a measured starting setup for macros, EQ and conditioning. The core is also the VASKIFY analysis on/off switch.",
+    "When active, it can analyse and apply a measured starting point. When inactive, every Engine, DNA module, effect and EQ control remains fully available in Manual mode.",
+    "Play a representative phrase and click the core to enable/analyse. Click it again to return to Manual mode; your audio and settings remain active."
+};
+
+const HelpEntry tooltipPortuguese {
+    "VASKIFY / Ponto de partida inteligente",
+    "Lê as cinco regiões do Bass Vision e grava uma configuração inicial baseada nas medições. O núcleo também funciona como chave da análise automática do VASKIFY.",
+    "Ligado, ele analisa e pode aplicar um ponto de partida medido. Desligado, todos os Engines, DNA, efeitos e EQ continuam ativos para edição Manual.",
+    "Toque uma frase e clique no núcleo para ligar e analisar. Clique novamente para voltar ao modo Manual; seu áudio e seus ajustes continuam ativos."
+};
+} // namespace
+
+//==============================================================================
+VaskifyCoreComponent::VaskifyCoreComponent (TovakAudioProcessor& p) : audioProcessor (p)
+{
+    for (int i = 0; i < numParticles; ++i)
+    {
+        const double b = i + 1;
+        auto& q = particles[(size_t) i];
+        q.angle = frac (0.6180339 * b) * twoPi;
+        q.previousAngle = q.angle;
+        q.radius = i % 3 == 0 ? frac (0.4385791 * b) * 0.24f + 0.36f
+                              : frac (0.5698403 * b) * 0.26f + 0.82f;
+        q.previousRadius = q.radius;
+        q.radialVelocity = 0.0f;
+        q.twinkle = frac (0.4142136 * b);
+        q.speed = frac (0.2718282 * b) * 0.84f + 0.62f;
+        q.seed = frac (0.3472963 * b);
+        q.threshold = frac (0.7548777 * b);
+        q.alpha = 0.0f;
+        q.size = 1.0f;
+        q.band = (std::uint8_t) (i % 5);
+        q.bin = (std::uint8_t) ((23 * i + 5) & 63);
+        q.inward = i % 3 != 0;
+    }
+
+    for (int i = 0; i < numStars; ++i)
+    {
+        const double b = i + 1;
+        auto& star = stars[(size_t) i];
+        star.angle = frac (0.6180339 * b) * twoPi;
+        star.radius = frac (0.7548777 * b) * 0.46f + 0.62f;
+        star.drift = frac (0.3472963 * b) * twoPi;
+        star.weight = frac (0.5698403 * b);
+        star.band = (std::uint8_t) (i % 5);
+        star.bin = (std::uint8_t) ((29 * i + 7) & 63);
+    }
+
+    setOpaque (true);
+    setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    setTooltip (composeHelpText (tooltipEnglish, tooltipPortuguese));
+
+    outerWavePath.preallocateSpace (384);
+    focusWavePath.preallocateSpace (384);
+    trailPathA.preallocateSpace (512);
+    trailPathB.preallocateSpace (512);
+    linkPath.preallocateSpace (256);
+
+    for (auto& path : bandArcPaths)
+        path.preallocateSpace (128);
+}
+
+//==============================================================================
+void VaskifyCoreComponent::tick (float dt)
+{
+    dt = juce::jlimit (0.0f, 0.05f, dt);
+    updateFromProcessor (dt);
+
+    const auto idle = ! inputActive && ! learning && energyFollower <= 0.008f && transientHold <= 0.008f;
+
+    if (idle && ++idleTicks < 6)
+        return;
+
+    idleTicks = 0;
+
+    updateParticles (dt);
+    rebuildOrbitPaths();
+    rebuildWaveformPaths();
+
+    const auto b = inputActive ? 1.84f * energy + 0.16f : 0.0f;
+    const auto k = learning ? 0.3f : 0.0f;
+    spinPhase = std::fmod (spinPhase + (b + k) * dt, twoPi);
+    flowPhase = std::fmod (flowPhase + ((0.76f * pitchPosition + 0.34f) * b + k) * dt, 8.0f * twoPi);
+
+    repaint();
+}
+
+void VaskifyCoreComponent::updateFromProcessor (float dt)
+{
+    const auto levelDb = audioProcessor.inputLevelDb.load();
+    inputActive = levelDb > -72.0f;
+    learning = audioProcessor.learning.load();
+
+    for (size_t k = 0; k < bands.size(); ++k)
+        bands[k] = audioProcessor.liveBands[k].load();
+
+    for (size_t i = 0; i < spectrum.size(); ++i)
+        spectrum[i] = audioProcessor.spectrumBins[i].load();
+
+    for (size_t i = 0; i < waveform.size(); ++i)
+        waveform[i] = audioProcessor.waveformPoints[i].load();
+
+    float sumOfSquares = 0.0f, p = 0.0f;
+
+    for (auto w : waveform)
+    {
+        const auto v = juce::jlimit (-1.5f, 1.5f, w);
+        sumOfSquares += v * v;
+        p = std::max (p, std::abs (v));
+    }
+
+    const auto rms = std::sqrt (sumOfSquares / (float) waveform.size());
+    const auto l = inputActive ? clamp01 ((levelDb + 72.0f) / 60.0f) : 0.0f;
+    const auto target = inputActive ? clamp01 (std::max (1.18f * rms, l)) : 0.0f;
+
+    follow (fastFollower, target, dt, target > fastFollower ? 0.028f : 0.105f);
+    follow (slowFollower, target, dt, target > slowFollower ? 0.22f : 0.48f);
+
+    float rises = 0.0f, bandSum = 0.0f;
+
+    for (size_t k = 0; k < bands.size(); ++k)
+    {
+        rises += std::max (bands[k] - previousBands[k], 0.0f);
+        previousBands[k] = bands[k];
+        bandSum += bands[k];
+    }
+
+    flux = clamp01 (0.82f * rises);
+
+    const auto peakRise = std::max (p - previousPeak, 0.0f);
+    previousPeak = p;
+
+    const auto transientTarget = inputActive
+                                   ? clamp01 (3.4f * std::max (fastFollower - slowFollower, 0.0f) + 1.25f * peakRise + 0.72f * flux)
+                                   : 0.0f;
+    transientHold = std::max (std::exp (-dt / 0.16f) * transientHold, transientTarget);
+
+    follow (energyFollower, target, dt, target > energyFollower ? 0.045f : 0.24f);
+
+    inputLevel = l;
+    waveformPeak = clamp01 (p);
+    energy = clamp01 (energyFollower);
+    transient = transientHold;
+    body = inputActive ? clamp01 ((1.0f - 0.46f * transientHold) * slowFollower) : 0.0f;
+    dynamics = inputActive ? clamp01 (audioProcessor.dynamicRangeDb.load() / 18.0f) : 0.0f;
+    noise = clamp01 ((audioProcessor.noiseFloorDb.load() + 90.0f) / 48.0f);
+    stability = inputActive ? clamp01 (audioProcessor.trackingStability.load() / 100.0f) : 0.0f;
+    pitchHz = inputActive ? audioProcessor.detectedPitchHz.load() : 0.0f;
+    pitchPosition = pitchHz > 20.0f ? clamp01 (std::log2 (pitchHz / 28.0f) / std::log2 (15.0f)) : 0.0f;
+    lowFocus = bandSum > 0.0001f ? clamp01 ((bands[0] + bands[1]) / bandSum) : 0.0f;
+}
+
+void VaskifyCoreComponent::updateParticles (float dt)
+{
+    const auto a = inputActive ? energy : 0.0f;
+    const auto gate = 0.965f * a + 0.035f;
+    const auto wobble = (0.12f * noise + 0.035f) * (1.0f - stability) * a;
+    const auto q = 0.82f * stability + 0.18f;
+    const auto k = 1.0f - std::exp (-dt / 0.09f);
+    const auto learnProgress = audioProcessor.learnProgress.load();
+    const auto w = (0.19f * bands[2] + 0.055f + 0.1f * pitchPosition) * body;
+
+    for (size_t i = 0; i < particles.size(); ++i)
+    {
+        auto& particle = particles[i];
+        particle.previousRadius = particle.radius;
+        particle.previousAngle = particle.angle;
+
+        const auto bandLevel = bands[particle.band];
+        const auto e = clamp01 (0.44f * bandLevel + 0.26f * a + 0.3f * spectrum[particle.bin]);
+        const auto push = (0.105f * e + 0.018f) * (particle.inward ? -a : a) * (0.28f * particle.speed + 0.72f);
+        const auto pull = learning && particle.inward ? -(0.035f * learnProgress + 0.018f) : 0.0f;
+
+        particle.radialVelocity += k * ((0.24f * bandLevel + 0.18f) * transient + pull + push - particle.radialVelocity);
+        particle.radius += particle.radialVelocity * dt;
+
+        const auto sign = i % 2 == 0 ? 1.0f : -1.0f;
+        particle.angle += (std::sin ((0.31f * particle.speed + 1.1f) * flowPhase + 19.0f * particle.seed + 3.0f * pitchPosition) * wobble
+                           + sign * w * q) * dt;
+        particle.radius += std::cos (13.0f * particle.seed + 0.73f * flowPhase) * dt * wobble * 0.28f;
+
+        if (particle.inward && particle.radius <= 0.27f)
+        {
+            particle.radius = 0.27f;
+            particle.inward = false;
+            particle.radialVelocity = 0.16f * transient;
+        }
+        else if (! particle.inward && particle.radius >= 1.07f)
+        {
+            particle.radius = 1.07f;
+            particle.inward = true;
+            particle.radialVelocity = -0.03f * a;
+        }
+
+        particle.twinkle = std::sin (1.7f * particle.angle + twoPi * particle.seed + 0.16f * a * flowPhase) * 0.5f + 0.5f;
+
+        const auto target = gate >= particle.threshold
+                              ? std::min ((0.21f * e + 0.042f) * (0.45f * particle.twinkle + 0.55f) * (0.95f * a + 0.05f), 0.2f)
+                              : 0.0f;
+        follow (particle.alpha, target, dt, target > particle.alpha ? 0.055f : 0.24f);
+
+        particle.size = 1.72f * particle.twinkle + 0.86f + 0.62f * bands[1] + 0.4f * transient;
+    }
+}
+
+juce::Point<float> VaskifyCoreComponent::particlePosition (float angle, float radius) const
+{
+    const auto rx = (0.88f + 0.12f * dynamics) * 0.485f * coreArea.getWidth();
+    const auto ry = (0.86f + 0.12f * lowFocus) * 0.495f * coreArea.getHeight();
+    const auto centre = outerRing.getCentre();
+    return { centre.x + std::cos (angle) * rx * radius, centre.y + std::sin (angle) * ry * radius };
+}
+
+void VaskifyCoreComponent::rebuildOrbitPaths()
+{
+    trailPathA.clear();
+    trailPathB.clear();
+    linkPath.clear();
+
+    for (auto& path : bandArcPaths)
+        path.clear();
+
+    if (coreArea.isEmpty())
+        return;
+
+    const auto centre = outerRing.getCentre();
+
+    if (inputActive)
+    {
+        for (int k = 0; k < 5; ++k)
+        {
+            const auto e = bands[(size_t) k];
+
+            if (e < 0.008f)
+                continue;
+
+            const auto kf = (float) k;
+            const auto rx = (0.58f + 0.045f * kf + 0.025f * dynamics) * outerRing.getWidth();
+            const auto ry = (0.54f + 0.042f * kf + 0.02f * dynamics) * outerRing.getHeight();
+            const auto h = (0.48f * e + 0.34f) / 2.0f;
+
+            for (int j = 0; j < 4; ++j)
+            {
+                const auto mid = (0.003f * kf + 0.012f) * flowPhase + 0.2f * pitchPosition + (float) j * pi / 2.0f + 0.17f * kf;
+                bandArcPaths[(size_t) k].addCentredArc (centre.x, centre.y, rx, ry, 0.0f, mid - h, mid + h, true);
+            }
+        }
+    }
+
+    const auto bend = 0.025f * body + 0.018f;
+
+    for (size_t i = 0; i < particles.size(); i += 3)
+    {
+        const auto& particle = particles[i];
+
+        if (particle.alpha < 0.012f)
+            continue;
+
+        const auto p1 = particlePosition (particle.previousAngle, particle.previousRadius);
+        const auto p2 = particlePosition (particle.angle, particle.radius);
+        const auto mid = (p1 + p2) / 2.0f;
+        const juce::Point<float> control (mid.x - bend * (mid.y - centre.y), mid.y + bend * (mid.x - centre.x));
+        auto& path = particle.inward || learning ? trailPathA : trailPathB;
+        path.startNewSubPath (p1);
+        path.quadraticTo (control, p2);
+    }
+
+    if (stability > 0.12f && energy > 0.08f)
+    {
+        const auto maxDistance = 0.19f * coreArea.getWidth();
+
+        for (size_t n = 0; n <= 85; n += 5)
+        {
+            const auto& a = particles[n % particles.size()];
+            const auto& b = particles[(n + 17) % particles.size()];
+
+            if (a.alpha < 0.018f || b.alpha < 0.018f)
+                continue;
+
+            const auto pa = particlePosition (a.angle, a.radius);
+            const auto pb = particlePosition (b.angle, b.radius);
+
+            if (pa.getDistanceFrom (pb) > maxDistance)
+                continue;
+
+            const auto mid = (pa + pb) / 2.0f;
+            linkPath.startNewSubPath (pa);
+            linkPath.quadraticTo (mid + (centre - mid) * 0.1f, pb);
+        }
+    }
+}
+
+void VaskifyCoreComponent::rebuildWaveformPaths()
+{
+    outerWavePath.clear();
+    focusWavePath.clear();
+    markerCount = 0;
+
+    if (coreArea.isEmpty() || innerRing.isEmpty())
+        return;
+
+    const auto cy = outerRing.getCentreY();
+    const auto gain = inputActive ? juce::jlimit (1.0f, 4.0f, 0.38f / std::max (waveformPeak, 0.05f)) : 1.0f;
+    const auto last = (float) (waveform.size() - 1);
+    int previousFocus = -1; // -1 before the first point, else 0 or 1
+
+    for (size_t i = 0; i < waveform.size(); ++i)
+    {
+        const auto x = coreArea.getX() + ((float) i / last) * coreArea.getWidth();
+        const auto inFocus = innerRing.getX() <= x && x <= innerRing.getRight();
+        const auto amplitude = inFocus ? 0.31f * innerRing.getHeight() : 0.13f * coreArea.getHeight();
+        const auto v = juce::jlimit (-1.0f, 1.0f, gain * waveform[i]);
+        const auto y = cy - v * amplitude;
+        auto& path = inFocus ? focusWavePath : outerWavePath;
+
+        if (previousFocus != (inFocus ? 1 : 0))
+            path.startNewSubPath (x, y);
+        else
+            path.lineTo (x, y);
+
+        previousFocus = inFocus ? 1 : 0;
+
+        if (markerCount < markers.size() && inputActive && std::abs (v) > 0.56f && (i % 4 == 0 || transient > 0.45f))
+        {
+            markers[markerCount] = { x, y };
+            markerInFocus[markerCount] = inFocus;
+            ++markerCount;
+        }
+    }
+}
+
+//==============================================================================
+void VaskifyCoreComponent::resized()
+{
+    const auto s = UiMetrics::forComponent (*this).scale;
+    auto area = getLocalBounds().toFloat().reduced (12.0f * s);
+    area.removeFromTop (42.0f * s);
+    chainArea = area.removeFromBottom (70.0f * s);
+    coreArea = area;
+
+    const auto d = std::min (0.92f * coreArea.getHeight(), 0.73f * coreArea.getWidth());
+    outerRing = juce::Rectangle<float> (d, d).withCentre (coreArea.getCentre());
+    ring2 = outerRing.reduced (10.0f * s);
+    ring3 = ring2.reduced (15.0f * s);
+    innerRing = ring3.reduced (13.0f * s);
+
+    rebuildOrbitPaths();
+    rebuildWaveformPaths();
+}
+
+void VaskifyCoreComponent::mouseDown (const juce::MouseEvent&)
+{
+    audioProcessor.toggleVaskify();
+}
+
+//==============================================================================
+juce::String VaskifyCoreComponent::statusLineText (bool isLearning, float learnProgress, bool vaskifyEnabled, bool isInputActive)
+{
+    if (isLearning)
+        return pickLanguageText ("LEARNING / ", "APRENDENDO / ") + plainPercentNumber (learnProgress) + "%";
+
+    if (! vaskifyEnabled)
+        return pickLanguageText ("MANUAL / CLICK TO ANALYZE", "MANUAL / CLIQUE PARA ANALISAR");
+
+    if (isInputActive)
+        return pickLanguageText ("ANALYZING / SIGNAL LOCKED", "ANALISANDO / SINAL BLOQUEADO");
+
+    return pickLanguageText ("WAITING FOR INPUT", "AGUARDANDO ENTRADA");
+}
+
+juce::String VaskifyCoreComponent::plainPercentNumber (float fraction)
+{
+    return juce::String (fraction * 100.0f);
+}
+
+juce::String VaskifyCoreComponent::wholePercentText (float fraction)
+{
+    return juce::String ((int) std::nearbyint (fraction * 100.0f)) + "%";
+}
+
+juce::String VaskifyCoreComponent::tenthPercentText (float fraction)
+{
+    return juce::String (fraction * 100.0f, 1) + "%";
+}
+
+juce::String VaskifyCoreComponent::decibelText (float decibels)
+{
+    return juce::String (decibels, 1) + " dB";
+}

@@ -1,20 +1,177 @@
 #pragma once
 
+#include "CachedPaintLayer.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <functional>
+#include <array>
+#include <cstdint>
 
 class TovakAudioProcessor;
+struct UiMetrics;
 
-// Skeleton: the panel's shape is fixed here so the editor can mount it; its
-// drawing and behaviour come with the panel's own work.
-class VaskifyCoreComponent : public juce::Component
+/** The animated centre panel: a metal core with rings, orbiting particles and
+    stars, band arcs and the live waveform, driven by the processor's analysis
+    values; five readouts, the engine's status line and the signal-chain strip.
+    A click anywhere on it switches the vaskify profile.
+
+    The editor calls tick() from its 33 ms timer. A tick reads the processor
+    (updateFromProcessor), steps the particles and rebuilds the paths; paint()
+    only draws that state. The simulation depends only on the analysis values
+    and the tick times, so two instances fed alike draw alike. */
+class VaskifyCoreComponent : public juce::Component,
+                             public juce::SettableTooltipClient
 {
 public:
+    struct CoreParticle
+    {
+        float angle = 0.0f;          // radians
+        float previousAngle = 0.0f;
+        float radius = 0.0f;         // in units of the orbit ellipse
+        float previousRadius = 0.0f;
+        float radialVelocity = 0.0f; // radius units per second
+        float twinkle = 0.0f;        // 0..1 brightness cycle
+        float speed = 1.0f;          // personal speed factor 0.62..1.46
+        float seed = 0.0f;           // 0..1 personal phase seed
+        float threshold = 0.0f;      // 0..1 energy needed to become visible
+        float alpha = 0.0f;          // 0..0.2 current opacity
+        float size = 1.0f;           // dot size factor
+        std::uint8_t band = 0;       // analysis band 0..4
+        std::uint8_t bin = 0;        // spectrum point 0..63
+        bool inward = false;
+    };
+
+    struct CoreStar
+    {
+        float angle = 0.0f;  // base angle, radians
+        float radius = 0.0f; // orbit radius in ellipse units
+        float drift = 0.0f;  // drift phase, radians
+        float weight = 0.0f; // size, speed and brightness factor 0..1
+        std::uint8_t band = 0;
+        std::uint8_t bin = 0;
+    };
+
+    static constexpr int numParticles = 96;
+    static constexpr int numStars = 512;
+    static constexpr int maxMarkers = 16;
+
     explicit VaskifyCoreComponent (TovakAudioProcessor& processor);
+
+    /** One animation step; dt in seconds, clamped to 0..0.05. Skips all but
+        every sixth step while the core is idle. */
     void tick (float dt);
 
+    /** The display step: copies the analysis values and runs the followers. */
+    void updateFromProcessor (float dt);
+    void updateParticles (float dt);
+    void rebuildOrbitPaths();
+    void rebuildWaveformPaths();
+
+    /** A point on the orbit ellipse around the core's centre; angle 0 points
+        right and grows clockwise on screen, radius 1 is the ellipse itself. */
+    juce::Point<float> particlePosition (float angle, float radius) const;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    void mouseDown (const juce::MouseEvent& event) override;
+
+    //==============================================================================
+    /** The status line inside the core, in the current interface language. */
+    static juce::String statusLineText (bool learning, float learnProgress, bool vaskifyEnabled, bool inputActive);
+    /** A fraction 0..1 as a percent in JUCE's general number format ("37.2549", "50", "0"). */
+    static juce::String plainPercentNumber (float fraction);
+    /** A fraction as a whole percent, halves to even: 0.125 gives "12%". */
+    static juce::String wholePercentText (float fraction);
+    /** A fraction as a percent with one decimal: "73.5%". */
+    static juce::String tenthPercentText (float fraction);
+    /** A level with one decimal and " dB". */
+    static juce::String decibelText (float decibels);
+
 private:
+    friend struct VaskifyCoreTestAccess;
+
+    void drawStarsAndParticles (juce::Graphics& g, juce::Colour cardColour, juce::Colour modeColour, float s);
+    void drawOuterWaveform (juce::Graphics& g, float s);
+    void drawFocusWaveform (juce::Graphics& g, float s);
+    void drawReadouts (juce::Graphics& g, float s);
+
+    /** A colour with a stroke width or a dot diameter. */
+    struct WaveformInk
+    {
+        juce::Colour colour;
+        float size;
+    };
+
+    /** One of the two waveform paths: a wide glow, a thin line, then the markers on that part. */
+    void drawWaveformPart (juce::Graphics& g, const juce::Path& path, bool focus,
+                           WaveformInk glow, WaveformInk line, WaveformInk marker);
+
+    void drawFrame (juce::Graphics& g, const UiMetrics& m, juce::Colour cardColour);
+    void drawCoreRings (juce::Graphics& g, const UiMetrics& m, juce::Colour cardColour, juce::Colour modeColour);
+    void drawSparks (juce::Graphics& g, juce::Colour cardColour, juce::Colour modeColour, float s);
+    void drawPupil (juce::Graphics& g, juce::Colour cardColour, juce::Colour modeColour, float s);
+    void drawCoreTexts (juce::Graphics& g, juce::Colour cardColour, float s);
+    void drawChainStrip (juce::Graphics& g, const UiMetrics& m);
+
+    /** The layers that only change with the size, the language and the card
+        colour, kept as images: the card with its title, and the metal of the
+        core. */
+    void drawCachedFrame (juce::Graphics& g, const UiMetrics& m, juce::Colour cardColour);
+    void drawCachedMetal (juce::Graphics& g, const UiMetrics& m, int layer);
+    /** drawTickArc of a whole circle around the core's centre, through images. */
+    void drawCachedTickRing (juce::Graphics& g, int ring, float innerRadius, float outerRadius,
+                             int ticks, float level, juce::Colour colour);
+
     TovakAudioProcessor& audioProcessor;
+
+    std::array<float, 5> bands {};
+    std::array<float, 64> spectrum {};
+    std::array<float, 128> waveform {};
+    float inputLevel = 0.0f;
+    float waveformPeak = 0.0f;
+    float energy = 0.0f;
+    float transient = 0.0f;
+    float body = 0.0f;
+    float dynamics = 0.0f;
+    float noise = 0.0f;
+    float stability = 0.0f;
+    float pitchHz = 0.0f;
+    float pitchPosition = 0.0f;
+    float flux = 0.0f;
+    float lowFocus = 0.0f;
+    bool inputActive = false;
+    bool learning = false;
+    std::array<float, 5> previousBands {};
+    std::array<CoreParticle, numParticles> particles {};
+    std::array<CoreStar, numStars> stars {};
+    std::array<juce::Point<float>, maxMarkers> markers {};
+    std::array<bool, maxMarkers> markerInFocus {};
+    size_t markerCount = 0;
+    juce::Path outerWavePath;
+    juce::Path focusWavePath;
+    juce::Path trailPathA;
+    juce::Path trailPathB;
+    juce::Path linkPath;
+    std::array<juce::Path, 5> bandArcPaths;
+    juce::Rectangle<float> coreArea;
+    juce::Rectangle<float> chainArea;
+    juce::Rectangle<float> outerRing;
+    juce::Rectangle<float> ring2;
+    juce::Rectangle<float> ring3;
+    juce::Rectangle<float> innerRing;
+    float spinPhase = 0.0f;
+    float flowPhase = 0.0f;
+    float energyFollower = 0.0f;
+    float fastFollower = 0.0f;
+    float slowFollower = 0.0f;
+    float previousPeak = 0.0f;
+    float transientHold = 0.0f;
+    int idleTicks = 0;
+
+    // Paint caches (see drawCachedFrame).
+    CachedPaintLayer frameCache;
+    std::array<CachedPaintLayer, 2> metalCaches;
+    std::array<CachedPaintLayer, 4> tickCaches; // per tick ring: all lit, none lit
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VaskifyCoreComponent)
 };

@@ -3,6 +3,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <cmath>
 #include <filesystem>
 #include <thread>

@@ -6,6 +6,49 @@ float centsBetween (float frequency, float reference) noexcept
 {
     return std::abs (std::log2 (frequency / reference)) * 1200.0f;
 }
+
+bool isCorrelationPeak (const float* corr, int lag) noexcept
+{
+    return corr[lag] > corr[lag - 1] && corr[lag] >= corr[lag + 1];
+}
+
+// How much weaker than the chosen peak a peak at a half or a third of its lag
+// may correlate and still be taken as the period. A waveform that repeats
+// every period also repeats every two and three periods: the longer lag wins
+// by noise, by the decay of the note in the window, or, on slapped strings,
+// by a thump that recurs every few periods during the attack. A true period
+// of two or three cycles leaves far less than this at its half or third.
+constexpr float subharmonicMargin = 0.15f;
+
+/** The shortest lag, from the chosen one down through its halves and thirds,
+    whose peak correlates within the margin of the chosen peak. */
+int shortestPeriodLag (const float* corr, int chosenLag, int minLag) noexcept
+{
+    auto lag = chosenLag;
+
+    for (auto moved = true; moved;)
+    {
+        moved = false;
+
+        for (int divisor = 3; divisor >= 2 && ! moved; --divisor)
+        {
+            const auto centre = (float) lag / (float) divisor;
+            auto best = -1;
+
+            for (int l = juce::jmax (minLag + 1, (int) std::floor (centre) - 1); l <= (int) std::ceil (centre) + 1; ++l)
+                if (isCorrelationPeak (corr, l) && (best < 0 || corr[l] > corr[best]))
+                    best = l;
+
+            if (best >= 0 && corr[best] >= corr[chosenLag] - subharmonicMargin)
+            {
+                lag = best;
+                moved = true;
+            }
+        }
+    }
+
+    return lag;
+}
 } // namespace
 
 //==============================================================================
@@ -28,6 +71,11 @@ int TovakAudioProcessor::pitchHopLength (float tracking) noexcept
 float TovakAudioProcessor::pitchAcceptWindowCents (float tracking) noexcept
 {
     return 42.0f - 16.0f * tracking;
+}
+
+int TovakAudioProcessor::pitchSilenceSpan (float decimatedRate) noexcept
+{
+    return juce::jlimit (1, pitchRingSize, (int) std::lround (decimatedRate * 0.05f));
 }
 
 float TovakAudioProcessor::pitchSmoothingNear (float tracking) noexcept
@@ -108,7 +156,20 @@ void TovakAudioProcessor::detectPitch() noexcept
         energy += centred[j] * centred[j];
     }
 
-    if (! (energy >= 1.0e-7) || inputLevelDb.load() < -72.0f)
+    // The level is measured on the newest span of the ring, a fixed stretch of
+    // input, so the decision does not depend on how the host cuts its blocks.
+    const auto span = pitchSilenceSpan (rate);
+    double spanSum = 0.0, spanEnergy = 0.0;
+
+    for (int j = pitchRingSize - span; j < pitchRingSize; ++j)
+        spanSum += centred[j];
+
+    for (int j = pitchRingSize - span; j < pitchRingSize; ++j)
+        spanEnergy += (centred[j] - spanSum / span) * (centred[j] - spanSum / span);
+
+    const auto spanLevelDb = 10.0 * std::log10 (spanEnergy / span + 1.0e-30);
+
+    if (! (energy >= 1.0e-7) || spanLevelDb < -72.0)
     {
         validPitchCount = candidateCount = 0;
         smoothedPitchHz = lastPitchHz = candidatePitchHz = 0.0f;
@@ -145,7 +206,7 @@ void TovakAudioProcessor::detectPitch() noexcept
     }
 
     const auto* corr = pitchCorrelation;
-    const auto isPeak = [corr] (int lag) { return corr[lag] > corr[lag - 1] && corr[lag] >= corr[lag + 1]; };
+    const auto isPeak = [corr] (int lag) { return isCorrelationPeak (corr, lag); };
 
     if (lastPitchHz > 0.0f && validPitchCount >= 3 && trackingStability.load() >= 50.0f)
     {
@@ -187,6 +248,9 @@ void TovakAudioProcessor::detectPitch() noexcept
             }
         }
     }
+
+    // Neither rule may settle on two or three periods of the note.
+    bestLag = shortestPeriodLag (corr, bestLag, minLag);
 
     const auto y0 = corr[bestLag - 1];
     const auto y1 = corr[bestLag];
@@ -260,7 +324,12 @@ void TovakAudioProcessor::detectPitch() noexcept
         smoothing = pitchSmoothingJump (tracking);
     }
 
-    smoothedPitchHz = smoothedPitchHz <= 0.0f ? frequency : smoothedPitchHz + (frequency - smoothedPitchHz) * smoothing;
+    // A correction by an octave or more is a new note, published at once
+    // rather than gliding through the notes in between.
+    const auto octaveOrMore = previous > 0.0f && cents >= 1200.0f - window;
+
+    smoothedPitchHz = smoothedPitchHz <= 0.0f || octaveOrMore ? frequency
+                                                              : smoothedPitchHz + (frequency - smoothedPitchHz) * smoothing;
     lastPitchHz = frequency;
     detectedPitchHz = smoothedPitchHz;
 

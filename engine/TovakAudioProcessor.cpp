@@ -1,5 +1,6 @@
 #include "TovakAudioProcessor.h"
 #include "ParameterLayout.h"
+#include "TovakAudioProcessorEditor.h"
 #include "VaskSound.h"
 #include "VaskVoice.h"
 
@@ -65,7 +66,7 @@ bool TovakAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) co
 
 juce::AudioProcessorEditor* TovakAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new TovakAudioProcessorEditor (*this);
 }
 
 void TovakAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
@@ -93,6 +94,8 @@ void TovakAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedS
     const auto bufferSamples = juce::jmax (maximumExpectedSamplesPerBlock, minimumBufferSamples);
     dryBuffer.setSize (2, bufferSamples);
     moduleDryBuffer.setSize (2, bufferSamples);
+    bypassSignal.setSize (1, bufferSamples);
+    bypassFadeStep = (float) (1.0 / juce::jmax (1.0, bypassFadeSeconds * sampleRate));
 
     std::fill (std::begin (smoothedAmounts), std::end (smoothedAmounts), 0.0f);
     lastNoteGate = false;

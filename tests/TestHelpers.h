@@ -115,10 +115,8 @@ inline float peak (const juce::AudioBuffer<float>& buffer)
     return result;
 }
 /** One of the bass recordings in tests/data/bass (mono WAV); empty when missing. */
-inline juce::AudioBuffer<float> readBassRecording (const char* name, double& sampleRate)
+inline juce::AudioBuffer<float> readWavFile (const juce::File& file, double& sampleRate)
 {
-    const auto file = juce::File (VELMORA_TEST_DATA_DIR).getChildFile ("bass").getChildFile (name);
-
     if (! file.existsAsFile())
         return {};
 
@@ -132,5 +130,10 @@ inline juce::AudioBuffer<float> readBassRecording (const char* name, double& sam
     reader->read (&audio, 0, (int) reader->lengthInSamples, 0, true, true);
     sampleRate = reader->sampleRate;
     return audio;
+}
+
+inline juce::AudioBuffer<float> readBassRecording (const char* name, double& sampleRate)
+{
+    return readWavFile (juce::File (VELMORA_TEST_DATA_DIR).getChildFile ("bass").getChildFile (name), sampleRate);
 }
 } // namespace testing_helpers

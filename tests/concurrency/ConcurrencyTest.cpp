@@ -10,6 +10,7 @@
 #include "ParameterLayout.h"
 #include "TestHelpers.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <gtest/gtest.h>
 
 #include <array>

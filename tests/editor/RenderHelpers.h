@@ -4,6 +4,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 
 namespace render_helpers
@@ -33,6 +35,22 @@ inline bool identical (const juce::Image& a, const juce::Image& b)
                 return false;
 
     return true;
+}
+
+/** The largest difference of any channel between two images of one size. */
+inline int largestChannelDifference (const juce::Image& a, const juce::Image& b)
+{
+    int largest = 0;
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            largest = std::max ({ largest, std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
+                                  std::abs (p.getBlue() - q.getBlue()), std::abs (p.getAlpha() - q.getAlpha()) });
+        }
+
+    return largest;
 }
 
 inline bool fullyTransparent (const juce::Image& image)

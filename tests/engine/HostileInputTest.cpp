@@ -5,6 +5,7 @@
 #include "ModuleTestSupport.h"
 #include "TestHelpers.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -234,7 +235,8 @@ std::string blobText (const juce::MemoryBlock& blob)
     return blob.getSize() > 8 ? std::string (static_cast<const char*> (blob.getData()) + 8, blob.getSize() - 8) : std::string();
 }
 
-/** Every file in tests/data/fuzz/<folder>; empty when none is kept. */
+/** Every file in tests/data/fuzz/<folder>; empty when none is kept (or the
+    path is wrong: the replays below insist on finding some). */
 juce::Array<juce::File> keptFuzzInputs (const char* folder)
 {
     return juce::File (VELMORA_TEST_DATA_DIR).getChildFile ("fuzz").getChildFile (folder)
@@ -244,7 +246,10 @@ juce::Array<juce::File> keptFuzzInputs (const char* folder)
 // The same promises the fuzz targets check, on the inputs they once broke.
 TEST (KeptFuzzInputs, StateBlobsGiveFiniteSoundAndSaveAgainUnchanged)
 {
-    for (const auto& file : keptFuzzInputs ("state"))
+    const auto inputs = keptFuzzInputs ("state");
+    ASSERT_FALSE (inputs.isEmpty()) << "no kept state inputs in " << VELMORA_TEST_DATA_DIR;
+
+    for (const auto& file : inputs)
     {
         SCOPED_TRACE (file.getFileName());
         juce::MemoryBlock data;
@@ -275,7 +280,10 @@ TEST (KeptFuzzInputs, StateBlobsGiveFiniteSoundAndSaveAgainUnchanged)
 
 TEST (KeptFuzzInputs, CabinetFilesAreRefusedOrUsable)
 {
-    for (const auto& file : keptFuzzInputs ("cabinet"))
+    const auto inputs = keptFuzzInputs ("cabinet");
+    ASSERT_FALSE (inputs.isEmpty()) << "no kept cabinet inputs in " << VELMORA_TEST_DATA_DIR;
+
+    for (const auto& file : inputs)
     {
         SCOPED_TRACE (file.getFileName());
         auto rate = 0.0;

@@ -346,12 +346,16 @@ TEST_F (Detector, RejectionsCountDownBeforeThePitchIsCleared)
 
 TEST_F (Detector, JumpsNeedTwoConsistentDetections)
 {
-    struct Case { const char* name; double from; double to; int settleDetections; };
+    // A confirmed jump of less than an octave moves the published pitch by the
+    // jump's smoothing factor (0.6904 at the default tracking), then settles;
+    // an octave or more is a new note, published at once.
+    struct Case { const char* name; double from; double to; int settleDetections; bool atOnce; };
     const Case cases[] {
-        { "octaveDownAfterAStableNote", 110.0, 55.0, 10 },
-        { "semitoneDownAfterAStableNote", 98.0, 92.5, 10 },
-        { "octaveUpOnAFreshNote", 55.0, 110.0, 0 },
-        { "fifthUpOnAFreshNote", 65.4, 98.0, 0 },
+        { "octaveDownAfterAStableNote", 110.0, 55.0, 10, true },
+        { "semitoneDownAfterAStableNote", 98.0, 92.5, 10, false },
+        { "octaveUpOnAFreshNote", 55.0, 110.0, 0, true },
+        { "fifthUpOnAFreshNote", 65.4, 98.0, 0, false },
+        { "twelfthUpAfterAStableNote", 36.7, 110.0, 10, true },
     };
 
     for (const auto& c : cases)
@@ -375,9 +379,10 @@ TEST_F (Detector, JumpsNeedTwoConsistentDetections)
         EXPECT_EQ (valid(), 2);
         EXPECT_NE (published(), before);
 
-        // The jump's smoothing factor (0.6904 at the default tracking) moves
-        // the published pitch most of the way at once, then it settles.
-        EXPECT_NEAR (published(), before + (c.to - before) * 0.6904, std::abs (c.to - before) * 0.01);
+        if (c.atOnce)
+            EXPECT_LT (centsOff (published(), c.to), 3.0);
+        else
+            EXPECT_NEAR (published(), before + (c.to - before) * 0.6904, std::abs (c.to - before) * 0.01);
 
         for (int i = 0; i < 30; ++i)
             detectTone (c.to);
@@ -431,6 +436,97 @@ TEST_F (Detector, StabilityRisesTowardFullOnASteadyNote)
 
     EXPECT_GT (previous, 99.0f);
     EXPECT_LE (previous, 100.0f);
+}
+
+// A tone whose waveform repeats every period but which also carries a weak
+// component at a half or a third of its frequency correlates best at two or
+// three periods. The period must win, on a fresh note and when continuity
+// holds a note at the subharmonic.
+TEST_F (Detector, ASubharmonicNeverBeatsThePeriodItContains)
+{
+    struct Case { const char* name; double note; int divisor; float subLevel; bool fromLockedNote; };
+    const Case cases[] {
+        { "halfOnAFreshNote", 98.0, 2, 0.217f, false },
+        { "thirdOnAFreshNote", 87.3, 3, 0.253f, false },
+        { "halfWhileContinuityHoldsIt", 98.0, 2, 0.217f, true },
+        { "thirdWhileContinuityHoldsIt", 87.3, 3, 0.253f, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        SetUp();
+        const auto sub = c.note / c.divisor;
+
+        if (c.fromLockedNote)
+        {
+            // The subharmonic alone first: a settled note there.
+            startNote (sub);
+
+            for (int i = 0; i < 10; ++i)
+                detectTone (sub);
+
+            ASSERT_GE (valid(), 3);
+            ASSERT_GE (processor->trackingStability.load(), 50.0f);
+        }
+
+        // A sine at the note plus s times one at the subharmonic correlates
+        // (1 + s^2 cos(2 pi / divisor)) / (1 + s^2) at one period: 0.91 with
+        // these levels, below the fresh-note threshold of 0.92 x the best, and
+        // 1 at the subharmonic's period.
+        AnalysisTestAccess::fillRing (*processor, [&] (int j)
+        {
+            return 0.3f * (float) (std::sin (twoPi * c.note * j / rate) + c.subLevel * std::sin (twoPi * sub * j / rate + 0.3));
+        });
+
+        for (int i = 0; i < 2; ++i)
+            AnalysisTestAccess::detect (*processor);
+
+        EXPECT_LT (centsOff (published(), c.note), 5.0) << "published " << published();
+        EXPECT_EQ (valid(), 2);
+    }
+}
+
+TEST_F (Detector, SilenceIsDecidedOnTheNewestFiftyMilliseconds)
+{
+    // 50 ms of the newest decimated samples: 551 at 11025 Hz.
+    EXPECT_EQ (TovakAudioProcessor::pitchSilenceSpan (11025.0f), 551);
+    EXPECT_EQ (TovakAudioProcessor::pitchSilenceSpan (12000.0f), 600);
+    EXPECT_EQ (TovakAudioProcessor::pitchSilenceSpan (4000.0f), 200);
+
+    // The level published for the host's last block plays no part.
+    const auto toneUntil = [] (int lastLoud, float quiet)
+    {
+        return [=] (int j) { return (j <= lastLoud ? 0.1f : quiet) * (float) std::sin (twoPi * 41.2 * j / rate); };
+    };
+
+    struct Case { const char* name; int lastLoud; float quiet; float blockLevelDb; bool silent; };
+    const Case cases[] {
+        { "aQuietLastBlockInsideALoudSpan", 1023 - 32, 1.0e-5f, -90.0f, false },
+        { "aLoudLastBlockAfterAQuietSpan", 1023 - 600, 1.0e-5f, -10.0f, true },
+        { "aSpanJustBelowMinus72", 1023 - 600, 3.0e-4f, -10.0f, true },  // -73.5 dB
+        { "aSpanJustAboveMinus72", 1023 - 600, 4.0e-4f, -90.0f, false }, // -71.0 dB
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        SetUp();
+        startNote (41.2);
+        processor->inputLevelDb = c.blockLevelDb;
+        AnalysisTestAccess::fillRing (*processor, toneUntil (c.lastLoud, c.quiet));
+        AnalysisTestAccess::detect (*processor);
+
+        if (c.silent)
+        {
+            EXPECT_EQ (published(), 0.0f);
+            EXPECT_EQ (valid(), 0);
+        }
+        else
+        {
+            EXPECT_GT (published(), 0.0f);
+        }
+    }
 }
 
 //==============================================================================

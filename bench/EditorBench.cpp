@@ -1,0 +1,178 @@
+// Cost of the editor's refresh: one timer tick plus a full paint of the whole
+// editor into an image, while the processor plays the bass recordings of the
+// tests. Run under a display (xvfb-run): the editor is shown so that its tick
+// runs. Counters: median_ms and worst_ms over the timed iterations.
+//
+// To time another part of the editor, add a case that builds an EditorRig,
+// sets it up as it needs and passes a lambda to timeEditorSteps.
+#include "BassRecordings.h"
+#include "TovakAudioProcessor.h"
+#include "TovakAudioProcessorEditor.h"
+#include "../tests/editor/VirtualDisplay.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <vector>
+
+namespace
+{
+constexpr double sampleRate = 44100.0;
+constexpr int blockSize = 512;
+
+/** A processor playing the bass line in a mode, and its editor shown at a size. */
+struct EditorRig
+{
+    EditorRig (int mode, int width, int height)
+    {
+        processor.prepareToPlay (sampleRate, blockSize);
+
+        if (auto* parameter = processor.getValueTreeState().getParameter ("mode"))
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) mode));
+
+        editor = std::make_unique<TovakAudioProcessorEditor> (processor);
+        editor->readPointer = [] { return TovakAudioProcessorEditor::PointerSample(); };
+        editor->setSize (width, height);
+        editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        editor->setVisible (true);
+        canvas = juce::Image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+    }
+
+    ~EditorRig() { editor.reset(); }
+
+    /** About one tick's worth of audio (33 ms) through the processor. */
+    void playOneTick()
+    {
+        static const auto bassLine = loadBassLine();
+        const auto blocks = juce::jmax (1, juce::roundToInt (0.033 * sampleRate / blockSize));
+
+        for (int b = 0; b < blocks; ++b)
+        {
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < blockSize; ++i)
+                    buffer.setSample (c, i, bassLine.getSample (0, (position + i) % bassLine.getNumSamples()));
+
+            position = (position + blockSize) % bassLine.getNumSamples();
+            midi.clear();
+            processor.processBlock (buffer, midi);
+        }
+    }
+
+    /** The tick, then a paint clipped to the children the tick refreshes
+        (the panels, the knobs, the mode and learn buttons), as the window
+        repaints them. */
+    void tickAndPaintRefreshed()
+    {
+        editor->timerCallback();
+        juce::RectangleList<int> refreshed;
+
+        // Everything but the header strip, the section frame, the boxes and
+        // the captions; the small header buttons count (a little too much).
+        for (auto* child : editor->getChildren())
+            if (child->isVisible() && dynamic_cast<TopNavigationComponent*> (child) == nullptr
+                && dynamic_cast<PremiumSectionComponent*> (child) == nullptr
+                && dynamic_cast<juce::ComboBox*> (child) == nullptr && dynamic_cast<juce::Label*> (child) == nullptr)
+                refreshed.add (child->getBounds());
+
+        juce::Graphics g (canvas);
+        g.reduceClipRegion (refreshed);
+        editor->paintEntireComponent (g, true);
+    }
+
+    void tickAndPaint()
+    {
+        editor->timerCallback();
+        juce::Graphics g (canvas);
+        editor->paintEntireComponent (g, true);
+    }
+
+    TovakAudioProcessor processor;
+    std::unique_ptr<TovakAudioProcessorEditor> editor;
+    juce::Image canvas;
+    juce::AudioBuffer<float> buffer { 2, blockSize };
+    juce::MidiBuffer midi;
+    int position = 0;
+};
+
+/** Times step() once per iteration (audio between iterations is not timed)
+    and reports the median and the worst in milliseconds. */
+void timeEditorSteps (benchmark::State& state, EditorRig& rig, const std::function<void()>& step)
+{
+    if (! rig.editor->isShowing())
+    {
+        state.SkipWithError ("the editor needs a display (run under xvfb-run)");
+        return;
+    }
+
+    std::vector<double> milliseconds;
+
+    // A few untimed rounds first: caches, fonts and glyphs warm up.
+    for (int i = 0; i < 5; ++i)
+    {
+        rig.playOneTick();
+        step();
+    }
+
+    for (auto _ : state)
+    {
+        rig.playOneTick();
+        const auto start = std::chrono::steady_clock::now();
+        step();
+        const auto elapsed = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime (elapsed);
+        milliseconds.push_back (elapsed * 1000.0);
+    }
+
+    if (milliseconds.empty())
+        return;
+
+    std::sort (milliseconds.begin(), milliseconds.end());
+    state.counters["median_ms"] = milliseconds[milliseconds.size() / 2];
+    state.counters["worst_ms"] = milliseconds.back();
+}
+
+/** Arguments: mode, width, height. */
+void editorTickAndPaint (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    EditorRig rig ((int) state.range (0), (int) state.range (1), (int) state.range (2));
+    timeEditorSteps (state, rig, [&rig] { rig.tickAndPaint(); });
+}
+
+/** The tick and a paint of what it refreshes (1380 x 900, HYBRID). */
+void editorTickAndPaintRefreshed (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    EditorRig rig (TovakAudioProcessor::hybrid, 1380, 900);
+    timeEditorSteps (state, rig, [&rig] { rig.tickAndPaintRefreshed(); });
+}
+
+/** The tick alone, without painting. */
+void editorTickOnly (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    EditorRig rig (TovakAudioProcessor::hybrid, 1380, 900);
+    timeEditorSteps (state, rig, [&rig] { rig.editor->timerCallback(); });
+}
+/** The editor's own paint alone: the cached background blitted into the image. */
+void editorBackgroundOnly (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    EditorRig rig (TovakAudioProcessor::hybrid, 1380, 900);
+    timeEditorSteps (state, rig, [&rig]
+    {
+        juce::Graphics g (rig.canvas);
+        rig.editor->paint (g);
+    });
+}
+} // namespace
+
+BENCHMARK (editorTickAndPaint)->Args ({ TovakAudioProcessor::hybrid, 1380, 900 })
+                              ->Args ({ TovakAudioProcessor::hybrid, 1800, 1180 })
+                              ->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (300);
+BENCHMARK (editorTickAndPaintRefreshed)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (300);
+BENCHMARK (editorTickOnly)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (300);
+BENCHMARK (editorBackgroundOnly)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (300);

@@ -1,0 +1,273 @@
+#include "TovakAudioProcessorEditor.h"
+
+#include "DrawingKit.h"
+#include "EditorTexts.h"
+#include "Palette.h"
+#include "StateKeys.h"
+#include "TovakAudioProcessor.h"
+#include "UiLanguage.h"
+#include "UiMetrics.h"
+
+namespace
+{
+/** Sets the process-wide language from the stored "uiLanguage" before any
+    member composes a text, so that every text built during construction (the
+    panels' own help texts included) is in the stored language. */
+TovakAudioProcessor& applyStoredLanguage (TovakAudioProcessor& processor)
+{
+    const auto stored = processor.getValueTreeState().state.getProperty (StateKeys::uiLanguage, "en");
+    UiLanguage = uiLanguageFromStoredValue (stored.isString() ? stored.toString() : juce::String());
+    return processor;
+}
+
+TovakAudioProcessorEditor::PointerSample readDesktopPointer()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    const auto buttons = juce::ModifierKeys::getCurrentModifiersRealtime();
+
+    TovakAudioProcessorEditor::PointerSample sample;
+    sample.screenPosition = desktop.getMousePosition();
+    sample.anyButtonDown = buttons.isLeftButtonDown() || buttons.isRightButtonDown() || buttons.isMiddleButtonDown();
+    sample.touch = desktop.getMainMouseSource().isTouch();
+    sample.nowMs = juce::Time::getMillisecondCounter();
+    return sample;
+}
+} // namespace
+
+TovakAudioProcessorEditor::TovakAudioProcessorEditor (TovakAudioProcessor& p)
+    : juce::AudioProcessorEditor (applyStoredLanguage (p)),
+      readPointer (readDesktopPointer),
+      audioProcessor (p),
+      topNavigation (p),
+      bassVision (p),
+      vaskifyCore (p),
+      instrumentProfile (p),
+      tuner (p),
+      soundControlsSection ("SOUND CONTROLS / PERSONALITY", Palette::accent),
+      engineSelector (p),
+      cognitiveSnapshots (p),
+      advancedPanel (p),
+      footer (p)
+{
+    tooltipOverlay.setInterceptsMouseClicks (false, false);
+    tooltipOverlay.setOpaque (true);
+    tooltipOverlay.setVisible (false);
+
+    askToReplacePreset = [this] (const juce::String& question, std::function<void (bool)> answer)
+    {
+        juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, "VELMORA", question, {}, {}, this,
+                                            juce::ModalCallbackFunction::create ([answer] (int result) { answer (result != 0); }));
+    };
+
+    reportPresetWriteFailure = [this] (const juce::String& message)
+    {
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "VELMORA", message, {}, this);
+    };
+
+    setLookAndFeel (&editorLookAndFeel);
+    setWantsKeyboardFocus (true);
+
+    setSize (1380, 900);
+    setResizable (true, true);
+    setResizeLimits (1060, 720, 1800, 1180);
+
+    for (auto* panel : std::initializer_list<juce::Component*> { &topNavigation, &bassVision, &vaskifyCore, &instrumentProfile, &tuner,
+                                                                  &soundControlsSection, &engineSelector, &cognitiveSnapshots, &footer })
+        addAndMakeVisible (panel);
+
+    addChildComponent (advancedPanel);
+    addChildComponent (tooltipOverlay);
+
+    modeBox.addItemList ({ "LIVE", "SYNTH", "HYBRID" }, 1);
+    addChildComponent (modeBox);
+    modeAttachment = std::make_unique<juce::ComboBoxParameterAttachment> (*audioProcessor.getValueTreeState().getParameter ("mode"), modeBox);
+
+    setUpHeaderControls();
+    setTooltipsEnabled (audioProcessor.getValueTreeState().state.getProperty (StateKeys::uiTooltipsEnabled, true), false);
+    setUpModeButtons();
+
+    for (int j = 0; j < 6; ++j)
+        setUpMacroKnob (j);
+
+    setUpLearnButton();
+    setUpPanelCallbacks();
+
+    setAdvancedPanelVisible (false);
+    setUiLanguage (UiLanguage, false);
+
+    lastTimerMs = juce::Time::getMillisecondCounterHiRes();
+    startTimer (33);
+}
+
+TovakAudioProcessorEditor::~TovakAudioProcessorEditor()
+{
+    setLookAndFeel (nullptr);
+}
+
+void TovakAudioProcessorEditor::paint (juce::Graphics& g)
+{
+    if (backgroundImage.isValid())
+        g.drawImageAt (backgroundImage, 0, 0);
+    else
+        g.fillAll (Palette::background);
+}
+
+void TovakAudioProcessorEditor::resized()
+{
+    renderBackgroundImage();
+
+    const auto m = UiMetrics::forEditorBounds (getLocalBounds());
+    const auto s = m.scale;
+    const auto r = [s] (float k) { return juce::roundToInt (k * s); };
+
+    const auto P = juce::roundToInt (0.55f * m.spacing);
+    const auto G = juce::roundToInt (0.65f * m.gap);
+    auto area = getLocalBounds().reduced (P);
+    const auto A = (float) area.getWidth();
+
+    // Header: the top bar draws its own logo in the left part of the strip.
+    auto header = area.removeFromTop (r (106));
+    topNavigation.setBounds (header);
+    auto inner = header.reduced (r (12));
+    inner.removeFromLeft (juce::roundToInt (0.29f * A));
+    auto right = inner.removeFromRight (juce::roundToInt (0.34f * A));
+    auto mid = inner;
+
+    const auto headerSlice = [&right, &r] (float width, float horizontalInset)
+    {
+        return right.removeFromRight (r (width)).reduced (r (horizontalInset), r (22));
+    };
+
+    tipsButton.setBounds (headerSlice (82, 4));
+    right.removeFromRight (r (5));
+    languageBox.setBounds (headerSlice (72, 3));
+    right.removeFromRight (r (5));
+    loadButton.setBounds (headerSlice (52, 3));
+    right.removeFromRight (r (4));
+    saveButton.setBounds (headerSlice (52, 3));
+    right.removeFromRight (r (4));
+    sceneBox.setBounds (right.reduced (r (5), r (22)));
+
+    mid = mid.reduced (r (6), r (9));
+    const auto half = mid.getWidth() / 2;
+    modeButtons[0].setBounds (mid.removeFromLeft (half).reduced (r (3)));
+    modeButtons[1].setBounds (mid.removeFromLeft (half).reduced (r (3)));
+    modeButtons[2].setBounds ({});
+
+    // Body, bottom row and footer; the DNA Lab covers body, gap and bottom row.
+    area.removeFromTop (G);
+    footer.setBounds (area.removeFromBottom (r (48)));
+    area.removeFromBottom (G);
+    const auto advancedArea = area;
+
+    auto bottom = area.removeFromBottom (r (248));
+    area.removeFromBottom (G);
+    auto body = area;
+
+    bassVision.setBounds (body.removeFromLeft (juce::roundToInt (0.27f * A)));
+    body.removeFromLeft (G);
+    auto column = body.removeFromRight (juce::roundToInt (0.34f * (float) body.getWidth()));
+    body.removeFromRight (G);
+    vaskifyCore.setBounds (body);
+
+    tuner.setBounds (column.removeFromBottom (r (94)));
+    column.removeFromBottom (G);
+    instrumentProfile.setBounds (column);
+    learnButton.setBounds (column.removeFromBottom (r (72)).reduced (r (13), r (14)));
+
+    cognitiveSnapshots.setBounds (bottom.removeFromRight (juce::roundToInt (0.31f * A)));
+    bottom.removeFromRight (G);
+    soundControlsSection.setBounds (bottom);
+
+    auto sectionInner = bottom.reduced (r (14));
+    sectionInner.removeFromTop (r (37));
+    engineSelector.setBounds (sectionInner.removeFromTop (r (54)));
+    sectionInner.removeFromTop (r (5));
+    auto labels = sectionInner.removeFromTop (r (19));
+    auto knobs = sectionInner;
+    const auto columnWidth = sectionInner.getWidth() / 6;
+
+    for (int i = 0; i < 6; ++i)
+    {
+        const auto w = i == 5 ? labels.getWidth() : columnWidth;
+        macroLabels[i].setBounds (labels.removeFromLeft (w));
+        macroKnobs[i].setBounds (knobs.removeFromLeft (w).reduced (r (2)));
+    }
+
+    advancedPanel.setBounds (advancedArea);
+
+    if (advancedPanelVisible)
+        advancedPanel.toFront (true);
+
+    tooltipOverlay.toFront (false);
+}
+
+void TovakAudioProcessorEditor::renderBackgroundImage()
+{
+    const auto W = getWidth();
+    const auto H = getHeight();
+
+    if (W <= 0 || H <= 0)
+        return;
+
+    backgroundImage = juce::Image (juce::Image::ARGB, W, H, true);
+    juce::Graphics g (backgroundImage);
+
+    juce::ColourGradient gradient (juce::Colour (0xff151b22), 0.0f, 0.0f, Palette::background, (float) W, (float) H, false);
+    gradient.addColour (0.34, juce::Colour (0xff0d1218));
+    g.setGradientFill (gradient);
+    g.fillAll();
+
+    const auto full = juce::Rectangle<float> (0.0f, 0.0f, (float) W, (float) H);
+    drawGrainTexture (g, full, 0.42f);
+
+    const auto s = UiMetrics::forEditorBounds ({ 0, 0, W, H }).scale;
+    const auto inset = [&full] (float amount)
+    {
+        return full.reduced (juce::jmin (amount, full.getWidth() * 0.5f), juce::jmin (amount, full.getHeight() * 0.5f));
+    };
+
+    drawBevelFrame (g, inset (4.0f * s), 14.0f * s, 2.0f * s, Palette::muted, Palette::frameDark);
+
+    g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0x73));
+    g.drawRoundedRectangle (inset (8.0f * s), 11.0f * s, 2.0f * s);
+}
+
+void TovakAudioProcessorEditor::timerCallback()
+{
+    if (! isShowing())
+        return;
+
+    const auto now = juce::Time::getMillisecondCounterHiRes();
+    const auto dt = juce::jlimit (0.0, 0.1, (now - lastTimerMs) / 1000.0);
+    lastTimerMs = now;
+
+    const auto storedTips = (bool) audioProcessor.getValueTreeState().state.getProperty (StateKeys::uiTooltipsEnabled, tooltipsEnabled);
+
+    if (storedTips != tooltipsEnabled)
+        setTooltipsEnabled (storedTips, false);
+
+    updateTooltipOverlay();
+    footer.repaint();
+
+    if (advancedPanelVisible)
+    {
+        advancedPanel.refreshModuleStates();
+    }
+    else
+    {
+        bassVision.updateFromProcessor();
+        vaskifyCore.tick ((float) dt);
+        instrumentProfile.repaint();
+        tuner.syncFromState();
+        engineSelector.refresh();
+        cognitiveSnapshots.refreshSlots();
+        editorLookAndFeel.inputLevel = juce::jlimit (0.0f, 1.0f, (audioProcessor.inputLevelDb.load() + 60.0f) / 60.0f);
+
+        for (auto& knob : macroKnobs)
+            knob.repaint();
+    }
+
+    refreshModeButtons();
+    refreshLearnButton();
+}

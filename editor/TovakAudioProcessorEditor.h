@@ -1,0 +1,149 @@
+#pragma once
+
+#include "AdvancedDnaComponent.h"
+#include "BassVisionComponent.h"
+#include "ChromaticTunerComponent.h"
+#include "CognitiveSnapshotComponent.h"
+#include "EngineSelectorComponent.h"
+#include "FooterStatusComponent.h"
+#include "InstrumentProfileComponent.h"
+#include "PremiumSectionComponent.h"
+#include "TopNavigationComponent.h"
+#include "TovakLookAndFeel.h"
+#include "TovakTooltipOverlay.h"
+#include "VaskifyCoreComponent.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TovakAudioProcessor;
+
+/** VELMORA's window content: the header with the mode buttons, scene box,
+    SAVE, LOAD, language box and TIPS; the analysis view, adaptive core,
+    instrument profile and tuner; the sound-controls frame with the engine
+    selector and six macro knobs; the snapshot panel; the footer; the DNA Lab
+    over the body; and the help bubble. One 33 ms timer refreshes all of it.
+
+    Member functions are spread over a few files: construction, layout,
+    background and the tick (TovakAudioProcessorEditor.cpp), the controls,
+    language, tips, DNA Lab and keys (EditorControls.cpp), user presets
+    (EditorPresets.cpp) and the help-bubble tracker (EditorTooltips.cpp). */
+class TovakAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                  public juce::Timer
+{
+public:
+    explicit TovakAudioProcessorEditor (TovakAudioProcessor& processor);
+    ~TovakAudioProcessorEditor() override;
+
+    void paint (juce::Graphics& g) override;
+    bool keyPressed (const juce::KeyPress& key) override;
+    void resized() override;
+    void timerCallback() override;
+
+    /** 1 Portuguese, anything else English. Relabels every control and panel;
+        with store, writes "uiLanguage" into the state and tells the host. */
+    void setUiLanguage (int language, bool store);
+    /** Help bubbles on or off; with store, writes "uiTooltipsEnabled" and tells the host. */
+    void setTooltipsEnabled (bool enabled, bool store);
+    /** Shows the DNA Lab over the body, or hides it again. */
+    void setAdvancedPanelVisible (bool visible);
+
+    /** One step of the help-bubble tracker (once per tick). */
+    void updateTooltipOverlay();
+
+    /** Open the asynchronous preset dialogs; each returns at once. */
+    void saveUserPreset();
+    void loadUserPreset();
+
+    /** Completions of the preset dialogs: the chosen file, or an empty
+        (default) file when the user cancelled. */
+    void onSavePresetChosen (const juce::File& chosen);
+    void onLoadPresetChosen (const juce::File& chosen);
+
+    /** The folder the preset dialogs open in: "VELMORA Presets" in the
+        user's documents folder. */
+    static juce::File getPresetFolder();
+
+    //==============================================================================
+    /** What the help-bubble tracker reads of the pointer and the clock each
+        step. */
+    struct PointerSample
+    {
+        juce::Point<int> screenPosition;
+        bool anyButtonDown = false;   // left, right or middle
+        bool touch = false;           // the main pointer is a touch source
+        juce::uint32 nowMs = 0;       // juce::Time::getMillisecondCounter
+    };
+
+    /** Reads the real desktop mouse and millisecond counter; tests replace it. */
+    std::function<PointerSample()> readPointer;
+
+    /** Asks before a preset file is replaced: the question and the answer to
+        call (true: replace). The default shows an asynchronous OK/Cancel box. */
+    std::function<void (const juce::String& question, std::function<void (bool)> answer)> askToReplacePreset;
+
+    /** Tells the user a preset could not be written. The default shows an
+        asynchronous message box. */
+    std::function<void (const juce::String& message)> reportPresetWriteFailure;
+
+private:
+    friend struct EditorTestAccess;
+
+    void setUpHeaderControls();
+    void setUpModeButtons();
+    void setUpMacroKnob (int index);
+    void setUpLearnButton();
+    void setUpPanelCallbacks();
+
+    void refreshModeButtons();
+    void refreshLearnButton();
+    void refreshTipsButton();
+    void showTipAt (juce::Point<int> localPosition);
+    /** Writes a preset and reports a failure. */
+    void writePreset (const juce::File& target, const juce::MemoryBlock& state);
+    void launchPresetDialog (bool saving);
+    void renderBackgroundImage();
+
+    TovakAudioProcessor& audioProcessor;
+    TovakLookAndFeel editorLookAndFeel;
+    TovakTooltipOverlay tooltipOverlay;
+    TopNavigationComponent topNavigation;
+    BassVisionComponent bassVision;
+    VaskifyCoreComponent vaskifyCore;
+    InstrumentProfileComponent instrumentProfile;
+    ChromaticTunerComponent tuner;
+    PremiumSectionComponent soundControlsSection;
+    EngineSelectorComponent engineSelector;
+    CognitiveSnapshotComponent cognitiveSnapshots;
+    AdvancedDnaComponent advancedPanel;
+    FooterStatusComponent footer;
+    juce::ComboBox modeBox;
+    juce::ComboBox sceneBox;
+    juce::ComboBox languageBox;
+    juce::TextButton saveButton { "SAVE" };
+    juce::TextButton loadButton { "LOAD" };
+    juce::TextButton tipsButton { "TIPS ON" };
+    juce::TextButton modeButtons[3] { juce::TextButton { "LIVE\nREAL BASS" },
+                                      juce::TextButton { "HYBRID\nBASS + NEURAL" },
+                                      juce::TextButton { "SYNTH\nNEURAL INSTRUMENT" } };
+    juce::TextButton learnButton { "LEARN TONE - 30s" };
+    juce::Slider macroKnobs[6];
+    juce::Label macroLabels[6];
+    std::vector<std::unique_ptr<juce::SliderParameterAttachment>> macroAttachments;
+    std::unique_ptr<juce::ComboBoxParameterAttachment> modeAttachment;
+    juce::Image backgroundImage;
+    std::unique_ptr<juce::FileChooser> fileChooser;
+    bool advancedPanelVisible = false;
+    bool tooltipsEnabled = true;
+    double lastTimerMs = 0.0;
+    juce::Component::SafePointer<juce::Component> hoveredTipComponent;
+    juce::String lastTipText;
+    juce::Point<float> lastMousePosition;
+    juce::uint32 lastMoveTimeMs = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TovakAudioProcessorEditor)
+};

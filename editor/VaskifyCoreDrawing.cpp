@@ -1,0 +1,739 @@
+// VaskifyCoreComponent::paint and its layers. paint only draws the state that
+// tick() left behind; the layers that change with nothing but the size, the
+// language and the card colour are kept as images between paints.
+#include "VaskifyCoreComponent.h"
+
+#include "CachedPaintLayer.h"
+#include "DrawingKit.h"
+#include "FontCompat.h"
+#include "MeterDrawing.h"
+#include "Palette.h"
+#include "TovakAudioProcessor.h"
+#include "UiLanguage.h"
+#include "UiMetrics.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr float pi = juce::MathConstants<float>::pi;
+constexpr float twoPi = juce::MathConstants<float>::twoPi;
+
+const juce::Colour bodyShadeMiddle { 0xff111922 };
+const juce::Colour metalLight { 0xff87939d };
+const juce::Colour metalUpper { 0xff414a54 };
+const juce::Colour metalLower { 0xff1b222a };
+const juce::Colour glassLight { 0xff26323c };
+const juce::Colour glassDark { 0xff030609 };
+const juce::Colour glassMiddle { 0xff111a22 };
+const juce::Colour pinkWhite { 0xffffd0df };
+const juce::Colour mintWhite { 0xffb8fff0 };
+const juce::Colour pink { 0xffff86ad };
+const juce::Colour aqua { 0xff8afff0 };
+
+/** x, y, width and height each to the nearest whole number. */
+juce::Rectangle<int> roundedRect (juce::Rectangle<float> r)
+{
+    return { juce::roundToInt (r.getX()), juce::roundToInt (r.getY()),
+             juce::roundToInt (r.getWidth()), juce::roundToInt (r.getHeight()) };
+}
+
+juce::Rectangle<float> circleAround (juce::Point<float> centre, float diameter)
+{
+    return juce::Rectangle<float> (diameter, diameter).withCentre (centre);
+}
+
+/** The largest whole-pixel square inside a circle given by its bounding square. */
+juce::Rectangle<int> squareInside (juce::Rectangle<float> circle)
+{
+    const auto half = circle.getWidth() / 2.0f / juce::MathConstants<float>::sqrt2;
+    const auto c = circle.getCentre();
+    const auto left = (int) std::ceil (c.x - half), top = (int) std::ceil (c.y - half);
+    const auto right = (int) std::floor (c.x + half), bottom = (int) std::floor (c.y + half);
+
+    if (right <= left || bottom <= top)
+        return {};
+
+    return juce::Rectangle<int>::leftTopRightBottom (left, top, right, bottom);
+}
+
+/** True when a square of side d centred on p lies inside the circle reduced by 2 px. */
+bool hiddenUnder (juce::Rectangle<float> circle, juce::Point<float> p, float d)
+{
+    return p.getDistanceFrom (circle.getCentre()) + 0.71f * d < circle.getWidth() / 2.0f - 2.0f;
+}
+
+juce::PathStrokeType roundStroke (float width)
+{
+    return juce::PathStrokeType (width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+}
+
+void strokeArc (juce::Graphics& g, juce::Point<float> centre, float radiusX, float radiusY,
+                float from, float to, const juce::PathStrokeType& stroke)
+{
+    juce::Path arc;
+    arc.addCentredArc (centre.x, centre.y, radiusX, radiusY, 0.0f, from, to, true);
+    g.strokePath (arc, stroke);
+}
+
+/** A diagonal gradient from the square's top-left corner to its bottom-right one. */
+juce::ColourGradient diagonal (juce::Rectangle<float> r, juce::Colour from, juce::Colour to)
+{
+    return { from, r.getX(), r.getY(), to, r.getRight(), r.getBottom(), false };
+}
+
+} // namespace
+
+//==============================================================================
+void VaskifyCoreComponent::paint (juce::Graphics& g)
+{
+    if (coreArea.getWidth() <= 0.0f || coreArea.getHeight() <= 0.0f)
+        resized();
+
+    const auto m = UiMetrics::forComponent (*this);
+    const auto s = m.scale;
+    const auto cardColour = learning ? Palette::accent : Palette::hot;
+    const auto* modeValue = audioProcessor.getValueTreeState().getRawParameterValue ("mode");
+    const auto modeIndex = modeValue != nullptr ? (int) modeValue->load() : 0;
+    const auto modeColour = modeIndex == 0 ? Palette::accent : Palette::hot;
+
+    drawCachedFrame (g, m, cardColour);
+    drawStarsAndParticles (g, cardColour, modeColour, s);
+    drawOuterWaveform (g, s);
+    drawCoreRings (g, m, cardColour, modeColour);
+    drawSparks (g, cardColour, modeColour, s);
+    drawFocusWaveform (g, s);
+    drawPupil (g, cardColour, modeColour, s);
+    drawCoreTexts (g, cardColour, s);
+    drawReadouts (g, s);
+    drawChainStrip (g, m);
+}
+
+void VaskifyCoreComponent::drawCachedFrame (juce::Graphics& g, const UiMetrics& m, juce::Colour cardColour)
+{
+    // The middle of the metal disc and the inside of the chain strip are
+    // painted over opaquely later; the frame need not be copied there.
+    juce::Graphics::ScopedSaveState state (g);
+    g.excludeClipRegion (squareInside (outerRing.reduced (2.0f)));
+    g.excludeClipRegion (chainArea.reduced (5.0f * m.scale).getSmallestIntegerContainer().reduced (1));
+
+    const auto key = juce::String (m.scale) + "|" + cardColour.toString() + "|" + juce::String (UiLanguage);
+    frameCache.draw (g, getLocalBounds().toFloat(), juce::Image::RGB, key,
+                      [&] (juce::Graphics& ig) { drawFrame (ig, m, cardColour); });
+}
+
+void VaskifyCoreComponent::drawFrame (juce::Graphics& g, const UiMetrics& m, juce::Colour cardColour)
+{
+    const auto bounds = getLocalBounds().toFloat();
+
+    g.fillAll (Palette::background);
+    drawPanelCard (g, bounds, m, cardColour, true, 0.34f);
+
+    auto shade = bounds.reduced (4.0f * m.scale);
+    shade.removeFromTop (m.headerHeight);
+    juce::ColourGradient shadeFill (Palette::background.withAlpha (0.2f), shade.getX(), shade.getY(),
+                                    Palette::shade.withAlpha (0.5f), shade.getX(), shade.getBottom(), false);
+    shadeFill.addColour (0.5, bodyShadeMiddle.withAlpha (0.42f));
+    g.setGradientFill (shadeFill);
+    g.fillRect (shade);
+
+    drawSectionTitle (g, bounds, pickLanguageText ("VASKIFY / ADAPTIVE NEURAL CORE", "VASKIFY / NÚCLEO NEURAL ADAPTATIVO"),
+                      m, cardColour);
+}
+
+//==============================================================================
+void VaskifyCoreComponent::drawStarsAndParticles (juce::Graphics& g, juce::Colour cardColour, juce::Colour modeColour, float s)
+{
+    if (coreArea.isEmpty())
+        return;
+
+    juce::Graphics::ScopedSaveState state (g);
+    g.reduceClipRegion (roundedRect (coreArea));
+
+    const auto a = inputActive ? energy : 0.0f;
+    const auto centre = outerRing.getCentre();
+    const auto coreHeight = coreArea.getHeight();
+    const auto leftSpan = std::max (outerRing.getX() - coreArea.getX() - 7.0f * s, 2.0f);
+    const auto rightSpan = std::max (coreArea.getRight() - outerRing.getRight() - 7.0f * s, 2.0f);
+    const auto h = (1.0f - stability) * a * (0.018f * noise + 0.008f);
+    const auto fade = 18.0f * s;
+
+    // Without input a star's opacity stays at or below its base of 0.0012,
+    // under the drawing threshold: the whole field is then invisible.
+    const auto starsVisible = inputActive;
+
+    for (int i = 0; starsVisible && i < numStars; ++i)
+    {
+        const auto& star = stars[(size_t) i];
+        const auto level = bands[star.band];
+        const auto k = spectrum[star.bin];
+        const auto flag = star.band < 3 && i % 5 != 0;
+        juce::Point<float> position;
+
+        if (i % 3 != 0)
+        {
+            const auto u = std::fmod ((0.02f * k + 0.008f + 0.012f * level) * flowPhase + star.drift / twoPi, 1.0f);
+            const auto v = flag ? 1.0f - u : u;
+            const auto direction = i % 2 == 0 ? -1.0f : 1.0f;
+            position.x = i % 2 == 0 ? outerRing.getX() - 3.0f * s - leftSpan * v
+                                    : outerRing.getRight() + 3.0f * s + rightSpan * v;
+            position.y = centre.y
+                         + std::sin (1.73f * star.angle + 0.91f * (float) star.band) * coreHeight * 0.43f * (0.7f * v + 0.3f)
+                         + std::sin (pi * u) * coreHeight * 0.075f * direction * (0.66f * dynamics + 0.34f)
+                         + std::sin (0.41f * flowPhase + star.drift) * coreHeight * h;
+        }
+        else
+        {
+            const auto angle = std::sin (0.37f * flowPhase + star.drift) * h + star.angle
+                               + (0.13f * star.weight + 0.09f) * flowPhase * (flag ? -1.0f : 1.0f);
+            const auto radius = std::cos (0.29f * flowPhase + star.drift) * h + star.radius;
+            position = particlePosition (angle, radius);
+        }
+
+        const auto d = (1.35f * star.weight + 1.0f) * s;
+
+        if (! coreArea.contains (position) || hiddenUnder (outerRing, position, 3.2f * d))
+            continue;
+
+        const auto edge = std::min ({ position.x - coreArea.getX(), coreArea.getRight() - position.x,
+                                      position.y - coreArea.getY(), coreArea.getBottom() - position.y });
+        const auto edgeFade = juce::jlimit (0.0f, 1.0f, edge / fade);
+        const auto base = ((0.46f * level + 0.54f * k) * 0.12f + 0.09f) * a;
+        const auto o = (0.25f * star.weight + 0.75f) * base * edgeFade
+                       * (0.28f * std::sin ((k + 0.32f) * flowPhase + star.drift) + 0.72f);
+
+        if (o < 0.0025f)
+            continue;
+
+        const auto colour = learning || flag ? modeColour : cardColour;
+
+        if (i % 19 == 0 && o > 0.03f)
+        {
+            g.setColour (colour.withAlpha (0.22f * o));
+            g.fillEllipse (circleAround (position, 3.2f * d));
+        }
+
+        g.setColour (colour.withAlpha (o));
+        g.fillRect (circleAround (position, d));
+    }
+
+    for (size_t k = 0; k < bandArcPaths.size(); ++k)
+    {
+        const auto e = bands[k];
+
+        if (e < 0.008f || bandArcPaths[k].isEmpty())
+            continue;
+
+        g.setColour ((k < 3 ? modeColour : cardColour).withAlpha ((0.155f * e + 0.028f) * a));
+        g.strokePath (bandArcPaths[k], roundStroke ((0.34f * e + 0.52f) * s));
+    }
+
+    if (! linkPath.isEmpty())
+    {
+        g.setColour (modeColour.withAlpha (0.045f * a * stability + 0.014f));
+        g.strokePath (linkPath, roundStroke (std::max (0.62f * s, 0.48f)));
+    }
+
+    const auto trailStroke = roundStroke (std::max (0.72f * s, 0.52f));
+
+    if (! trailPathA.isEmpty())
+    {
+        g.setColour (modeColour.withAlpha (((bands[0] + bands[1]) * 0.07f + 0.032f) * a + 0.024f));
+        g.strokePath (trailPathA, trailStroke);
+    }
+
+    if (! trailPathB.isEmpty())
+    {
+        g.setColour (cardColour.withAlpha (((bands[3] + bands[4]) * 0.065f + 0.02f) * a + 0.018f));
+        g.strokePath (trailPathB, trailStroke);
+    }
+
+    for (int pass = 0; pass < 4; ++pass)
+    {
+        for (const auto& particle : particles)
+        {
+            if (particle.alpha < 0.003f || std::min (std::max ((int) (particle.twinkle * 4.0f), 0), 3) != pass)
+                continue;
+
+            const auto position = particlePosition (particle.angle, particle.radius);
+            const auto d = s * particle.size;
+
+            if (! coreArea.contains (position) || hiddenUnder (outerRing, position, 3.6f * d))
+                continue;
+
+            const auto colour = particle.inward || learning ? modeColour : cardColour;
+
+            if (particle.twinkle > 0.72f && particle.alpha > 0.035f)
+            {
+                g.setColour (colour.withAlpha (0.3f * particle.alpha));
+                g.fillEllipse (circleAround (position, 3.6f * d));
+            }
+
+            g.setColour (colour.withAlpha (particle.alpha));
+            g.fillEllipse (circleAround (position, d));
+
+            if (particle.twinkle > 0.84f)
+            {
+                g.setColour (Palette::primaryText.withAlpha (0.54f * particle.alpha));
+                g.fillEllipse (circleAround (position, 0.34f * d));
+            }
+        }
+    }
+}
+
+void VaskifyCoreComponent::drawOuterWaveform (juce::Graphics& g, float s)
+{
+    const auto a = inputActive ? energy : 0.0f;
+    drawWaveformPart (g, outerWavePath, false,
+                      { Palette::hot.withAlpha (0.08f * a + 0.018f), 5.2f * s },
+                      { pink.withAlpha (0.54f * a + 0.1f), 0.95f * s },
+                      { pinkWhite.withAlpha (0.42f * transient + 0.2f), (1.8f * transient + 1.2f) * s });
+}
+
+void VaskifyCoreComponent::drawFocusWaveform (juce::Graphics& g, float s)
+{
+    const auto a = inputActive ? energy : 0.0f;
+    drawWaveformPart (g, focusWavePath, true,
+                      { Palette::accent.withAlpha (0.3f * a + 0.1f), 5.0f * s },
+                      { aqua.withAlpha (0.6f * a + 0.3f), 1.12f * s },
+                      { Palette::hot.withAlpha (0.4f * transient + 0.24f), (1.9f * transient + 1.25f) * s });
+}
+
+void VaskifyCoreComponent::drawWaveformPart (juce::Graphics& g, const juce::Path& path, bool focus,
+                                             WaveformInk glow, WaveformInk line, WaveformInk marker)
+{
+    if (! path.isEmpty())
+    {
+        g.setColour (glow.colour);
+        g.strokePath (path, roundStroke (glow.size));
+        g.setColour (line.colour);
+        g.strokePath (path, roundStroke (line.size));
+    }
+
+    g.setColour (marker.colour);
+
+    for (size_t i = 0; i < markerCount; ++i)
+        if (markerInFocus[i] == focus)
+            g.fillEllipse (circleAround (markers[i], marker.size));
+}
+
+//==============================================================================
+void VaskifyCoreComponent::drawCachedMetal (juce::Graphics& g, const UiMetrics& m, int layer)
+{
+    const auto s = m.scale;
+    const auto centre = outerRing.getCentre();
+    const auto key = juce::String (s) + "|" + outerRing.toString() + "|" + innerRing.toString();
+
+    if (layer == 0)
+    {
+        // The metal disc with its rim, highlights and screws, then the body of
+        // ring 2. Its middle lies under the opaque glass of the inner ring,
+        // which is drawn later over whatever is there.
+        juce::Graphics::ScopedSaveState state (g);
+        g.excludeClipRegion (squareInside (innerRing.reduced (2.0f)));
+        metalCaches[0].draw (g, outerRing.expanded (2.0f), juce::Image::ARGB, key, [&] (juce::Graphics& ig)
+        {
+            const auto o = outerRing;
+            auto metal = diagonal (o, metalLight, Palette::frameDark);
+            metal.addColour (0.16, metalUpper);
+            metal.addColour (0.43, metalLower);
+            metal.addColour (0.72, Palette::deepBackground);
+            ig.setGradientFill (metal);
+            ig.fillEllipse (o);
+
+            ig.setColour (Palette::primaryText.withAlpha (0.22f));
+            ig.drawEllipse (o.reduced (m.stroke), m.stroke);
+
+            ig.setColour (Palette::primaryText.withAlpha (0.24f));
+            strokeArc (ig, centre, 0.485f * o.getWidth(), 0.485f * o.getHeight(), 4.02f, 5.92f, juce::PathStrokeType (2.0f * s));
+            ig.setColour (Palette::black.withAlpha (0.68f));
+            strokeArc (ig, centre, 0.475f * o.getWidth(), 0.475f * o.getHeight(), 0.82f, 2.38f, juce::PathStrokeType (3.2f * s));
+
+            for (int k = 0; k < 8; ++k)
+            {
+                const auto angle = (float) k * pi / 4.0f;
+                drawScrewHead (ig, { centre.x + 0.45f * o.getWidth() * std::sin (angle),
+                                     centre.y - 0.45f * o.getWidth() * std::cos (angle) }, s);
+            }
+
+            ig.setColour (Palette::shade);
+            ig.fillEllipse (ring2);
+            ig.setColour (Palette::muted.withAlpha (0.38f));
+            ig.drawEllipse (ring2, 2.0f * s);
+        });
+        return;
+    }
+
+    // The glass of the inner ring: its disc, the inset shadow and the sheen.
+    metalCaches[1].draw (g, innerRing.expanded (2.0f), juce::Image::ARGB, key, [&] (juce::Graphics& ig)
+    {
+        auto glass = diagonal (innerRing, glassLight, glassDark);
+        glass.addColour (0.32, glassMiddle);
+        glass.addColour (0.7, Palette::background);
+        ig.setGradientFill (glass);
+        ig.fillEllipse (innerRing);
+
+        ig.setColour (Palette::black.withAlpha (0.58f));
+
+        for (int k = 1; k <= 4; ++k)
+            ig.drawEllipse (innerRing.reduced (1.7f * (float) k * s), 0.75f * (float) k * s);
+
+        drawGlassSheen (ig, innerRing, innerRing.getWidth() / 2.0f, 0.96f);
+    });
+}
+
+void VaskifyCoreComponent::drawCachedTickRing (juce::Graphics& g, int ring, float innerRadius, float outerRadius,
+                                               int ticks, float level, juce::Colour colour)
+{
+    // A full circle of ticks (drawTickArc from 0 to 2 pi) differs between
+    // levels only in which ticks are lit. It is kept as two images, every
+    // tick lit and none but the first lit, and each tick is taken from one
+    // of them through a ring-sector clip whose edges lie halfway between
+    // ticks, where neither image has any ink. The first and the last tick
+    // share the top; the unlit image draws them as drawTickArc does below a
+    // full level.
+    const auto centre = outerRing.getCentre();
+    const auto n = juce::jlimit (2, 256, ticks);
+    const auto last = (int) std::nearbyint ((float) (n - 1) * juce::jlimit (0.0f, 1.0f, level));
+    const auto reach = outerRadius + 3.0f;
+    const auto area = circleAround (centre, 2.0f * reach);
+    const auto key = juce::String (innerRadius) + "|" + juce::String (outerRadius) + "|" + juce::String (n) + "|" + colour.toString();
+    const auto innerEdge = std::max (innerRadius - 0.32f * (outerRadius - innerRadius) - 3.0f, 0.0f) / reach;
+    const auto step = twoPi / (float) (n - 1);
+
+    // Every part goes through a ring-shaped clip, so that only the ring of
+    // ticks is copied and not the empty middle of the image.
+    const auto drawPart = [&] (int part, float fromAngle, float toAngle)
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        juce::Path sector;
+        sector.addPieSegment (area, fromAngle, toAngle, innerEdge);
+        g.reduceClipRegion (sector);
+
+        tickCaches[(size_t) (2 * ring + part)].draw (g, area, juce::Image::ARGB, key, [&] (juce::Graphics& ig)
+        {
+            drawTickArc (ig, centre, innerRadius, outerRadius, 0.0f, twoPi, n, part == 0 ? 1.0f : 0.0f, colour);
+        });
+    };
+
+    if (last >= n - 1)
+    {
+        drawPart (0, 0.0f, twoPi);
+        return;
+    }
+
+    const auto boundary = ((float) last + 0.5f) * step;
+
+    if (last >= 1)
+        drawPart (0, 0.5f * step, boundary);
+
+    drawPart (1, last >= 1 ? boundary : 0.0f, last >= 1 ? twoPi + 0.5f * step : twoPi);
+}
+
+void VaskifyCoreComponent::drawCoreRings (juce::Graphics& g, const UiMetrics& m, juce::Colour cardColour, juce::Colour modeColour)
+{
+    if (outerRing.isEmpty())
+        return;
+
+    const auto s = m.scale;
+    const auto o = outerRing;
+    const auto centre = o.getCentre();
+    const auto width = innerRing.getWidth(), height = innerRing.getHeight();
+    const auto a1 = 0.022f * inputLevel + 0.006f + 0.04f * transient;
+    const auto a2 = 0.035f * waveformPeak + 0.014f + 0.078f * transient;
+
+    // The haze discs lie under the opaque metal disc: only their rims outside
+    // it can show, so each is filled as a ring from just inside the disc's edge.
+    const auto fillHaze = [&g, hidden = o.reduced (2.0f)] (juce::Rectangle<float> disc)
+    {
+        juce::Path ring;
+        ring.addEllipse (disc);
+        ring.addEllipse (hidden);
+        ring.setUsingNonZeroWinding (false);
+        g.fillPath (ring);
+    };
+
+    for (int k = 6; k >= 1; --k)
+    {
+        const auto t = (float) k / 6.0f;
+        g.setColour (Palette::hot.withAlpha ((1.0f - 0.5f * t) * a1));
+        fillHaze (o.expanded ((16.0f * t + 11.0f) * s));
+    }
+
+    for (int k = 3; k >= 1; --k)
+    {
+        const auto t = (float) k / 3.0f;
+        g.setColour (cardColour.withAlpha ((1.0f - 0.34f * t) * a2));
+        fillHaze (o.expanded ((8.0f * t + 3.0f) * s));
+    }
+
+    g.setColour (Palette::hot.withAlpha (0.07f * inputLevel + 0.02f + 0.055f * transient));
+    g.drawEllipse (o.expanded (17.0f * s), (9.0f * transient + 7.0f) * s);
+    g.setColour (cardColour.withAlpha (0.15f * waveformPeak + 0.05f));
+    g.drawEllipse (o.expanded (5.0f * s), (4.0f * waveformPeak + 4.0f) * s);
+
+    drawCachedMetal (g, m, 0);
+
+    drawCachedTickRing (g, 0, 0.43f * ring2.getWidth(), 0.48f * ring2.getWidth(), 96, inputActive ? energy : 0.0f, Palette::hot);
+    drawCachedTickRing (g, 1, 0.385f * ring2.getWidth(), 0.405f * ring2.getWidth(), 72, inputActive ? stability : 0.0f, Palette::accent);
+
+    g.setColour (cardColour.withAlpha (0.13f * inputLevel + 0.045f + 0.11f * transient));
+    g.drawEllipse (ring3.expanded (6.0f * s), (4.0f * transient + 4.0f) * s);
+    g.setColour (Palette::hot.withAlpha (0.34f * waveformPeak + 0.58f));
+    g.drawEllipse (ring3, 3.0f * s);
+    g.setColour (pinkWhite.withAlpha (0.5f * transient + 0.3f));
+    g.drawEllipse (ring3.reduced (1.5f * s), 0.8f * s);
+    g.setColour (modeColour.withAlpha (0.68f * stability + 0.18f));
+    g.drawEllipse (ring3.reduced (7.0f * s), 1.45f * s);
+    g.setColour (mintWhite.withAlpha (0.42f * stability + 0.1f));
+    g.drawEllipse (ring3.reduced (8.5f * s), 0.65f * s);
+
+    drawCachedMetal (g, m, 1);
+
+    g.setColour (Palette::primaryText.withAlpha (0.035f * waveformPeak + 0.06f));
+    strokeArc (g, centre, 0.405f * width, 0.405f * height, 4.04f, 5.7f, roundStroke (10.0f * s));
+    g.setColour (Palette::primaryText.withAlpha (0.08f * waveformPeak + 0.15f));
+    strokeArc (g, centre, 0.405f * width, 0.405f * height, 4.04f, 5.7f, roundStroke (s));
+
+    for (int k = 0; k < 24; ++k)
+    {
+        const auto e = spectrum[(size_t) ((11 * k) & 63)];
+        const auto angle = twoPi * (float) k / 24.0f + 0.035f * flowPhase;
+        const juce::Point<float> dot (centre.x + 0.49f * ring3.getWidth() * std::sin (angle),
+                                      centre.y - 0.49f * ring3.getWidth() * std::cos (angle));
+        g.setColour ((k % 5 < 3 ? modeColour : cardColour).withAlpha (0.62f * e * energy + 0.035f));
+        g.fillEllipse (circleAround (dot, (2.2f * e + 0.9f) * s));
+    }
+
+    g.setColour (Palette::muted.withAlpha (0.075f));
+    g.drawEllipse (innerRing.reduced (0.13f * width), 0.7f * s);
+    g.setColour (cardColour.withAlpha (0.055f * energy + 0.04f));
+    g.drawEllipse (innerRing.reduced (0.25f * width), 0.6f * s);
+    g.setColour (Palette::muted.withAlpha (0.052f));
+    g.drawLine (innerRing.getX() + 0.12f * width, centre.y, innerRing.getRight() - 0.12f * width, centre.y, 0.6f * s);
+}
+
+void VaskifyCoreComponent::drawSparks (juce::Graphics& g, juce::Colour cardColour, juce::Colour modeColour, float s)
+{
+    if (! inputActive)
+        return;
+
+    const auto centre = outerRing.getCentre();
+    const auto width = innerRing.getWidth();
+
+    for (int k = 0; k < 48; ++k)
+    {
+        const auto bin = (3 + 17 * k) & 63;
+        const auto e = spectrum[(size_t) bin];
+
+        if (e < 0.012f)
+            continue;
+
+        const auto t = (float) k / 48.0f;
+        const auto angle = (0.026f * e + 0.018f) * flowPhase + twoPi * t;
+        const auto r = (0.19f * std::fmod (7.0f * t, 1.0f) + 0.17f) * width;
+        const juce::Point<float> spark (centre.x + r * std::cos (angle), centre.y + r * std::sin (angle));
+        const auto colour = bin < 40 ? modeColour : cardColour;
+        const auto o = (0.095f * e + 0.014f) * energy;
+        const auto d = (1.55f * e + 0.62f) * s;
+
+        if (e > 0.58f)
+        {
+            g.setColour (colour.withAlpha (0.2f * o));
+            g.fillEllipse (circleAround (spark, 3.0f * d));
+        }
+
+        g.setColour (colour.withAlpha (o));
+        g.fillEllipse (circleAround (spark, d));
+    }
+}
+
+void VaskifyCoreComponent::drawPupil (juce::Graphics& g, juce::Colour cardColour, juce::Colour modeColour, float s)
+{
+    const auto centre = outerRing.getCentre();
+    const auto width = innerRing.getWidth(), height = innerRing.getHeight();
+    const auto pupil = juce::Rectangle<float> (0.38f * width, 0.38f * height).withCentre (centre);
+    const auto r0 = 0.114f * width;
+
+    g.setColour (Palette::black.withAlpha (0.28f));
+    g.fillEllipse (pupil.translated (0.0f, 2.0f * s));
+    g.setGradientFill (diagonal (pupil, Palette::primaryText.withAlpha (0.055f), Palette::shade.withAlpha (0.46f)));
+    g.fillEllipse (pupil);
+
+    g.setColour (cardColour.withAlpha (0.22f * energy + 0.11f));
+    g.drawEllipse (pupil, s);
+    g.setColour (Palette::primaryText.withAlpha (0.09f));
+    g.drawEllipse (pupil.reduced (2.0f * s), 0.7f * s);
+
+    g.setColour (Palette::shade.withAlpha (0.68f));
+    g.fillEllipse (circleAround (centre, 2.0f * (r0 + 4.0f * s)));
+
+    for (int k = 3; k >= 1; --k)
+    {
+        const auto radius = (0.52f + 0.15f * (float) k) * r0;
+        g.setColour ((k == 2 ? cardColour : modeColour).withAlpha (0.16f * energy + 0.1f));
+        g.drawEllipse (circleAround (centre, 2.0f * radius), (k == 2 ? 1.35f : 0.72f) * s);
+    }
+
+    for (int k = 0; k < 16; ++k)
+    {
+        const auto e = spectrum[(size_t) ((5 + 13 * k) & 63)];
+        const auto angle = (0.001f * stability + 0.08f) * spinPhase + twoPi * (float) k / 16.0f;
+        const auto tipRadius = (0.3f * e + 0.73f) * r0;
+        const juce::Point<float> tip (centre.x + tipRadius * std::cos (angle), centre.y + tipRadius * std::sin (angle));
+        g.setColour ((k % 3 == 0 ? Palette::hot : modeColour).withAlpha (0.65f * e + 0.22f));
+        g.drawLine (centre.x + 0.55f * r0 * std::cos (angle), centre.y + 0.55f * r0 * std::sin (angle),
+                    tip.x, tip.y, (1.2f * e + 0.7f) * s);
+        g.fillEllipse (circleAround (tip, 2.4f * s));
+    }
+
+    juce::Path hexagon;
+    const auto hexRadius = (0.05f * energy + 0.34f) * r0;
+
+    for (int j = 0; j < 6; ++j)
+    {
+        const auto angle = twoPi * (float) j / 6.0f - pi / 2.0f;
+        const juce::Point<float> corner (centre.x + hexRadius * std::cos (angle), centre.y + hexRadius * std::sin (angle));
+
+        if (j == 0)
+            hexagon.startNewSubPath (corner);
+        else
+            hexagon.lineTo (corner);
+    }
+
+    hexagon.closeSubPath();
+    g.setColour (cardColour.withAlpha (0.38f * energy + 0.2f));
+    g.fillPath (hexagon);
+    g.setColour (Palette::primaryText.withAlpha (0.72f));
+    g.strokePath (hexagon, juce::PathStrokeType (s));
+
+    g.setColour (Palette::primaryText.withAlpha (0.82f));
+    g.fillEllipse (circleAround (centre, 4.0f * s));
+
+    if (learning)
+    {
+        g.setColour (Palette::accent.withAlpha (0.82f));
+        strokeArc (g, centre, 0.43f * width, 0.43f * height, spinPhase, spinPhase + 1.0f, juce::PathStrokeType (3.0f * s));
+    }
+}
+
+void VaskifyCoreComponent::drawCoreTexts (juce::Graphics& g, juce::Colour cardColour, float s)
+{
+    const auto width = innerRing.getWidth(), height = innerRing.getHeight();
+    auto top = innerRing.reduced (0.11f * width, 0.1f * height);
+    top = top.removeFromTop (11.0f * s);
+
+    g.setColour (Palette::dimText.withAlpha (0.82f));
+    g.setFont (fontcompat::makeBoldFont (6.5f * s));
+    g.drawText (pickLanguageText ("PITCH  ", "ALTURA  ") + (inputActive ? noteNameForFrequency (pitchHz) : juce::String ("--")),
+                top, juce::Justification::topLeft, true);
+    g.drawText (pickLanguageText ("FLUX  ", "FLUXO  ") + plainPercentNumber (flux) + "%", top, juce::Justification::topRight, true);
+
+    auto word = fontcompat::makeBoldFont (17.2f * s);
+    word.setExtraKerningFactor (0.1f);
+    g.setColour (cardColour);
+    g.setFont (word);
+    g.drawText ("VASKIFY", innerRing.withTrimmedTop (0.69f * height), juce::Justification::centredTop, true);
+
+    g.setColour (Palette::primaryText.withAlpha (0.8f));
+    g.setFont (fontcompat::makeBoldFont (7.8f * s));
+    g.drawText (statusLineText (learning, audioProcessor.learnProgress.load(), audioProcessor.isVaskifyEnabled(), inputActive),
+                innerRing.withTrimmedTop (0.82f * height), juce::Justification::centredTop, true);
+
+    const auto name = audioProcessor.getEngineDisplayName();
+    const auto activity = audioProcessor.getEngineCore().activityLevel.load();
+    g.setColour ((name == "ZANDER" ? Palette::hot : Palette::accent).withAlpha (0.28f * activity + 0.62f));
+    g.setFont (fontcompat::makeBoldFont (6.4f * s));
+    const auto line = juce::Rectangle<int>::leftTopRightBottom (juce::roundToInt (innerRing.getX() + 0.11f * width),
+                                                                juce::roundToInt (innerRing.getY() + 0.89f * height),
+                                                                juce::roundToInt (innerRing.getRight() - 0.11f * width),
+                                                                juce::roundToInt (innerRing.getBottom()));
+    g.drawFittedText (name + "  /  " + audioProcessor.getEngineStatusText(), line, juce::Justification::centredTop, 1, 0.76f);
+}
+
+void VaskifyCoreComponent::drawReadouts (juce::Graphics& g, float s)
+{
+    if (coreArea.isEmpty())
+        return;
+
+    struct Readout
+    {
+        const char* english;
+        const char* portuguese;
+        juce::String value;
+        juce::Rectangle<float> area;
+        juce::Colour colour;
+        juce::Justification justification;
+    };
+
+    const auto centreX = outerRing.getCentreX();
+    const auto w = juce::jlimit (68.0f, 92.0f, 0.18f * coreArea.getWidth());
+    const auto left = coreArea.getX() + 8.0f * s;
+    const auto right = coreArea.getRight() - 8.0f * s - w;
+    const auto upper = coreArea.getY() + 0.19f * coreArea.getHeight();
+    const auto lower = coreArea.getY() + 0.71f * coreArea.getHeight();
+    const auto valueOf = [this] (juce::String text) { return inputActive ? text : juce::String ("--"); };
+
+    const Readout readouts[] {
+        { "ENERGY", "ENERGIA", valueOf (wholePercentText (energy)),
+          { centreX - 44.0f * s, coreArea.getY() + 2.0f * s, 88.0f * s, 30.0f * s }, Palette::hot, juce::Justification::centred },
+        { "INPUT", "ENTRADA", valueOf (decibelText (audioProcessor.inputLevelDb.load())),
+          { left, upper, w, 34.0f * s }, Palette::accent, juce::Justification::centredLeft },
+        { "DYNAMIC", "DINÂMICA", valueOf (decibelText (audioProcessor.dynamicRangeDb.load())),
+          { right, upper, w, 34.0f * s }, Palette::accent, juce::Justification::centredRight },
+        { "LOW FOCUS", "FOCO NOS GRAVES", valueOf (wholePercentText (lowFocus)),
+          { left, lower, w, 34.0f * s }, Palette::accent, juce::Justification::centredLeft },
+        { "STABILITY", "ESTABILIDADE", valueOf (tenthPercentText (stability)),
+          { right, lower, w, 34.0f * s }, Palette::accent, juce::Justification::centredRight },
+    };
+
+    const auto labelOpacity = inputActive ? 0.7f : 0.44f;
+    const auto valueOpacity = inputActive ? 0.94f : 0.3f;
+    const auto labelFont = fontcompat::makeBoldFont (7.1f * s);
+    const auto valueFont = fontcompat::makeBoldFont (12.0f * s);
+
+    for (const auto& readout : readouts)
+    {
+        auto area = readout.area;
+        const auto label = area.removeFromTop (0.44f * area.getHeight());
+
+        g.setColour (Palette::secondaryText.withAlpha (labelOpacity));
+        g.setFont (labelFont);
+        g.drawFittedText (pickLanguageText (readout.english, readout.portuguese), roundedRect (label),
+                          readout.justification, 1, 0.76f);
+        g.setColour (readout.colour.withAlpha (valueOpacity));
+        g.setFont (valueFont);
+        g.drawFittedText (readout.value, roundedRect (area), readout.justification, 1, 0.78f);
+    }
+}
+
+void VaskifyCoreComponent::drawChainStrip (juce::Graphics& g, const UiMetrics& m)
+{
+    const auto s = m.scale;
+
+    g.setColour (Palette::sliderBackground);
+    g.fillRoundedRectangle (chainArea, 5.0f * s);
+
+    const auto name = audioProcessor.getEngineDisplayName();
+    const juce::String labels[] {
+        pickLanguageText ("YOU", "VOCÊ"),
+        "VASKIFY",
+        pickLanguageText ("ENGINE\n", "MOTOR\n") + name,
+        "DNA",
+        pickLanguageText ("FINAL SOUND", "SOM FINAL"),
+    };
+
+    const auto slotWidth = chainArea.getWidth() / 5.0f;
+    g.setFont (fontcompat::makeBoldFont (6.8f * s));
+
+    for (int k = 0; k < 5; ++k)
+    {
+        const auto box = juce::Rectangle<float> (chainArea.getX() + (float) k * slotWidth, chainArea.getY(),
+                                                 slotWidth, chainArea.getHeight()).reduced (4.0f * s, 15.0f * s);
+        g.setColour ((k == 1 || k == 3 ? Palette::hot : Palette::accent).withAlpha (0.42f));
+        g.drawRoundedRectangle (box, 3.0f * s, m.stroke);
+        g.setColour (Palette::secondaryText);
+        g.drawFittedText (labels[k], roundedRect (box), juce::Justification::centred, 2, 0.74f);
+    }
+}

@@ -1,0 +1,248 @@
+#include "AnalysisViewHelpers.h"
+#include "BassVisionComponent.h"
+#include "HelpTexts.h"
+#include "RenderHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+struct BassVisionTestAccess
+{
+    static std::array<float, 5>& levels (BassVisionComponent& c) { return c.bandLevels; }
+    static std::array<float, 5>& peaks (BassVisionComponent& c) { return c.bandPeaks; }
+    static std::array<float, 64>& spectrum (BassVisionComponent& c) { return c.spectrum; }
+    static juce::Rectangle<int> row (const BassVisionComponent& c, size_t k) { return c.rowBounds[k]; }
+    static juce::Rectangle<int> spectrumBox (const BassVisionComponent& c) { return c.spectrumBounds; }
+};
+
+namespace
+{
+using Access = BassVisionTestAccess;
+using namespace analysis_views;
+
+struct VisionFixture : ::testing::Test
+{
+    TovakAudioProcessor processor;
+    BassVisionComponent vision { processor };
+    Mount mount { vision, 1380, 900, { 12, 112, 366, 502 } };
+
+    void publishBands (std::array<float, 5> live)
+    {
+        for (size_t k = 0; k < live.size(); ++k)
+            processor.liveBands[k] = live[k];
+    }
+};
+
+TEST_F (VisionFixture, LevelsAndSpectrumCloseTheirGapGeometrically)
+{
+    publishBands ({ 0.8f, 0.6f, 0.4f, 0.2f, 1.0f });
+
+    for (auto& bin : processor.spectrumBins)
+        bin = 0.5f;
+
+    for (int n = 1; n <= 12; ++n)
+    {
+        vision.updateFromProcessor();
+        const auto bandGap = std::pow (0.76f, (float) n);
+        const auto spectrumGap = std::pow (0.7f, (float) n);
+
+        EXPECT_NEAR (Access::levels (vision)[0], 0.8f * (1.0f - bandGap), 1.0e-5f) << n;
+        EXPECT_NEAR (Access::levels (vision)[4], 1.0f - bandGap, 1.0e-5f) << n;
+        EXPECT_NEAR (Access::spectrum (vision)[17], 0.5f * (1.0f - spectrumGap), 1.0e-5f) << n;
+        EXPECT_EQ (Access::peaks (vision)[0], Access::levels (vision)[0]) << n; // rising: the peak rides the level
+    }
+}
+
+TEST_F (VisionFixture, APeakFallsAFixedStepUntilItMeetsTheLevel)
+{
+    Access::levels (vision) = { 0.9f, 0.5f, 0.0f, 0.0f, 0.0f };
+    Access::peaks (vision) = { 0.9f, 0.5f, 0.0f, 0.0f, 0.0f };
+    publishBands ({ 0.0f, 0.5f, 0.0f, 0.0f, 0.0f });
+
+    for (int n = 1; n <= 200; ++n)
+    {
+        vision.updateFromProcessor();
+        const auto level = 0.9f * std::pow (0.76f, (float) n);
+        const auto falling = 0.9f - 0.0055f * (float) n;
+
+        EXPECT_NEAR (Access::levels (vision)[0], level, 1.0e-5f) << n;
+        EXPECT_NEAR (Access::peaks (vision)[0], std::max (falling, level), 1.0e-4f) << n;
+        EXPECT_GE (Access::peaks (vision)[0], Access::levels (vision)[0]);
+        EXPECT_EQ (Access::peaks (vision)[1], 0.5f); // a steady band keeps its peak on its level
+    }
+
+    EXPECT_NEAR (Access::peaks (vision)[0], 0.0f, 1.0e-6f);
+}
+
+TEST (BassVisionTexts, DecibelValuesOfTheLevelScale)
+{
+    EXPECT_EQ (BassVisionComponent::levelDecibelText (0.0f), "-72.0 dB");
+    EXPECT_EQ (BassVisionComponent::levelDecibelText (1.0f), "-12.0 dB");
+    EXPECT_EQ (BassVisionComponent::levelDecibelText (0.5f), "-42.0 dB");
+    EXPECT_EQ (BassVisionComponent::levelDecibelText (0.84f), "-21.6 dB");
+}
+
+TEST_F (VisionFixture, TooltipByRowSpectrumAndElsewhere)
+{
+    render_helpers::ScopedUiLanguage english (0);
+    const auto panelText = vision.getTooltipAt ({ 5, 5 });
+    EXPECT_TRUE (panelText.startsWith ("BASS VISION / Live analysis\nWHAT IT IS: Splits the bass"));
+
+    // Before the first paint no row or spectrum is known.
+    EXPECT_EQ (vision.getTooltipAt ({ 20, 70 }), panelText);
+
+    renderPanel (vision);
+
+    // At 366 x 502 and scale 1, worked by hand: rows of 61.634 px from y 59,
+    // each reduced by 2 px vertically; the spectrum is the lower 0.27 of 429 px.
+    EXPECT_EQ (Access::row (vision, 0), juce::Rectangle<int> (14, 61, 338, 58));
+    EXPECT_EQ (Access::row (vision, 2), juce::Rectangle<int> (14, 184, 338, 58));
+    EXPECT_EQ (Access::row (vision, 4), juce::Rectangle<int> (14, 308, 338, 58));
+    EXPECT_EQ (Access::spectrumBox (vision), juce::Rectangle<int> (14, 372, 338, 116));
+
+    const struct { juce::Point<int> at; int band; } rows[] {
+        { { 14, 61 }, 0 }, { { 351, 118 }, 0 }, { { 200, 123 }, 1 }, { { 100, 200 }, 2 }, { { 30, 246 }, 3 }, { { 340, 365 }, 4 },
+    };
+
+    for (const auto& r : rows)
+        EXPECT_EQ (vision.getTooltipAt (r.at), getAnalysisBandHelpText ((size_t) r.band)) << r.at.toString();
+
+    const auto spectrumText = vision.getTooltipAt ({ 100, 400 });
+    EXPECT_TRUE (spectrumText.startsWith ("SPECTRUM / Continuous map\nWHAT IT IS: Shows energy"));
+
+    // Right and bottom edges lie outside a row; the gaps between rows give the panel text.
+    EXPECT_EQ (vision.getTooltipAt ({ 352, 70 }), panelText);
+    EXPECT_EQ (vision.getTooltipAt ({ 100, 119 }), panelText);
+    EXPECT_EQ (vision.getTooltipAt ({ 100, 121 }), panelText);
+    EXPECT_EQ (vision.getTooltipAt ({ 13, 200 }), panelText);
+
+    // The language is read at each call.
+    render_helpers::ScopedUiLanguage portuguese (1);
+    EXPECT_TRUE (vision.getTooltipAt ({ 5, 5 }).startsWith (juce::String::fromUTF8 ("BASS VISION / Análise em tempo real\nO QUE É: ")));
+    EXPECT_TRUE (vision.getTooltipAt ({ 100, 400 }).startsWith (juce::String::fromUTF8 ("SPECTRUM / Mapa contínuo\n")));
+}
+
+TEST_F (VisionFixture, MeterTurnsMagentaAboveTheHotThreshold)
+{
+    // Row 0's meter at scale 1 starts at x 14 + 8 + 32 + 6 + 76 + 6 = 142; its first segment is 4.3 px wide.
+    const auto firstSegment = [this]
+    {
+        const auto image = renderPanel (vision);
+        const auto row = Access::row (vision, 0);
+        return image.getPixelAt (144, row.getCentreY());
+    };
+
+    Access::levels (vision)[0] = 0.84f;
+    const auto atThreshold = firstSegment();
+    EXPECT_GT (atThreshold.getGreen(), atThreshold.getRed());
+
+    Access::levels (vision)[0] = 0.85f;
+    const auto above = firstSegment();
+    EXPECT_GT (above.getRed(), above.getGreen());
+}
+
+TEST_F (VisionFixture, WaitingLinesOnlyWithoutInput)
+{
+    for (auto& bin : processor.spectrumBins)
+        bin = 0.3f;
+
+    for (int n = 0; n < 10; ++n)
+        vision.updateFromProcessor();
+
+    processor.inputLevelDb = -72.0f; // at the threshold: not active
+    const auto waiting = renderPanel (vision);
+    processor.inputLevelDb = -71.9f;
+    const auto playing = renderPanel (vision);
+
+    const auto plot = Access::spectrumBox (vision).reduced (8).withTrimmedTop (12);
+    int differentInPlot = 0, differentElsewhere = 0;
+
+    for (int y = 0; y < 502; ++y)
+        for (int x = 0; x < 366; ++x)
+            if (waiting.getPixelAt (x, y) != playing.getPixelAt (x, y))
+                (plot.contains (x, y) ? differentInPlot : differentElsewhere) += 1;
+
+    EXPECT_GT (differentInPlot, 200);
+    EXPECT_EQ (differentElsewhere, 0);
+}
+
+TEST_F (VisionFixture, KeptBackgroundFollowsLanguageAndSize)
+{
+    Access::levels (vision) = { 0.1f, 0.5f, 0.7f, 0.9f, 0.3f };
+    Access::peaks (vision) = { 0.4f, 0.6f, 0.8f, 0.95f, 0.5f };
+
+    const auto paintFresh = [this]
+    {
+        BassVisionComponent fresh (processor);
+        Mount freshMount (fresh, 1380, 900, vision.getBounds());
+        Access::levels (fresh) = Access::levels (vision);
+        Access::peaks (fresh) = Access::peaks (vision);
+        return renderPanel (fresh);
+    };
+
+    {
+        render_helpers::ScopedUiLanguage english (0);
+        const auto first = renderPanel (vision);
+        EXPECT_TRUE (render_helpers::identical (renderPanel (vision), first));
+        EXPECT_TRUE (render_helpers::identical (first, paintFresh()));
+    }
+
+    {
+        render_helpers::ScopedUiLanguage portuguese (1);
+        const auto switched = renderPanel (vision);
+        EXPECT_TRUE (render_helpers::identical (switched, paintFresh()));
+    }
+
+    vision.setBounds (12, 112, 300, 460);
+    EXPECT_TRUE (render_helpers::identical (renderPanel (vision), paintFresh()));
+
+    // Levels that light other segments, or cross into the hot colour.
+    Access::levels (vision) = { 0.6f, 0.2f, 0.86f, 0.5f, 0.31f };
+    EXPECT_TRUE (render_helpers::identical (renderPanel (vision), paintFresh()));
+}
+
+TEST (BassVisionRender, NarrowPanelKeepsItsSegmentsInRange)
+{
+    TovakAudioProcessor processor;
+    BassVisionComponent vision (processor);
+    Mount mount (vision, 1380, 900, { 0, 0, 150, 400 });
+
+    for (size_t k = 0; k < 5; ++k)
+        Access::levels (vision)[k] = 0.2f * (float) (k + 1);
+
+    const auto image = renderPanel (vision);
+    savePng (image, "bass_vision_narrow.png");
+    EXPECT_FALSE (render_helpers::fullyTransparent (image));
+}
+
+TEST (BassVisionRender, PlayedBassBusyAndIdleToPng)
+{
+    PlayedBass bass ("d2_pick.wav");
+    ASSERT_TRUE (bass.loaded());
+
+    for (const auto& size : editorSizes)
+    {
+        BassVisionComponent vision (*bass.processor);
+        Mount mount (vision, size.width, size.height, size.bassVision);
+        bass.position = 0;
+
+        for (int n = 0; n < 30; ++n)
+        {
+            bass.playTick();
+            vision.updateFromProcessor();
+        }
+
+        const auto busy = renderPanel (vision);
+        savePng (busy, juce::String ("bass_vision_busy_") + size.name + ".png");
+
+        for (int n = 0; n < 150; ++n)
+        {
+            bass.playTick (true);
+            vision.updateFromProcessor();
+        }
+
+        savePng (renderPanel (vision), juce::String ("bass_vision_idle_") + size.name + ".png");
+    }
+}
+} // namespace

@@ -1,0 +1,153 @@
+#pragma once
+
+#include "TestHelpers.h"
+#include "TovakAudioProcessorEditor.h"
+#include "UiLanguage.h"
+#include "VirtualDisplay.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+/** Reaches the editor's private children for the tests. */
+struct EditorTestAccess
+{
+    using Editor = TovakAudioProcessorEditor;
+
+    static juce::ComboBox& sceneBox (Editor& e) { return e.sceneBox; }
+    static juce::ComboBox& languageBox (Editor& e) { return e.languageBox; }
+    static juce::ComboBox& modeBox (Editor& e) { return e.modeBox; }
+    static juce::TextButton& saveButton (Editor& e) { return e.saveButton; }
+    static juce::TextButton& loadButton (Editor& e) { return e.loadButton; }
+    static juce::TextButton& tipsButton (Editor& e) { return e.tipsButton; }
+    static juce::TextButton& modeButton (Editor& e, int i) { return e.modeButtons[i]; }
+    static juce::TextButton& learnButton (Editor& e) { return e.learnButton; }
+    static juce::Slider& knob (Editor& e, int j) { return e.macroKnobs[j]; }
+    static juce::Label& label (Editor& e, int j) { return e.macroLabels[j]; }
+    static TovakTooltipOverlay& bubble (Editor& e) { return e.tooltipOverlay; }
+    static AdvancedDnaComponent& dnaLab (Editor& e) { return e.advancedPanel; }
+    static CognitiveSnapshotComponent& snapshots (Editor& e) { return e.cognitiveSnapshots; }
+    static PremiumSectionComponent& soundControls (Editor& e) { return e.soundControlsSection; }
+    static bool dnaLabShown (Editor& e) { return e.advancedPanelVisible; }
+    static bool tipsOn (Editor& e) { return e.tooltipsEnabled; }
+    static const juce::Image& background (Editor& e) { return e.backgroundImage; }
+
+    /** Position of a child counted from the top of the z-order, leaving out
+        JUCE's always-on-top resize corner: 0 is the topmost. */
+    static int depthFromTop (Editor& e, juce::Component& child)
+    {
+        int depth = 0;
+
+        for (int i = e.getNumChildComponents(); --i >= 0;)
+        {
+            auto* c = e.getChildComponent (i);
+
+            if (c == &child)
+                return depth;
+
+            if (! c->isAlwaysOnTop())
+                ++depth;
+        }
+
+        return -1;
+    }
+
+    /** Every laid-out child by name, in the order of the worked layout. */
+    static std::vector<std::pair<juce::String, juce::Component*>> namedChildren (Editor& e)
+    {
+        std::vector<std::pair<juce::String, juce::Component*>> children {
+            { "topNavigation", &e.topNavigation }, { "tipsButton", &e.tipsButton }, { "languageBox", &e.languageBox },
+            { "loadButton", &e.loadButton }, { "saveButton", &e.saveButton }, { "sceneBox", &e.sceneBox },
+            { "LIVE", &e.modeButtons[0] }, { "HYBRID", &e.modeButtons[1] }, { "footer", &e.footer },
+            { "bassVision", &e.bassVision }, { "vaskifyCore", &e.vaskifyCore }, { "instrumentProfile", &e.instrumentProfile },
+            { "tuner", &e.tuner }, { "learnButton", &e.learnButton }, { "soundControlsSection", &e.soundControlsSection },
+            { "cognitiveSnapshots", &e.cognitiveSnapshots }, { "engineSelector", &e.engineSelector },
+            { "advancedPanel", &e.advancedPanel },
+        };
+
+        for (int j = 0; j < 6; ++j)
+        {
+            children.emplace_back ("label" + juce::String (j), &e.macroLabels[j]);
+            children.emplace_back ("knob" + juce::String (j), &e.macroKnobs[j]);
+        }
+
+        return children;
+    }
+};
+
+namespace editor_testing
+{
+/** A prepared processor and its editor, shown in a window of its own on the
+    (virtual) desktop so that the tick runs. The pointer the help-bubble
+    tracker sees is 'pointer', moved by the test. */
+struct ShownEditor
+{
+    explicit ShownEditor (const juce::String& storedLanguage = {})
+        : processor (testing_helpers::makePrepared (48000.0, 512))
+    {
+        if (storedLanguage.isNotEmpty())
+            processor->getValueTreeState().state.setProperty ("uiLanguage", storedLanguage, nullptr);
+
+        editor = std::make_unique<TovakAudioProcessorEditor> (*processor);
+        editor->readPointer = [this] { return pointer; };
+        editor->setTopLeftPosition (40, 30);
+        editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        editor->setVisible (true);
+    }
+
+    ~ShownEditor()
+    {
+        editor.reset();
+        processor.reset();
+        UiLanguage = 0;
+    }
+
+    /** Puts the pointer at a point of a component (its local coordinates). */
+    void pointAt (juce::Component& component, juce::Point<int> local)
+    {
+        pointer.screenPosition = component.localPointToGlobal (local);
+    }
+
+    void pointAtCentre (juce::Component& component)
+    {
+        pointAt (component, component.getLocalBounds().getCentre());
+    }
+
+    /** Rests the pointer on a component from 'start' until just past the
+        600 ms delay: two tracker steps, after which its bubble shows. */
+    void restOn (juce::Component& component, juce::uint32 start)
+    {
+        pointAtCentre (component);
+        track (start);
+        track (start + 601);
+    }
+
+    /** One tracker step at the given clock time. */
+    void track (juce::uint32 nowMs)
+    {
+        pointer.nowMs = nowMs;
+        editor->updateTooltipOverlay();
+    }
+
+    std::unique_ptr<TovakAudioProcessor> processor;
+    std::unique_ptr<TovakAudioProcessorEditor> editor;
+    TovakAudioProcessorEditor::PointerSample pointer;
+};
+} // namespace editor_testing
+
+namespace juce
+{
+// JUCE's own step of the message loop (not in its public headers on Linux).
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace editor_testing
+{
+/** Delivers the messages already posted (asynchronous clicks, repaints). */
+inline void pumpMessages()
+{
+    for (int i = 0; i < 200 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
+    {
+    }
+}
+} // namespace editor_testing

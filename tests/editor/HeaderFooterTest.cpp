@@ -1,0 +1,334 @@
+#include "EngineSelectorComponent.h"
+#include "FooterStatusComponent.h"
+#include "InstrumentProfileComponent.h"
+#include "Palette.h"
+#include "PanelTestSupport.h"
+#include "PremiumSectionComponent.h"
+#include "RenderHelpers.h"
+#include "TopNavigationComponent.h"
+#include "TovakAudioProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using render_helpers::ScopedUiLanguage;
+using panel_test::brightness;
+using panel_test::greenOverRed;
+
+namespace
+{
+//==============================================================================
+TEST (EditorPanelLayout, MatchesTheEditorAtItsInitialSize)
+{
+    const auto b = panel_test::editorPanelBounds (1380, 900);
+    EXPECT_EQ (b.topNavigation, juce::Rectangle<int> (12, 12, 1356, 93));
+    EXPECT_EQ (b.footer, juce::Rectangle<int> (12, 846, 1356, 42));
+    EXPECT_EQ (b.instrumentProfile, juce::Rectangle<int> (1034, 112, 334, 412));
+    EXPECT_EQ (b.soundControlsSection, juce::Rectangle<int> (12, 621, 929, 218));
+    EXPECT_EQ (b.engineSelector, juce::Rectangle<int> (24, 666, 905, 47));
+}
+
+//==============================================================================
+struct StripCase
+{
+    int language;
+    double sampleRate;
+    const char* expected;
+};
+
+class TopBarStrip : public ::testing::TestWithParam<StripCase> {};
+
+TEST_P (TopBarStrip, NamesTheRateOrOffline)
+{
+    ScopedUiLanguage scoped (GetParam().language);
+    EXPECT_EQ (TopNavigationComponent::informationStripText (GetParam().sampleRate), juce::String::fromUTF8 (GetParam().expected));
+}
+
+INSTANTIATE_TEST_SUITE_P (Rates, TopBarStrip, ::testing::Values (
+    StripCase { 0, 48000.0, "ADAPTIVE PROCESSING ENGINE  |  V0.1.0  |  48.0 kHz  |  32-BIT FLOAT  |  LINUX NATIVE" },
+    StripCase { 0, 44100.0, "ADAPTIVE PROCESSING ENGINE  |  V0.1.0  |  44.1 kHz  |  32-BIT FLOAT  |  LINUX NATIVE" },
+    StripCase { 0, 96000.0, "ADAPTIVE PROCESSING ENGINE  |  V0.1.0  |  96.0 kHz  |  32-BIT FLOAT  |  LINUX NATIVE" },
+    StripCase { 0, 0.0, "ADAPTIVE PROCESSING ENGINE  |  V0.1.0  |  AUDIO OFFLINE  |  32-BIT FLOAT  |  LINUX NATIVE" },
+    StripCase { 1, 0.0, "MOTOR DE PROCESSAMENTO ADAPTATIVO  |  V0.1.0  |  ÁUDIO OFFLINE  |  32-BIT FLOAT  |  LINUX NATIVO" },
+    StripCase { 1, 192000.0, "MOTOR DE PROCESSAMENTO ADAPTATIVO  |  V0.1.0  |  192.0 kHz  |  32-BIT FLOAT  |  LINUX NATIVO" }));
+
+TEST (TopBar, HelpTextKeepsTheLanguageOfConstruction)
+{
+    TovakAudioProcessor processor;
+    ScopedUiLanguage portuguese (1);
+    TopNavigationComponent bar (processor);
+    UiLanguage = 0;
+
+    EXPECT_TRUE (bar.getTooltip().startsWith (juce::String::fromUTF8 ("VELMORA / Visão geral\nO QUE É: Um processador")));
+    EXPECT_TRUE (TopNavigationComponent::overviewHelpText().startsWith ("VELMORA / Overview\nWHAT IT IS: A hybrid processor"));
+    EXPECT_FALSE (bar.isOpaque());
+}
+
+TEST (TopBar, SeparatorAndLogoRule)
+{
+    TovakAudioProcessor processor;
+    TopNavigationComponent bar (processor);
+    panel_test::Window window (bar, 1380, 900, { 0, 0, 1356, 93 });
+    const auto image = panel_test::snapshot (bar);
+
+    // Separator at x = 0.29 x 1356 = 393, from y = 10 to 83.
+    EXPECT_GT (brightness (image.getPixelAt (393, 50)), brightness (image.getPixelAt (396, 50)) + 4);
+    EXPECT_GT (brightness (image.getPixelAt (393, 80)), brightness (image.getPixelAt (396, 80)) + 4);
+
+    // The accent rule under the logo: y = 10 + 35 - 1 = 44, from x = 18 to
+    // 18 + 0.42 x (0.285 x 1356) = 180.
+    EXPECT_GT (greenOverRed (image.getPixelAt (100, 44)), 30);
+    EXPECT_LT (greenOverRed (image.getPixelAt (200, 44)), 15);
+}
+
+TEST (TopBar, LowBarDrawsNoSeparator)
+{
+    TovakAudioProcessor processor;
+    TopNavigationComponent bar (processor);
+    panel_test::Window window (bar, 1380, 900, { 0, 0, 400, 20 });
+    const auto image = panel_test::snapshot (bar);
+
+    for (int y = 0; y < 20; ++y)
+        EXPECT_LE (std::abs (brightness (image.getPixelAt (116, y)) - brightness (image.getPixelAt (118, y))), 3) << y;
+}
+
+//==============================================================================
+struct StatusCase
+{
+    int language;
+    double sampleRate;
+    float levelDb;
+    const char* expected;
+};
+
+class FooterStatus : public ::testing::TestWithParam<StatusCase> {};
+
+TEST_P (FooterStatus, RateAndActivity)
+{
+    ScopedUiLanguage scoped (GetParam().language);
+    EXPECT_EQ (FooterStatusComponent::statusText (GetParam().sampleRate, GetParam().levelDb), juce::String::fromUTF8 (GetParam().expected));
+}
+
+INSTANTIATE_TEST_SUITE_P (Levels, FooterStatus, ::testing::Values (
+    StatusCase { 0, 48000.0, -20.0f, "NATIVE DSP  /  48.0 kHz  /  AUDIO IN  ACTIVE" },
+    StatusCase { 0, 48000.0, -72.0f, "NATIVE DSP  /  48.0 kHz  /  AUDIO IN  WAITING" },
+    StatusCase { 0, 44100.0, -71.9f, "NATIVE DSP  /  44.1 kHz  /  AUDIO IN  ACTIVE" },
+    StatusCase { 0, 0.0, -90.0f, "NATIVE DSP  /  0.0 kHz  /  AUDIO IN  WAITING" },
+    StatusCase { 1, 96000.0, -71.9f, "DSP NATIVO  /  96.0 kHz  /  ENTRADA DE ÁUDIO  ATIVA" },
+    StatusCase { 1, 0.0, -72.0f, "DSP NATIVO  /  0.0 kHz  /  ENTRADA DE ÁUDIO  AGUARDANDO" }));
+
+struct NeedleCase
+{
+    float levelDb, fraction;
+    bool hot;
+};
+
+class FooterNeedle : public ::testing::TestWithParam<NeedleCase> {};
+
+TEST_P (FooterNeedle, PositionAndColour)
+{
+    const auto v = FooterStatusComponent::vuFraction (GetParam().levelDb);
+    EXPECT_NEAR (v, GetParam().fraction, 1.0e-5f) << GetParam().levelDb;
+    EXPECT_EQ (FooterStatusComponent::needleColour (v), GetParam().hot ? Palette::hot : Palette::accent) << GetParam().levelDb;
+}
+
+INSTANTIATE_TEST_SUITE_P (Levels, FooterNeedle, ::testing::Values (
+    NeedleCase { -90.0f, 0.0f, false },
+    NeedleCase { -60.0f, 0.0f, false },
+    NeedleCase { -44.25f, 0.25f, false },
+    NeedleCase { -28.5f, 0.5f, false },
+    NeedleCase { -12.75f, 0.75f, false },
+    NeedleCase { -5.9f, 54.1f / 63.0f, false },
+    NeedleCase { -5.8f, 54.2f / 63.0f, true },
+    NeedleCase { 3.0f, 1.0f, true },
+    NeedleCase { 12.0f, 1.0f, true }));
+
+TEST (FooterNeedle, FanRunsFromUpperLeftThroughUpToUpperRight)
+{
+    EXPECT_FLOAT_EQ (FooterStatusComponent::vuAngle (0.0f), -2.42f);
+    EXPECT_FLOAT_EQ (FooterStatusComponent::vuAngle (1.0f), -0.72f);
+    // The middle of the fan points nearly straight up (-pi / 2).
+    EXPECT_NEAR (FooterStatusComponent::vuAngle (0.5f), -1.5708f, 0.001f);
+}
+
+TEST (FooterReadout, LevelWithOneDecimal)
+{
+    EXPECT_EQ (FooterStatusComponent::levelReadoutText (-90.0f), "-90.0 dB");
+    EXPECT_EQ (FooterStatusComponent::levelReadoutText (-12.75f), "-12.8 dB");
+    EXPECT_EQ (FooterStatusComponent::levelReadoutText (3.0f), "3.0 dB");
+}
+
+TEST (Footer, HelpTextInBothLanguages)
+{
+    TovakAudioProcessor processor;
+    {
+        ScopedUiLanguage english (0);
+        FooterStatusComponent footer (processor);
+        const auto lines = juce::StringArray::fromLines (footer.getTooltip());
+        ASSERT_EQ (lines.size(), 4);
+        EXPECT_EQ (lines[0], "AUDIO STATUS / Diagnostics");
+        EXPECT_TRUE (lines[2].startsWith ("IN THE SOUND: AUDIO IN ACTIVE confirms activity"));
+        EXPECT_FALSE (footer.isOpaque());
+    }
+    {
+        ScopedUiLanguage portuguese (1);
+        FooterStatusComponent footer (processor);
+        UiLanguage = 0;
+        EXPECT_TRUE (footer.getTooltip().startsWith (juce::String::fromUTF8 ("AUDIO STATUS / Diagnóstico rápido\nO QUE É: Mostra")));
+    }
+}
+
+/** The footer of the 1380 x 900 editor (1356 x 42, scale 1) at an input level. */
+juce::Image renderFooter (TovakAudioProcessor& processor, float levelDb)
+{
+    processor.inputLevelDb = levelDb;
+    FooterStatusComponent footer (processor);
+    panel_test::Window window (footer, 1380, 900, { 0, 0, 1356, 42 });
+    return panel_test::snapshot (footer);
+}
+
+TEST (Footer, LampAndNeedleFollowTheInput)
+{
+    TovakAudioProcessor processor;
+    const auto silent = renderFooter (processor, -90.0f);
+    const auto loud = renderFooter (processor, 6.0f);
+
+    // Lamp: centred in the 15-wide strip left of the 36-wide free strip:
+    // x = 16 + 1324 - 36 - 7.5 = 1296.5, y = 5 + 32 / 2 = 21.
+    EXPECT_GT (greenOverRed (loud.getPixelAt (1296, 21)), 120);
+    EXPECT_LT (std::abs (greenOverRed (silent.getPixelAt (1296, 21)) - (0x76 - 0x61)), 12);
+    EXPECT_LT (loud.getPixelAt (1296, 21).getGreen(), 255);
+
+    // Needle: meter 193 x 19 at (127, 16), pivot (223.5, 37.5). Nine pixels out
+    // along the left end of the fan (angle -2.42) lies (216.7, 31.6); along
+    // the right end (-0.72), (230.3, 31.6).
+    const auto brightest = [] (const juce::Image& image, int cx, int cy, auto score)
+    {
+        int best = -1000;
+        for (int y = cy - 1; y <= cy + 1; ++y)
+            for (int x = cx - 1; x <= cx + 1; ++x)
+                best = std::max (best, score (image.getPixelAt (x, y)));
+        return best;
+    };
+    const auto green = [] (juce::Colour c) { return greenOverRed (c); };
+    const auto magenta = [] (juce::Colour c) { return (int) c.getRed() - (int) c.getGreen(); };
+
+    EXPECT_GT (brightest (silent, 216, 31, green), 60) << "needle at rest on the left";
+    EXPECT_LT (brightest (silent, 230, 31, magenta), 20) << "no needle on the right";
+    EXPECT_GT (brightest (loud, 230, 31, magenta), 60) << "pinned hot needle on the right";
+    EXPECT_LT (brightest (loud, 216, 31, green), 30) << "no needle on the left";
+}
+
+//==============================================================================
+TEST (SectionFrame, DotInTheAccentAndNoTextWhenEmpty)
+{
+    // At 1380 x 900 the sound-control section is 929 x 218.
+    PremiumSectionComponent mint ("SOUND CONTROLS / PERSONALITY", Palette::accent);
+    PremiumSectionComponent magenta ("", Palette::hot);
+    PremiumSectionComponent blank ("", Palette::accent);
+    juce::Image images[3];
+    PremiumSectionComponent* frames[] = { &mint, &magenta, &blank };
+
+    for (int i = 0; i < 3; ++i)
+    {
+        panel_test::Window window (*frames[i], 1380, 900, { 0, 0, 929, 218 });
+        images[i] = panel_test::snapshot (*frames[i]);
+    }
+
+    // The marker dot: 4 across, box at (12, 19); probe right of its highlight.
+    EXPECT_GT (greenOverRed (images[0].getPixelAt (15, 21)), 100);
+    EXPECT_LT (greenOverRed (images[1].getPixelAt (15, 21)), -100);
+    EXPECT_GT (greenOverRed (images[2].getPixelAt (15, 21)), 100);
+
+    // The title text sits right of the dot: an empty title leaves that part
+    // of the band the same as the same band of a frame without title text;
+    // with a title some pixels there differ.
+    int differing = 0;
+    for (int y = 10; y < 32; ++y)
+        for (int x = 30; x < 300; ++x)
+            differing += images[0].getPixelAt (x, y) != images[2].getPixelAt (x, y) ? 1 : 0;
+
+    EXPECT_GT (differing, 50);
+
+    // The band's bottom rule at y = 41 is darker than the band above it.
+    EXPECT_LT (brightness (images[2].getPixelAt (400, 41)), brightness (images[2].getPixelAt (400, 38)));
+}
+
+TEST (SectionFrame, TitleFollowsTheEditor)
+{
+    PremiumSectionComponent frame ("SOUND CONTROLS / PERSONALITY", Palette::accent);
+    EXPECT_FALSE (frame.isOpaque());
+    frame.title = juce::String::fromUTF8 ("CONTROLES DE SOM / PERSONALIDADE");
+    EXPECT_EQ (frame.title, "CONTROLES DE SOM / PERSONALIDADE");
+}
+
+//==============================================================================
+TEST (PanelSizes, DegenerateSizesPaintAndLayOutSafely)
+{
+    TovakAudioProcessor processor;
+    processor.inputLevelDb = 2.0f;
+    processor.detectedPitchHz = 41.2f;
+
+    TopNavigationComponent bar (processor);
+    FooterStatusComponent footer (processor);
+    PremiumSectionComponent section ("SOUND CONTROLS / PERSONALITY", Palette::accent);
+    InstrumentProfileComponent profile (processor);
+    EngineSelectorComponent selector (processor);
+    juce::Component* panels[] = { &bar, &footer, &section, &profile, &selector };
+
+    for (auto* panel : panels)
+        for (const auto size : { juce::Point<int> (0, 0), juce::Point<int> (1, 1), juce::Point<int> (40, 12), juce::Point<int> (120, 42) })
+        {
+            // A window of the smallest scale and one of the largest.
+            for (const int windowWidth : { 600, 3000 })
+            {
+                panel_test::Window window (*panel, windowWidth, 900, { 0, 0, size.x, size.y });
+
+                if (size.x == 0)
+                    continue;
+
+                const auto image = panel_test::snapshot (*panel);
+                EXPECT_EQ (image.getWidth(), size.x);
+
+                for (int i = 0; i < panel->getNumChildComponents(); ++i)
+                {
+                    EXPECT_GE (panel->getChildComponent (i)->getWidth(), 0);
+                    EXPECT_GE (panel->getChildComponent (i)->getHeight(), 0);
+                }
+            }
+        }
+}
+
+//==============================================================================
+TEST (HeaderFooterPngs, AtTheEditorSizes)
+{
+    TovakAudioProcessor processor;
+    processor.inputLevelDb = -14.0f;
+
+    for (const auto& size : panel_test::editorSizes)
+        for (const int language : { 0, 1 })
+        {
+            ScopedUiLanguage scoped (language);
+            const auto bounds = panel_test::editorPanelBounds (size.width, size.height);
+            const auto suffix = juce::String (size.name) + (language == 0 ? "_en" : "_pt");
+
+            TopNavigationComponent bar (processor);
+            FooterStatusComponent footer (processor);
+            PremiumSectionComponent section (language == 0 ? "SOUND CONTROLS / PERSONALITY" : juce::String::fromUTF8 ("CONTROLES DE SOM / PERSONALIDADE"),
+                                             Palette::accent);
+            {
+                panel_test::Window window (bar, size.width, size.height, bounds.topNavigation);
+                panel_test::writePng (panel_test::snapshot (bar), "top_navigation_" + suffix);
+            }
+            {
+                panel_test::Window window (footer, size.width, size.height, bounds.footer);
+                panel_test::writePng (panel_test::snapshot (footer), "footer_" + suffix);
+            }
+            {
+                panel_test::Window window (section, size.width, size.height, bounds.soundControlsSection);
+                panel_test::writePng (panel_test::snapshot (section), "sound_controls_section_" + suffix);
+            }
+        }
+}
+} // namespace

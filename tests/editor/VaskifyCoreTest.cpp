@@ -1,0 +1,802 @@
+#include "AnalysisViewHelpers.h"
+#include "MeterDrawing.h"
+#include "Palette.h"
+#include "RenderHelpers.h"
+#include "UiLanguage.h"
+#include "UiMetrics.h"
+#include "VaskifyCoreComponent.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+struct VaskifyCoreTestAccess
+{
+    using Core = VaskifyCoreComponent;
+
+    static float energy (const Core& c) { return c.energy; }
+    static float transient (const Core& c) { return c.transient; }
+    static float body (const Core& c) { return c.body; }
+    static float inputLevel (const Core& c) { return c.inputLevel; }
+    static float waveformPeak (const Core& c) { return c.waveformPeak; }
+    static float dynamics (const Core& c) { return c.dynamics; }
+    static float noise (const Core& c) { return c.noise; }
+    static float stability (const Core& c) { return c.stability; }
+    static float pitchPosition (const Core& c) { return c.pitchPosition; }
+    static float flux (const Core& c) { return c.flux; }
+    static float lowFocus (const Core& c) { return c.lowFocus; }
+    static float fastFollower (const Core& c) { return c.fastFollower; }
+    static float slowFollower (const Core& c) { return c.slowFollower; }
+    static float flowPhase (const Core& c) { return c.flowPhase; }
+    static bool inputActive (const Core& c) { return c.inputActive; }
+    static int idleTicks (const Core& c) { return c.idleTicks; }
+    static const juce::Path& outerWavePath (const Core& c) { return c.outerWavePath; }
+    static const juce::Path& focusWavePath (const Core& c) { return c.focusWavePath; }
+    static const std::array<Core::CoreParticle, Core::numParticles>& particles (const Core& c) { return c.particles; }
+    static juce::Rectangle<float> coreArea (const Core& c) { return c.coreArea; }
+    static juce::Rectangle<float> chainArea (const Core& c) { return c.chainArea; }
+    static juce::Rectangle<float> outerRing (const Core& c) { return c.outerRing; }
+    static juce::Rectangle<float> ring2 (const Core& c) { return c.ring2; }
+    static juce::Rectangle<float> ring3 (const Core& c) { return c.ring3; }
+    static juce::Rectangle<float> innerRing (const Core& c) { return c.innerRing; }
+    static size_t markerCount (const Core& c) { return c.markerCount; }
+
+    static void drawCachedTickRing (Core& c, juce::Graphics& g, float innerRadius, float outerRadius, int ticks, float level)
+    {
+        c.drawCachedTickRing (g, 0, innerRadius, outerRadius, ticks, level, Palette::hot);
+    }
+
+    static void drawCoreRings (Core& c, juce::Graphics& g)
+    {
+        c.drawCoreRings (g, UiMetrics::forComponent (c), Palette::hot, Palette::accent);
+    }
+
+    static void drawFrame (Core& c, juce::Graphics& g)
+    {
+        c.drawFrame (g, UiMetrics::forComponent (c), c.learning ? Palette::accent : Palette::hot);
+    }
+};
+
+namespace
+{
+using Access = VaskifyCoreTestAccess;
+using namespace analysis_views;
+
+constexpr float tickSeconds = 0.033f;
+
+/** Sets the processor's analysis values as the audio thread would publish them. */
+struct Analysis
+{
+    float inputDb = -90.0f;
+    float dynamicDb = 0.0f;
+    float noiseDb = -90.0f;
+    float stabilityPercent = 0.0f;
+    float pitch = 0.0f;
+    std::array<float, 5> bands {};
+    float waveformValue = 0.0f; // every waveform point
+    float spectrumValue = 0.0f; // every spectrum point
+
+    void publish (TovakAudioProcessor& p) const
+    {
+        p.inputLevelDb = inputDb;
+        p.dynamicRangeDb = dynamicDb;
+        p.noiseFloorDb = noiseDb;
+        p.trackingStability = stabilityPercent;
+        p.detectedPitchHz = pitch;
+
+        for (size_t k = 0; k < bands.size(); ++k)
+            p.liveBands[k] = bands[k];
+
+        for (auto& w : p.waveformPoints)
+            w = waveformValue;
+
+        for (auto& s : p.spectrumBins)
+            s = spectrumValue;
+    }
+};
+
+struct CoreFixture : ::testing::Test
+{
+    TovakAudioProcessor processor;
+    VaskifyCoreComponent core { processor };
+    Mount mount { core, 1380, 900, { 385, 112, 642, 502 } };
+};
+
+//==============================================================================
+// Display step
+
+TEST_F (CoreFixture, FollowersRiseTowardAConstantInputAsExponentials)
+{
+    Analysis held;
+    held.inputDb = -30.0f; // level (−30 + 72) / 60 = 0.7, above the waveform's 1.18 x rms of 0
+    held.publish (processor);
+
+    for (int n = 1; n <= 20; ++n)
+    {
+        core.updateFromProcessor (tickSeconds);
+        const auto t = (float) n * tickSeconds;
+
+        EXPECT_NEAR (Access::inputLevel (core), 0.7f, 1.0e-6f);
+        EXPECT_NEAR (Access::fastFollower (core), 0.7f * (1.0f - std::exp (-t / 0.028f)), 1.0e-5f) << n;
+        EXPECT_NEAR (Access::slowFollower (core), 0.7f * (1.0f - std::exp (-t / 0.22f)), 1.0e-5f) << n;
+        EXPECT_NEAR (Access::energy (core), 0.7f * (1.0f - std::exp (-t / 0.045f)), 1.0e-5f) << n;
+    }
+
+    // After 20 steps (0.66 s): slow = 0.7 (1 − e^−3) = 0.66515, body = slow x (1 − 0.46 x transient).
+    const auto slow = 0.7f * (1.0f - std::exp (-0.66f / 0.22f));
+    EXPECT_NEAR (Access::body (core), (1.0f - 0.46f * Access::transient (core)) * slow, 1.0e-5f);
+}
+
+TEST_F (CoreFixture, AnInputStepHoldsTheTransientAndItDecaysAfterTheInputStops)
+{
+    Analysis on;
+    on.inputDb = -12.0f; // level 1
+    on.publish (processor);
+    core.updateFromProcessor (tickSeconds);
+
+    // First step: fast = 1 − e^(−33/28) = 0.69228, slow = 1 − e^(−0.15) = 0.13929;
+    // 3.4 x (0.69228 − 0.13929) = 1.88 clamps to 1.
+    EXPECT_FLOAT_EQ (Access::transient (core), 1.0f);
+    EXPECT_NEAR (Access::energy (core), 1.0f - std::exp (-tickSeconds / 0.045f), 1.0e-6f);
+
+    for (int n = 0; n < 30; ++n)
+        core.updateFromProcessor (tickSeconds);
+
+    const auto energyBefore = Access::energy (core);
+    const auto transientBefore = Access::transient (core);
+
+    Analysis off; // input at −90 dBFS: not active
+    off.publish (processor);
+
+    for (int n = 1; n <= 10; ++n)
+    {
+        core.updateFromProcessor (tickSeconds);
+        const auto t = (float) n * tickSeconds;
+        EXPECT_NEAR (Access::energy (core), energyBefore * std::exp (-t / 0.24f), 1.0e-5f) << n;
+        EXPECT_NEAR (Access::transient (core), transientBefore * std::exp (-t / 0.16f), 1.0e-5f) << n;
+        EXPECT_FALSE (Access::inputActive (core));
+        EXPECT_EQ (Access::body (core), 0.0f);
+        EXPECT_EQ (Access::inputLevel (core), 0.0f);
+    }
+}
+
+TEST_F (CoreFixture, TheWaveformSetsTheTargetThroughItsRmsAndPeak)
+{
+    Analysis quiet;
+    quiet.inputDb = -71.0f; // level 1/60, below 1.18 x 0.5
+    quiet.waveformValue = 0.5f;
+    quiet.publish (processor);
+    core.updateFromProcessor (tickSeconds);
+
+    EXPECT_NEAR (Access::fastFollower (core), 0.59f * (1.0f - std::exp (-tickSeconds / 0.028f)), 1.0e-6f);
+    EXPECT_FLOAT_EQ (Access::waveformPeak (core), 0.5f);
+
+    quiet.waveformValue = -2.0f; // clamped to −1.5 before rms and peak
+    quiet.publish (processor);
+    core.updateFromProcessor (tickSeconds);
+    EXPECT_FLOAT_EQ (Access::waveformPeak (core), 1.0f);
+}
+
+TEST_F (CoreFixture, DerivedReadingsFromTheAnalysisValues)
+{
+    Analysis a;
+    a.inputDb = -40.0f;
+    a.dynamicDb = 9.0f;          // 9 / 18
+    a.noiseDb = -66.0f;          // (−66 + 90) / 48
+    a.stabilityPercent = 50.0f;
+    a.pitch = 28.0f * std::sqrt (15.0f); // halfway up the log scale 28..420 Hz
+    a.bands = { 0.2f, 0.2f, 0.1f, 0.05f, 0.05f };
+    a.publish (processor);
+    core.updateFromProcessor (tickSeconds);
+
+    EXPECT_NEAR (Access::dynamics (core), 0.5f, 1.0e-6f);
+    EXPECT_NEAR (Access::noise (core), 0.5f, 1.0e-6f);
+    EXPECT_NEAR (Access::stability (core), 0.5f, 1.0e-6f);
+    EXPECT_NEAR (Access::pitchPosition (core), 0.5f, 1.0e-5f);
+    EXPECT_NEAR (Access::lowFocus (core), 0.4f / 0.6f, 1.0e-6f);
+    EXPECT_NEAR (Access::flux (core), 0.82f * 0.6f, 1.0e-6f); // every band rose from 0
+
+    core.updateFromProcessor (tickSeconds);
+    EXPECT_EQ (Access::flux (core), 0.0f); // nothing rose
+
+    a.bands = { 0.1f, 0.5f, 0.1f, 0.05f, 0.05f }; // only the body rose, by 0.3
+    a.publish (processor);
+    core.updateFromProcessor (tickSeconds);
+    EXPECT_NEAR (Access::flux (core), 0.82f * 0.3f, 1.0e-6f);
+}
+
+TEST_F (CoreFixture, PitchPositionAtTheEndsOfItsScale)
+{
+    const struct { float hz, position; } cases[] { { 28.0f, 0.0f }, { 420.0f, 1.0f }, { 20.0f, 0.0f }, { 10.0f, 0.0f }, { 1000.0f, 1.0f } };
+
+    for (const auto& c : cases)
+    {
+        Analysis a;
+        a.inputDb = -30.0f;
+        a.pitch = c.hz;
+        a.publish (processor);
+        core.updateFromProcessor (tickSeconds);
+        EXPECT_NEAR (Access::pitchPosition (core), c.position, 1.0e-6f) << c.hz;
+    }
+
+    Analysis silent;
+    silent.pitch = 110.0f; // ignored while the input is not active
+    silent.publish (processor);
+    core.updateFromProcessor (tickSeconds);
+    EXPECT_EQ (Access::pitchPosition (core), 0.0f);
+}
+
+//==============================================================================
+// Tick rate
+
+/** Changes the waveform before each tick and reports on which ticks the
+    waveform path followed: it is rebuilt only on the ticks that redraw. */
+std::vector<int> redrawnTicks (VaskifyCoreComponent& core, TovakAudioProcessor& processor, Analysis a, int ticks)
+{
+    std::vector<int> redrawn;
+
+    for (int n = 1; n <= ticks; ++n)
+    {
+        a.waveformValue = 0.01f * (float) n;
+        a.publish (processor);
+        const auto before = Access::outerWavePath (core).getBounds();
+        core.tick (tickSeconds);
+
+        if (Access::outerWavePath (core).getBounds() != before)
+            redrawn.push_back (n);
+    }
+
+    return redrawn;
+}
+
+TEST_F (CoreFixture, AnIdleCoreRedrawsOnEverySixthTick)
+{
+    Analysis silence;
+    EXPECT_EQ (redrawnTicks (core, processor, silence, 18), (std::vector<int> { 6, 12, 18 }));
+}
+
+TEST_F (CoreFixture, ABusyCoreRedrawsOnEveryTickAndInputEndsIdlingAtOnce)
+{
+    Analysis silence;
+    EXPECT_EQ (redrawnTicks (core, processor, silence, 3), std::vector<int> {});
+    EXPECT_EQ (Access::idleTicks (core), 3);
+
+    Analysis playing;
+    playing.inputDb = -30.0f;
+    EXPECT_EQ (redrawnTicks (core, processor, playing, 4), (std::vector<int> { 1, 2, 3, 4 }));
+    EXPECT_EQ (Access::idleTicks (core), 0);
+}
+
+TEST_F (CoreFixture, ARunningLearnKeepsTheCoreBusy)
+{
+    Analysis silence;
+    processor.learning = true;
+    EXPECT_EQ (redrawnTicks (core, processor, silence, 4), (std::vector<int> { 1, 2, 3, 4 }));
+    processor.learning = false;
+}
+
+TEST_F (CoreFixture, ALateTickAdvancesByFiftyMillisecondsOnly)
+{
+    TovakAudioProcessor otherProcessor;
+    VaskifyCoreComponent other (otherProcessor);
+    Mount otherMount { other, 1380, 900, { 385, 112, 642, 502 } };
+
+    Analysis a;
+    a.inputDb = -24.0f; // level 0.8
+    a.publish (processor);
+    a.publish (otherProcessor);
+
+    core.tick (0.25f);
+    other.tick (0.05f);
+
+    EXPECT_EQ (Access::energy (core), Access::energy (other));
+    EXPECT_EQ (Access::flowPhase (core), Access::flowPhase (other));
+    EXPECT_NEAR (Access::energy (core), 0.8f * (1.0f - std::exp (-0.05f / 0.045f)), 1.0e-6f);
+}
+
+//==============================================================================
+// Particles
+
+TEST_F (CoreFixture, ParticlesStayBetweenTheirBoundsAndReverseOnThem)
+{
+    Analysis loud;
+    loud.inputDb = -6.0f;
+    loud.stabilityPercent = 20.0f;
+    loud.noiseDb = -50.0f;
+    loud.bands = { 0.9f, 0.8f, 0.6f, 0.4f, 0.3f };
+    loud.spectrumValue = 0.7f;
+
+    int reversals = 0;
+
+    for (int n = 0; n < 400; ++n)
+    {
+        loud.waveformValue = (n % 7 == 0) ? 0.9f : 0.1f; // repeated attacks
+        loud.publish (processor);
+        const auto before = Access::particles (core);
+        core.tick (tickSeconds);
+
+        for (size_t i = 0; i < before.size(); ++i)
+        {
+            const auto& p = Access::particles (core)[i];
+
+            if (p.inward != before[i].inward)
+            {
+                ++reversals;
+                EXPECT_EQ (p.radius, p.inward ? 1.07f : 0.27f) << "particle " << i;
+            }
+            else if (p.inward)
+            {
+                EXPECT_GT (p.radius, 0.27f) << "particle " << i;
+            }
+            else
+            {
+                EXPECT_LT (p.radius, 1.07f) << "particle " << i;
+            }
+        }
+    }
+
+    EXPECT_GT (reversals, 0);
+}
+
+//==============================================================================
+// Geometry
+
+TEST (VaskifyCoreGeometry, AtTheEditorsSizes)
+{
+    struct Expected
+    {
+        juce::Rectangle<float> core, chain, outer, ring2, ring3, inner;
+    };
+
+    // Worked by hand from the panel sizes and the scale (window width / 1380).
+    const Expected expected[] {
+        { { 12.0f, 54.0f, 618.0f, 366.0f }, { 12.0f, 420.0f, 618.0f, 70.0f },
+          { 152.64f, 68.64f, 336.72f, 336.72f }, { 162.64f, 78.64f, 316.72f, 316.72f },
+          { 177.64f, 93.64f, 286.72f, 286.72f }, { 190.64f, 106.64f, 260.72f, 260.72f } },
+        { { 9.2174f, 41.4783f, 475.5652f, 305.5362f }, { 9.2174f, 347.0145f, 475.5652f, 53.7681f },
+          { 106.4533f, 53.6997f, 281.0933f, 281.0933f }, { 114.1345f, 61.3809f, 265.7310f, 265.7310f },
+          { 125.6562f, 72.9026f, 242.6875f, 242.6875f }, { 135.6417f, 82.8881f, 222.7165f, 222.7165f } },
+        { { 15.6522f, 70.4348f, 806.6957f, 482.6087f }, { 15.6522f, 553.0435f, 806.6957f, 91.3043f },
+          { 197.0f, 89.7391f, 444.0f, 444.0f }, { 210.0435f, 102.7826f, 417.9130f, 417.9130f },
+          { 229.6087f, 122.3478f, 378.7826f, 378.7826f }, { 246.5652f, 139.3043f, 344.8696f, 344.8696f } },
+    };
+
+    const auto near = [] (juce::Rectangle<float> actual, juce::Rectangle<float> wanted)
+    {
+        return std::abs (actual.getX() - wanted.getX()) < 0.002f && std::abs (actual.getY() - wanted.getY()) < 0.002f
+            && std::abs (actual.getWidth() - wanted.getWidth()) < 0.002f && std::abs (actual.getHeight() - wanted.getHeight()) < 0.002f;
+    };
+
+    for (size_t i = 0; i < std::size (expected); ++i)
+    {
+        const auto& size = editorSizes[i];
+        TovakAudioProcessor processor;
+        VaskifyCoreComponent core (processor);
+        Mount mount (core, size.width, size.height, size.vaskifyCore);
+        const auto& e = expected[i];
+
+        EXPECT_TRUE (near (Access::coreArea (core), e.core)) << size.name << " " << Access::coreArea (core).toString();
+        EXPECT_TRUE (near (Access::chainArea (core), e.chain)) << size.name << " " << Access::chainArea (core).toString();
+        EXPECT_TRUE (near (Access::outerRing (core), e.outer)) << size.name << " " << Access::outerRing (core).toString();
+        EXPECT_TRUE (near (Access::ring2 (core), e.ring2)) << size.name;
+        EXPECT_TRUE (near (Access::ring3 (core), e.ring3)) << size.name;
+        EXPECT_TRUE (near (Access::innerRing (core), e.inner)) << size.name;
+    }
+}
+
+TEST_F (CoreFixture, OrbitEllipseAtQuarterTurns)
+{
+    // Without dynamics or low focus: Rx = 0.88 x 0.485 x 618, Ry = 0.86 x 0.495 x 366 around (321, 237).
+    const auto rx = 0.88f * 0.485f * 618.0f, ry = 0.86f * 0.495f * 366.0f;
+    const auto pi = juce::MathConstants<float>::pi;
+
+    EXPECT_NEAR (core.particlePosition (0.0f, 1.0f).x, 321.0f + rx, 1.0e-3f);
+    EXPECT_NEAR (core.particlePosition (0.0f, 1.0f).y, 237.0f, 1.0e-3f);
+    EXPECT_NEAR (core.particlePosition (pi / 2.0f, 0.5f).y, 237.0f + 0.5f * ry, 1.0e-3f); // clockwise: down
+    EXPECT_NEAR (core.particlePosition (pi, 1.0f).x, 321.0f - rx, 1.0e-3f);
+}
+
+TEST_F (CoreFixture, WaveformGainAndFocusAmplitude)
+{
+    // A waveform of 0.1 everywhere: peak 0.1, gain 0.38 / 0.1 = 3.8, so v = 0.38.
+    // In focus the amplitude is 0.31 x 260.72, outside 0.13 x 366.
+    Analysis a;
+    a.inputDb = -30.0f;
+    a.waveformValue = 0.1f;
+    a.publish (processor);
+    core.tick (tickSeconds);
+
+    const auto focus = Access::focusWavePath (core).getBounds();
+    const auto outer = Access::outerWavePath (core).getBounds();
+    EXPECT_NEAR (focus.getY(), 237.0f - 0.38f * 0.31f * 260.72f, 1.0e-3f);
+    EXPECT_NEAR (outer.getY(), 237.0f - 0.38f * 0.13f * 366.0f, 1.0e-3f);
+    EXPECT_NEAR (outer.getX(), 12.0f, 1.0e-4f);
+    EXPECT_NEAR (outer.getRight(), 630.0f, 1.0e-4f);
+    EXPECT_GE (focus.getX(), 190.64f);
+    EXPECT_LE (focus.getRight(), 190.64f + 260.72f);
+    EXPECT_EQ (Access::markerCount (core), 0u); // |v| = 0.38 is below the marker threshold
+
+    // A peak of 0.02 gives the largest gain, 4: v = 0.08.
+    a.waveformValue = 0.02f;
+    a.publish (processor);
+    core.tick (tickSeconds);
+    EXPECT_NEAR (Access::outerWavePath (core).getBounds().getY(), 237.0f - 0.08f * 0.13f * 366.0f, 1.0e-3f);
+
+    // A peak of 0.9 gets no gain; |v| = 0.9 leaves a marker at every fourth point (32),
+    // at most sixteen of them.
+    a.waveformValue = 0.9f;
+    a.publish (processor);
+    core.tick (tickSeconds);
+    EXPECT_NEAR (Access::outerWavePath (core).getBounds().getY(), 237.0f - 0.9f * 0.13f * 366.0f, 1.0e-3f);
+    EXPECT_EQ (Access::markerCount (core), 16u);
+}
+
+//==============================================================================
+// Click and texts
+
+TEST_F (CoreFixture, EachClickTogglesTheVaskifyProfileOnce)
+{
+    const auto click = [this]
+    {
+        const juce::Point<float> at (30.0f, 470.0f); // on the chain strip, away from the core
+        const auto now = juce::Time::getCurrentTime();
+        core.mouseDown (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, {}, 1.0f, 0.0f, 0.0f,
+                                          0.0f, 0.0f, &core, &core, now, at, now, 1, false));
+    };
+
+    const auto initial = processor.isVaskifyEnabled();
+    click();
+    EXPECT_NE (processor.isVaskifyEnabled(), initial);
+    click();
+    EXPECT_EQ (processor.isVaskifyEnabled(), initial);
+
+    processor.learning = true; // also while a learn runs
+    click();
+    EXPECT_NE (processor.isVaskifyEnabled(), initial);
+    processor.learning = false;
+}
+
+TEST (VaskifyCoreTexts, StatusLineByState)
+{
+    render_helpers::ScopedUiLanguage english (0);
+    using Core = VaskifyCoreComponent;
+
+    EXPECT_EQ (Core::statusLineText (true, 0.25f, false, false), "LEARNING / 25%");
+    EXPECT_EQ (Core::statusLineText (true, 0.372549f, true, true), "LEARNING / 37.2549%");
+    EXPECT_EQ (Core::statusLineText (false, 0.0f, false, true), "MANUAL / CLICK TO ANALYZE");
+    EXPECT_EQ (Core::statusLineText (false, 0.0f, false, false), "MANUAL / CLICK TO ANALYZE");
+    EXPECT_EQ (Core::statusLineText (false, 0.0f, true, true), "ANALYZING / SIGNAL LOCKED");
+    EXPECT_EQ (Core::statusLineText (false, 0.0f, true, false), "WAITING FOR INPUT");
+
+    render_helpers::ScopedUiLanguage portuguese (1);
+    EXPECT_EQ (Core::statusLineText (true, 1.0f, true, true), juce::String::fromUTF8 ("APRENDENDO / 100%"));
+    EXPECT_EQ (Core::statusLineText (false, 0.0f, false, true), juce::String::fromUTF8 ("MANUAL / CLIQUE PARA ANALISAR"));
+    EXPECT_EQ (Core::statusLineText (false, 0.0f, true, true), juce::String::fromUTF8 ("ANALISANDO / SINAL BLOQUEADO"));
+    EXPECT_EQ (Core::statusLineText (false, 0.0f, true, false), juce::String::fromUTF8 ("AGUARDANDO ENTRADA"));
+}
+
+TEST (VaskifyCoreTexts, NumberFormats)
+{
+    using Core = VaskifyCoreComponent;
+    EXPECT_EQ (Core::plainPercentNumber (0.5f), "50");
+    EXPECT_EQ (Core::plainPercentNumber (0.0f), "0");
+    EXPECT_EQ (Core::plainPercentNumber (1.0f), "100");
+    EXPECT_EQ (Core::plainPercentNumber (0.372549f), "37.2549");
+    EXPECT_EQ (Core::wholePercentText (0.125f), "12%"); // 12.5 rounds to the even 12
+    EXPECT_EQ (Core::wholePercentText (0.135f), "14%");
+    EXPECT_EQ (Core::wholePercentText (0.0f), "0%");
+    EXPECT_EQ (Core::tenthPercentText (0.7351f), "73.5%");
+    EXPECT_EQ (Core::tenthPercentText (0.0f), "0.0%");
+    EXPECT_EQ (Core::decibelText (-42.04f), "-42.0 dB");
+    EXPECT_EQ (Core::decibelText (-6.25f), "-6.2 dB");
+}
+
+TEST (VaskifyCoreTexts, TooltipInTheLanguageOfConstruction)
+{
+    TovakAudioProcessor processor;
+    juce::String english, portuguese;
+
+    {
+        render_helpers::ScopedUiLanguage language (0);
+        VaskifyCoreComponent core (processor);
+        english = core.getTooltip();
+    }
+
+    {
+        render_helpers::ScopedUiLanguage language (1);
+        VaskifyCoreComponent core (processor);
+        portuguese = core.getTooltip();
+    }
+
+    EXPECT_TRUE (english.startsWith ("VASKIFY / Smart starting point\nWHAT IT IS: Reads the five Bass Vision regions"));
+    EXPECT_TRUE (english.contains ("\nHOW TO USE: Play a representative phrase"));
+    EXPECT_TRUE (portuguese.startsWith ("VASKIFY / Ponto de partida inteligente\n"));
+    EXPECT_TRUE (portuguese.contains (juce::String::fromUTF8 ("Lê as cinco regiões")));
+}
+
+//==============================================================================
+// Rendering
+
+juce::Colour pixelOnCircle (const juce::Image& image, juce::Point<float> centre, float radius, float degreesClockwiseFromTop)
+{
+    const auto a = juce::degreesToRadians (degreesClockwiseFromTop);
+    return image.getPixelAt (juce::roundToInt (centre.x + radius * std::sin (a) - 0.5f),
+                             juce::roundToInt (centre.y - radius * std::cos (a) - 0.5f));
+}
+
+TEST (VaskifyCoreRender, TwoRunsOfTheSameInputDrawAlike)
+{
+    PlayedBass first, second;
+    ASSERT_TRUE (first.loaded());
+
+    TovakAudioProcessor& p1 = *first.processor;
+    TovakAudioProcessor& p2 = *second.processor;
+    VaskifyCoreComponent a (p1), b (p2);
+    Mount ma (a, 1380, 900, { 385, 112, 642, 502 });
+    Mount mb (b, 1380, 900, { 385, 112, 642, 502 });
+
+    for (int n = 0; n < 40; ++n)
+    {
+        first.playTick();
+        second.playTick();
+        a.tick (tickSeconds);
+        b.tick (tickSeconds);
+    }
+
+    EXPECT_TRUE (Access::inputActive (a));
+    EXPECT_TRUE (render_helpers::identical (renderPanel (a), renderPanel (b)));
+}
+
+TEST_F (CoreFixture, KeptLayersFollowLearnLanguageAndSize)
+{
+    // Cores fed alike; the first one has painted before the card colour, the
+    // language or the size changed, each of the others paints only once.
+    VaskifyCoreComponent freshA (processor), freshB (processor);
+    Mount mountA (freshA, 1380, 900, core.getBounds());
+    Mount mountB (freshB, 1380, 900, core.getBounds());
+    const auto step = [&]
+    {
+        for (auto* c : { &core, &freshA, &freshB })
+            c->tick (tickSeconds);
+    };
+
+    Analysis playing;
+    playing.inputDb = -20.0f;
+    playing.publish (processor);
+    step();
+    renderPanel (core);
+
+    processor.learning = true;
+    step();
+
+    {
+        render_helpers::ScopedUiLanguage portuguese (1);
+        EXPECT_TRUE (render_helpers::identical (renderPanel (core), renderPanel (freshA)));
+    }
+
+    processor.learning = false;
+    step();
+    core.setBounds (385, 112, 600, 480);
+    freshB.setBounds (385, 112, 600, 480);
+    EXPECT_TRUE (render_helpers::identical (renderPanel (core), renderPanel (freshB)));
+}
+
+TEST_F (CoreFixture, IdleCoreLeavesTheStarFieldEmpty)
+{
+    core.tick (tickSeconds);
+    const auto idle = renderPanel (core);
+    const auto frame = render_helpers::render (642, 502, [this] (juce::Graphics& g) { Access::drawFrame (core, g); });
+
+    // Left of the core between the readouts: beyond the outer haze (radius 168 + 27 around x 321),
+    // above the flat waveform. Without input only the frame shows there.
+    for (int y = 170; y < 220; y += 3)
+        for (int x = 16; x < 110; x += 3)
+            ASSERT_EQ (idle.getPixelAt (x, y), frame.getPixelAt (x, y)) << x << ", " << y;
+
+    // Playing, stars appear in that band.
+    Analysis playing;
+    playing.inputDb = -12.0f;
+    playing.bands = { 0.8f, 0.8f, 0.5f, 0.4f, 0.3f };
+    playing.spectrumValue = 0.8f;
+    playing.stabilityPercent = 60.0f;
+
+    for (int n = 0; n < 20; ++n)
+    {
+        playing.publish (processor);
+        core.tick (tickSeconds);
+    }
+
+    const auto busy = renderPanel (core);
+    int changed = 0;
+
+    for (int y = 60; y < 410; ++y)
+        for (int x = 16; x < 110; ++x)
+            changed += busy.getPixelAt (x, y) != frame.getPixelAt (x, y) ? 1 : 0;
+
+    EXPECT_GT (changed, 50);
+}
+
+TEST_F (CoreFixture, RingsAndCardFollowTheModeAndTheLearn)
+{
+    core.tick (tickSeconds);
+    const auto centre = Access::outerRing (core).getCentre();
+    const auto ring3Radius = Access::ring3 (core).getWidth() / 2.0f;
+
+    const auto live = renderPanel (core);
+
+    // The magenta line of ring 3 (3 px wide, opaque enough to dominate), probed
+    // between two spectrum dots.
+    for (float degrees : { 7.5f, 97.5f, 187.5f, 277.5f })
+    {
+        const auto c = pixelOnCircle (live, centre, ring3Radius + 0.8f, degrees);
+        EXPECT_GT (c.getRed(), 140) << degrees;
+        EXPECT_LT (c.getGreen() * 2, c.getRed()) << degrees;
+    }
+
+    // The mode ring inside ring 3: mint in LIVE mode, magenta in SYNTH mode.
+    const auto modeRingRadius = ring3Radius - 7.0f;
+    testing_helpers::setRaw (processor, "mode", 1.0f);
+    const auto synth = renderPanel (core);
+
+    for (float degrees : { 52.5f, 142.5f, 232.5f, 322.5f })
+    {
+        const auto l = pixelOnCircle (live, centre, modeRingRadius, degrees);
+        const auto s = pixelOnCircle (synth, centre, modeRingRadius, degrees);
+        EXPECT_GT (l.getGreen(), l.getRed()) << degrees;
+        EXPECT_GT (s.getRed(), s.getGreen()) << degrees;
+    }
+
+    // The accent line along the card's top edge takes the card colour: magenta, mint while learning.
+    EXPECT_GT (live.getPixelAt (321, 1).getRed(), live.getPixelAt (321, 1).getGreen());
+
+    processor.learning = true;
+    core.tick (tickSeconds);
+    const auto learning = renderPanel (core);
+    processor.learning = false;
+    EXPECT_GT (learning.getPixelAt (321, 1).getGreen(), learning.getPixelAt (321, 1).getRed());
+
+    // The metal band between ring 2 and the outer ring: an opaque diagonal
+    // gradient, light at the top left (0xff87939d) and near black at the bottom right.
+    const auto metalRadius = Access::ring2 (core).getWidth() / 2.0f + 2.1f;
+    const auto upperLeft = pixelOnCircle (live, centre, metalRadius, 300.0f);
+    const auto lowerRight = pixelOnCircle (live, centre, metalRadius, 150.0f);
+    EXPECT_GT (upperLeft.getBrightness(), lowerRight.getBrightness() + 0.1f);
+    EXPECT_GT (upperLeft.getGreen(), 0x38);
+    EXPECT_LT (std::abs (upperLeft.getRed() - upperLeft.getBlue()), 0x20); // grey, not tinted
+
+    // The bottom-left corner outside the card's chamfer is the editor background.
+    EXPECT_EQ (live.getPixelAt (0, 501), Palette::background);
+}
+
+
+TEST_F (CoreFixture, CachedTickRingsMatchTheTickArcAtEveryLevel)
+{
+    const auto centre = Access::outerRing (core).getCentre();
+    const struct { float inner, outer; int ticks; } rings[] { { 136.2f, 152.0f, 96 }, { 121.9f, 128.3f, 72 }, { 102.3f, 107.6f, 72 } };
+
+    for (const auto& ring : rings)
+    {
+        for (float level : { 0.0f, 0.004f, 0.02f, 0.37f, 0.5f, 0.993f, 1.0f })
+        {
+            const auto cached = render_helpers::render (642, 502, [&] (juce::Graphics& g)
+            {
+                Access::drawCachedTickRing (core, g, ring.inner, ring.outer, ring.ticks, level);
+            }, Palette::shade);
+            const auto direct = render_helpers::render (642, 502, [&] (juce::Graphics& g)
+            {
+                drawTickArc (g, centre, ring.inner, ring.outer, 0.0f, juce::MathConstants<float>::twoPi, ring.ticks, level, Palette::hot);
+            }, Palette::shade);
+
+            EXPECT_LE (render_helpers::largestChannelDifference (cached, direct), 2) << ring.ticks << " ticks at level " << level;
+        }
+    }
+}
+
+TEST_F (CoreFixture, TheHazeTintsTheRimAroundTheMetal)
+{
+    Analysis loud;
+    loud.inputDb = -6.0f;
+    loud.waveformValue = 0.6f;
+
+    for (int n = 0; n < 5; ++n)
+    {
+        loud.publish (processor);
+        core.tick (tickSeconds);
+    }
+
+    const auto outer = Access::outerRing (core);
+    const auto centre = outer.getCentre();
+    const auto image = render_helpers::render (642, 502, [&] (juce::Graphics& g) { Access::drawCoreRings (core, g); }, Palette::shade);
+
+    // Between the accent ring (ends 9 px out) and the magenta ring (starts
+    // about 10 px out) only the haze lies over the background: magenta-tinted.
+    for (float degrees : { 20.0f, 160.0f, 250.0f })
+    {
+        const auto c = pixelOnCircle (image, centre, outer.getWidth() / 2.0f + 9.5f, degrees);
+        EXPECT_GT (c.getRed(), Palette::shade.getRed() + 8) << degrees;
+        EXPECT_GT (c.getRed(), c.getGreen() + 8) << degrees;
+    }
+
+    // Beyond the largest haze disc and the magenta ring, nothing.
+    EXPECT_EQ (pixelOnCircle (image, centre, outer.getWidth() / 2.0f + 40.0f, 20.0f), Palette::shade);
+}
+
+/** An opaque component must cover every pixel of its bounds. */
+bool everyPixelOpaque (const juce::Image& image)
+{
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (image.getPixelAt (x, y).getAlpha() != 255)
+                return false;
+
+    return true;
+}
+
+TEST (VaskifyCoreRender, TinyAndEmptyPanelsPaintEveryPixel)
+{
+    PlayedBass bass;
+    VaskifyCoreComponent core (*bass.processor);
+    Mount mount (core, 1380, 900, { 0, 0, 0, 0 });
+
+    for (const auto& size : { juce::Rectangle<int> (0, 0, 1, 1), juce::Rectangle<int> (0, 0, 30, 24), juce::Rectangle<int> (0, 0, 90, 140),
+                              juce::Rectangle<int> (0, 0, 400, 60) })
+    {
+        core.setBounds (size);
+
+        for (int n = 0; n < 10; ++n)
+        {
+            bass.playTick();
+            core.tick (tickSeconds);
+        }
+
+        EXPECT_TRUE (everyPixelOpaque (renderPanel (core))) << size.toString();
+    }
+}
+
+TEST (VaskifyCoreRender, PlayedBassBusyIdleAndLearningToPng)
+{
+    PlayedBass bass ("a1_finger.wav");
+    ASSERT_TRUE (bass.loaded());
+
+    for (const auto& size : editorSizes)
+    {
+        TovakAudioProcessor& processor = *bass.processor;
+        VaskifyCoreComponent core (processor);
+        Mount mount (core, size.width, size.height, size.vaskifyCore);
+        bass.position = 0;
+
+        for (int n = 0; n < 45; ++n)
+        {
+            bass.playTick();
+            core.tick (tickSeconds);
+        }
+
+        EXPECT_TRUE (Access::inputActive (core)) << size.name;
+        const auto busy = renderPanel (core);
+        EXPECT_TRUE (everyPixelOpaque (busy)) << size.name; // nothing left uncovered under the metal or the chain strip
+        savePng (busy, juce::String ("vaskify_core_busy_") + size.name + ".png");
+
+        for (int n = 0; n < 120; ++n)
+        {
+            bass.playTick (true);
+            core.tick (tickSeconds);
+        }
+
+        EXPECT_FALSE (Access::inputActive (core)) << size.name;
+        savePng (renderPanel (core), juce::String ("vaskify_core_idle_") + size.name + ".png");
+
+        processor.startLearnTone();
+        bass.position = 0;
+
+        for (int n = 0; n < 45; ++n)
+        {
+            bass.playTick();
+            core.tick (tickSeconds);
+        }
+
+        savePng (renderPanel (core), juce::String ("vaskify_core_learning_") + size.name + ".png");
+        processor.learning = false;
+    }
+}
+} // namespace
+
