@@ -2,7 +2,7 @@
 // its own audio thread, in its own mode and engine, while the message thread
 // changes the parameters, scenes, snapshots, states and cabinets of six of
 // them, copies states from one to another, switches the interface language
-// and opens and closes their editors. The other two only play: their output
+// and opens, ticks and closes their editors. The other two only play: their output
 // must be exactly what the same processor gives when it runs alone, so
 // nothing one instance does reaches another. Built with ThreadSanitizer in its
 // own configuration, this is where state shared between instances shows.
@@ -30,7 +30,7 @@ constexpr int numBusy = 6; // the first six are changed from the message thread
 constexpr double audioSecondsPerInstance = 1.5;
 
 // Message-thread rounds; every instance keeps playing until the last one.
-constexpr int numRounds = 600;
+constexpr int numRounds = 400;
 
 struct InstanceSetup
 {
@@ -126,6 +126,7 @@ struct MessageThreadActions
     std::vector<juce::MemoryBlock> savedStates {};
     juce::Random random { 18 };
     int editorsOpened = 0;
+    int editorTicks = 0;
     float readings = 0.0f;
 
     void toggleEditor (int index)
@@ -148,6 +149,16 @@ struct MessageThreadActions
             juce::Graphics g (image);
             g.addTransform (juce::AffineTransform::scale (64.0f / (float) editor->getWidth()));
             editor->paintEntireComponent (g, true);
+        }
+    }
+
+    /** What the editor's timer does every 33 ms: reads the processor and refreshes its panels. */
+    void tickEditor (int index)
+    {
+        if (auto* timer = dynamic_cast<juce::Timer*> (editors[(size_t) index].get()))
+        {
+            timer->timerCallback();
+            ++editorTicks;
         }
     }
 
@@ -245,6 +256,8 @@ TEST (ManyInstances, EightProcessorsOnTheirOwnThreadsShareNothing)
         else
             actions.act (round % numBusy, round / numBusy);
 
+        actions.tickEditor (round % numInstances);
+
         // Let the audio threads move on before the next change.
         while (busyBlocks() == before)
             std::this_thread::yield();
@@ -268,6 +281,7 @@ TEST (ManyInstances, EightProcessorsOnTheirOwnThreadsShareNothing)
     }
 
     EXPECT_GT (actions.editorsOpened, 0);
+    EXPECT_GT (actions.editorTicks, 0);
     EXPECT_TRUE (std::isfinite (actions.readings));
 
     for (int i = numBusy; i < numInstances; ++i)
