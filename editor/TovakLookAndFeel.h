@@ -60,9 +60,12 @@ public:
     /** A closed rectangle path with every corner cut by cut at 45 degrees. */
     static juce::Path makeChamferedRectPath (juce::Rectangle<float> area, float cut);
 
-    /** 0..1, the processor's input level; the editor's timer writes it every
-        tick and the slider and knob glows follow it. */
+    /** 0..1, the processor's input level; the editor's timer writes it when
+        it moved enough to change the slider and knob glows that follow it. */
     float inputLevel = 0.0f;
+
+    /** The knobs' glow rings show above this input level. */
+    static constexpr float glowThreshold = 0.03f;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TovakLookAndFeel)

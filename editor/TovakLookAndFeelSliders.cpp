@@ -186,7 +186,7 @@ void TovakLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int wi
         g.fillEllipse (square (left - 0.75f * (float) n, top + 0.05f * (float) n, d + 1.5f * (float) n));
     }
 
-    if (inputLevel > 0.03f)
+    if (inputLevel > glowThreshold)
     {
         for (int n = 5; n >= 1; --n)
         {
