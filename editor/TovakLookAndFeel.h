@@ -1,6 +1,10 @@
 #pragma once
 
+#include "CachedPaintLayer.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <map>
 
 /** The look-and-feel's own colours; close to, but kept apart from, Palette. */
 struct LafPalette
@@ -68,5 +72,13 @@ public:
     static constexpr float glowThreshold = 0.03f;
 
 private:
+    /** The parts of a rotary knob that depend only on its geometry. */
+    struct KnobLayers
+    {
+        CachedPaintLayer shadow, body, top;
+    };
+
+    std::map<const juce::Slider*, KnobLayers> knobLayers;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TovakLookAndFeel)
 };
