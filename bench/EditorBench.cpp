@@ -18,8 +18,6 @@
 #include <chrono>
 #include <functional>
 #include <vector>
-#include <map>
-#include <typeinfo>
 
 namespace
 {
@@ -276,34 +274,3 @@ BENCHMARK (editorTickAndPaintDirty)->ArgNames ({ "mode", "width", "height", "dna
 BENCHMARK (editorTickAndPaintRefreshed)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (300);
 BENCHMARK (editorTickOnly)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (300);
 BENCHMARK (editorBackgroundOnly)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (300);
-namespace {
-void diagChildren (benchmark::State& state)
-{
-    juce::ScopedJuceInitialiser_GUI juce;
-    EditorRig rig (TovakAudioProcessor::hybrid, 1380, 900);
-    if (state.range (0)) rig.editor->setAdvancedPanelVisible (true);
-    for (int i = 0; i < 30; ++i) { rig.playOneTick(); rig.tickAndPaintDirty(); }
-    std::map<std::string, std::vector<double>> t;
-    for (auto _ : state)
-    {
-        rig.playOneTick(); rig.tickAndPaintDirty();
-        {
-            juce::Graphics g (rig.canvas);
-            auto c0 = threadMilliseconds(); rig.editor->paint (g); t["_editorPaint"].push_back (threadMilliseconds() - c0);
-        }
-        int idx = 0;
-        for (auto* child : rig.editor->getChildren())
-        {
-            ++idx;
-            if (! child->isVisible()) continue;
-            juce::Graphics g (rig.canvas);
-            g.setOrigin (child->getPosition());
-            auto c0 = threadMilliseconds(); child->paintEntireComponent (g, false);
-            auto name = std::string (typeid (*child).name()) + "#" + std::to_string (idx) + " " + child->getBounds().toString().toStdString();
-            t[name].push_back (threadMilliseconds() - c0);
-        }
-    }
-    for (auto& [k, v] : t) { std::sort (v.begin(), v.end()); printf ("%8.3f  %s\n", v[v.size()/2], k.c_str()); }
-}
-}
-BENCHMARK (diagChildren)->Arg (0)->Arg (1)->Iterations (60);
