@@ -38,6 +38,10 @@ build() {
 #               the libFuzzer targets, which share the build.
 #   build-tsan  ThreadSanitizer: the concurrency test.
 # VELMORA_FUZZ_SECONDS (default 60) bounds each fuzz target's run.
+# VELMORA_FUZZ_INPUT_SECONDS (default 2) bounds each input: a slower one fails
+# the run like a crash. Honest inputs take at most 0.1 s in the sanitized
+# build (the first one, which also builds the processor); inputs that once
+# stalled the reader took over 10 s.
 # VELMORA_SKIP_SANITIZERS=1 runs the normal suite only.
 clang_build() {
     local dir=$1; shift
@@ -71,9 +75,11 @@ tsan_tests() {
 
 # Runs both fuzz targets at once for a bounded time. The corpus starts from
 # seeds the processor writes and every input kept in tests/data/fuzz; a
-# failing input lands in build-asan/fuzz/artifacts.
+# failing input (crash-*, or timeout-* for one over the per-input bound) lands
+# in build-asan/fuzz/artifacts.
 fuzz_targets() {
     local seconds=${VELMORA_FUZZ_SECONDS:-60}
+    local input_seconds=${VELMORA_FUZZ_INPUT_SECONDS:-2}
     local work=build-asan/fuzz
     rm -rf "$work/seeds" && mkdir -p "$work/artifacts"
     build-asan/tests/fuzz/velmora_fuzz_seeds "$work/seeds"
@@ -82,7 +88,7 @@ fuzz_targets() {
     for target in state cabinet; do
         mkdir -p "$work/corpus/$target" "tests/data/fuzz/$target"
         ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-            "build-asan/tests/fuzz/velmora_fuzz_$target" -max_total_time="$seconds" -timeout=20 \
+            "build-asan/tests/fuzz/velmora_fuzz_$target" -max_total_time="$seconds" -timeout="$input_seconds" \
             -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/artifacts/$target-" \
             "$work/corpus/$target" "$work/seeds/$target" "tests/data/fuzz/$target" \
             > "$work/$target.log" 2>&1 &

@@ -6,6 +6,7 @@
 // To time another part of the editor, add a case that builds an EditorRig,
 // sets it up as it needs and passes a lambda to timeEditorSteps.
 #include "BassRecordings.h"
+#include "ThreadClock.h"
 #include "TovakAudioProcessor.h"
 #include "TovakAudioProcessorEditor.h"
 #include "../tests/editor/VirtualDisplay.h"
@@ -23,6 +24,23 @@ namespace
 constexpr double sampleRate = 44100.0;
 constexpr int blockSize = 512;
 
+/** Collects what the editor and its children ask to repaint, as the window
+    would collect it for its next frame. Installed on the top-level editor,
+    whose own painting never goes through a cached image, so it changes
+    nothing that is drawn. */
+struct RepaintRecorder : juce::CachedComponentImage
+{
+    explicit RepaintRecorder (juce::Component& c) : component (c) {}
+
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override { dirty.add (component.getLocalBounds()); return true; }
+    bool invalidate (const juce::Rectangle<int>& area) override { dirty.add (area.getIntersection (component.getLocalBounds())); return true; }
+    void releaseResources() override {}
+
+    juce::Component& component;
+    juce::RectangleList<int> dirty;
+};
+
 /** A processor playing the bass line in a mode, and its editor shown at a size. */
 struct EditorRig
 {
@@ -38,6 +56,8 @@ struct EditorRig
         editor->setSize (width, height);
         editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
         editor->setVisible (true);
+        recorder = new RepaintRecorder (*editor);
+        editor->setCachedComponentImage (recorder);
         canvas = juce::Image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
     }
 
@@ -82,6 +102,25 @@ struct EditorRig
         editor->paintEntireComponent (g, true);
     }
 
+    /** The tick, then a paint clipped to the region the tick asked to
+        repaint (what the window paints in its next frame). */
+    void tickAndPaintDirty()
+    {
+        recorder->dirty.clear();
+        editor->timerCallback();
+        lastDirtyArea = 0.0;
+
+        if (recorder->dirty.isEmpty())
+            return;
+
+        for (auto& r : recorder->dirty)
+            lastDirtyArea += (double) r.getWidth() * r.getHeight();
+
+        juce::Graphics g (canvas);
+        g.reduceClipRegion (recorder->dirty);
+        editor->paintEntireComponent (g, true);
+    }
+
     void tickAndPaint()
     {
         editor->timerCallback();
@@ -92,6 +131,8 @@ struct EditorRig
     TovakAudioProcessor processor;
     std::unique_ptr<TovakAudioProcessorEditor> editor;
     juce::Image canvas;
+    RepaintRecorder* recorder = nullptr;   // owned by the editor
+    double lastDirtyArea = 0.0;
     juce::AudioBuffer<float> buffer { 2, blockSize };
     juce::MidiBuffer midi;
     int position = 0;
@@ -150,6 +191,57 @@ void editorTickAndPaintRefreshed (benchmark::State& state)
     timeEditorSteps (state, rig, [&rig] { rig.tickAndPaintRefreshed(); });
 }
 
+/** The tick and a paint of the region it asked to repaint, in CPU time of
+    the thread. Arguments: mode, width, height, DNA Lab open (0/1). Counters:
+    median and worst ms, wall-clock median, and the mean share of the window
+    repainted per tick in percent. */
+void editorTickAndPaintDirty (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    EditorRig rig ((int) state.range (0), (int) state.range (1), (int) state.range (2));
+
+    if (! rig.editor->isShowing())
+    {
+        state.SkipWithError ("the editor needs a display (run under xvfb-run)");
+        return;
+    }
+
+    if (state.range (3) != 0)
+        rig.editor->setAdvancedPanelVisible (true);
+
+    for (int i = 0; i < 30; ++i)
+    {
+        rig.playOneTick();
+        rig.tickAndPaintDirty();
+    }
+
+    std::vector<double> cpu, wall;
+    double dirtyShare = 0.0;
+
+    for (auto _ : state)
+    {
+        rig.playOneTick();
+        const auto start = std::chrono::steady_clock::now();
+        const auto cpuStart = threadMilliseconds();
+        rig.tickAndPaintDirty();
+        cpu.push_back (threadMilliseconds() - cpuStart);
+        const auto elapsed = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+        wall.push_back (elapsed * 1000.0);
+        state.SetIterationTime (elapsed);
+        dirtyShare += rig.lastDirtyArea / ((double) rig.editor->getWidth() * rig.editor->getHeight());
+    }
+
+    if (cpu.empty())
+        return;
+
+    std::sort (cpu.begin(), cpu.end());
+    std::sort (wall.begin(), wall.end());
+    state.counters["median_ms"] = cpu[cpu.size() / 2];
+    state.counters["worst_ms"] = cpu.back();
+    state.counters["wall_median_ms"] = wall[wall.size() / 2];
+    state.counters["dirty_pct"] = 100.0 * dirtyShare / (double) cpu.size();
+}
+
 /** The tick alone, without painting. */
 void editorTickOnly (benchmark::State& state)
 {
@@ -173,6 +265,12 @@ void editorBackgroundOnly (benchmark::State& state)
 BENCHMARK (editorTickAndPaint)->Args ({ TovakAudioProcessor::hybrid, 1380, 900 })
                               ->Args ({ TovakAudioProcessor::hybrid, 1800, 1180 })
                               ->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (300);
+BENCHMARK (editorTickAndPaintDirty)->ArgNames ({ "mode", "width", "height", "dnaLab" })
+                                   ->Args ({ TovakAudioProcessor::hybrid, 1380, 900, 0 })
+                                   ->Args ({ TovakAudioProcessor::hybrid, 1060, 720, 0 })
+                                   ->Args ({ TovakAudioProcessor::hybrid, 1800, 1180, 0 })
+                                   ->Args ({ TovakAudioProcessor::hybrid, 1380, 900, 1 })
+                                   ->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (300);
 BENCHMARK (editorTickAndPaintRefreshed)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (300);
 BENCHMARK (editorTickOnly)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (300);
 BENCHMARK (editorBackgroundOnly)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (300);

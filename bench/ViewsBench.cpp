@@ -10,6 +10,7 @@
 // on every sixth tick, so the figure is that paint's cost, an upper bound.
 #include "BassRecordings.h"
 #include "BassVisionComponent.h"
+#include "ThreadClock.h"
 #include "TovakAudioProcessor.h"
 #include "VaskifyCoreComponent.h"
 
@@ -19,7 +20,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <vector>
 
 namespace
@@ -55,14 +55,6 @@ struct Player
 
     int position = 0;
 };
-
-/** CPU time of the calling thread in ms. */
-double threadMilliseconds()
-{
-    timespec t {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
-    return (double) t.tv_sec * 1000.0 + (double) t.tv_nsec / 1.0e6;
-}
 
 double median (std::vector<double>& values)
 {

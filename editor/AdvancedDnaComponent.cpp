@@ -373,8 +373,6 @@ void AdvancedDnaComponent::refreshModuleStates()
         mixKnobs[i].setEnabled (on);
         mixKnobs[i].setAlpha (on ? 1.0f : 0.46f);
     }
-
-    repaint();
 }
 
 void AdvancedDnaComponent::refreshLanguage()
@@ -578,6 +576,14 @@ void AdvancedDnaComponent::layOutEqBands (int pad)
 
 //==============================================================================
 void AdvancedDnaComponent::paint (juce::Graphics& g)
+{
+    // The cards change only with the size and the language.
+    const auto key = modulesCardBounds.toString() + expertCardBounds.toString() + eqCardBounds.toString()
+                   + "|" + juce::String (metrics.scale) + "|" + juce::String (UiLanguage);
+    cardsLayer.draw (g, getLocalBounds().toFloat(), juce::Image::RGB, key, [this] (juce::Graphics& ig) { paintCards (ig); });
+}
+
+void AdvancedDnaComponent::paintCards (juce::Graphics& g)
 {
     g.fillAll (Palette::background);
 

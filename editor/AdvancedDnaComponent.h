@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CachedPaintLayer.h"
 #include "UiMetrics.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -46,7 +47,7 @@ public:
 
     /** Restyles the module buttons and MIX knobs from the module switches and
         renews the DNA tooltip; the editor calls it every tick while the
-        panel is shown. */
+        panel is shown. Only controls whose style changed are repainted. */
     void refreshModuleStates();
 
     /** Refills captions, button texts and combo items in the current
@@ -83,6 +84,7 @@ private:
     void layOutModules (int pad);
     void layOutExpertControls (int pad);
     void layOutEqBands (int pad);
+    void paintCards (juce::Graphics& g);
 
     using ComboBoxAttachment = juce::AudioProcessorValueTreeState::ComboBoxAttachment;
     using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
@@ -119,6 +121,7 @@ private:
 
     juce::Rectangle<float> modulesCardBounds, expertCardBounds, eqCardBounds;
     UiMetrics metrics = UiMetrics::forScale (1.0f);
+    CachedPaintLayer cardsLayer;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AdvancedDnaComponent)
 };

@@ -144,8 +144,13 @@ void ChromaticTunerComponent::syncFromState()
         repaint();
     }
 
-    if (powerButton.getToggleState())
+    if (powerButton.getToggleState() && (! paintedOnce || currentReading() != paintedReading))
         repaint();
+}
+
+TunerReading ChromaticTunerComponent::currentReading() const
+{
+    return readTuner (isDisplayOn(), isInputActive (audioProcessor), audioProcessor.detectedPitchHz.load());
 }
 
 int ChromaticTunerComponent::powerButtonSide (float scale)
@@ -165,9 +170,15 @@ void ChromaticTunerComponent::paint (juce::Graphics& g)
     const auto metrics = UiMetrics::forComponent (*this);
     const auto s = metrics.scale;
     const auto on = isDisplayOn();
-    const auto reading = readTuner (on, isInputActive (audioProcessor), audioProcessor.detectedPitchHz.load());
+    const auto reading = currentReading();
 
-    drawPanelCard (g, getLocalBounds().toFloat(), metrics, on ? Palette::accent : Palette::dimText, on, 0.25f);
+    if (g.getClipBounds().contains (getLocalBounds()))
+    {
+        paintedReading = reading;
+        paintedOnce = true;
+    }
+
+    drawCachedPanelCard (cardLayer, g, getLocalBounds().toFloat(), metrics, on ? Palette::accent : Palette::dimText, on, 0.25f);
 
     const auto layout = layoutTuner ((float) getWidth(), (float) getHeight(), s);
     const auto readingColour = reading.inTune ? Palette::accent : Palette::hot;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CachedPaintLayer.h"
+
 #include "TunerPowerButton.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -16,6 +18,14 @@ struct TunerReading
     bool valid = false;         // a pitch above 20 Hz
     float cents = 0.0f;         // -50..+50 from the nearest note (A = 440 Hz), 0 when not valid
     bool inTune = false;        // valid and within 5 cents
+
+    bool operator== (const TunerReading& other) const noexcept
+    {
+        return displayOn == other.displayOn && signal == other.signal && frequencyHz == other.frequencyHz
+            && valid == other.valid && cents == other.cents && inTune == other.inTune;
+    }
+
+    bool operator!= (const TunerReading& other) const noexcept { return ! (*this == other); }
 };
 
 /** The reading of a pitch in Hz, given whether the display is on and whether
@@ -59,7 +69,8 @@ public:
     explicit ChromaticTunerComponent (TovakAudioProcessor& processor);
 
     /** Follows "uiTunerDisplayEnabled" when something else changed it (a
-        preset, a restored project) and repaints while the display is on. */
+        preset, a restored project) and, while the display is on, repaints
+        when the reading differs from the one on screen. */
     void syncFromState();
 
     void paint (juce::Graphics& g) override;
@@ -70,10 +81,14 @@ public:
 
 private:
     bool isDisplayOn() const { return powerButton.getToggleState(); }
+    TunerReading currentReading() const;
     void powerButtonClicked();
 
     TovakAudioProcessor& audioProcessor;
     TunerPowerButton powerButton;
+    TunerReading paintedReading;
+    bool paintedOnce = false;
 
+    CachedPaintLayer cardLayer;
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChromaticTunerComponent)
 };

@@ -129,8 +129,6 @@ void CognitiveSnapshotComponent::refreshSlots()
 
     if (! captureArmed)
         captureButton.setButtonText (snapshotCaptureButtonText (false, selectedSlot));
-
-    repaint();
 }
 
 void CognitiveSnapshotComponent::refreshLanguage()
@@ -138,6 +136,7 @@ void CognitiveSnapshotComponent::refreshLanguage()
     captureButton.setButtonText (snapshotCaptureButtonText (captureArmed, selectedSlot));
     advancedButton.setButtonText (pickLanguageText ("ADVANCED", "AVANÇADO"));
     refreshSlots();
+    repaint();
 }
 
 void CognitiveSnapshotComponent::slotClicked (int slot)
@@ -243,8 +242,6 @@ void CognitiveSnapshotComponent::paint (juce::Graphics& g)
     const auto metrics = UiMetrics::forComponent (*this);
     const auto bounds = getLocalBounds().toFloat();
 
-    drawPanelCard (g, bounds, metrics, Palette::hot, true, 0.28f);
-    drawSectionTitle (g, bounds,
-                      pickLanguageText ("COGNITIVE SNAPSHOTS / QUICK RECALL", "SNAPSHOTS COGNITIVOS / RECUPERAÇÃO RÁPIDA"),
-                      metrics, Palette::hot);
+    drawCachedTitledPanelCard (cardLayer, g, bounds, metrics, Palette::hot, true, 0.28f,
+                               pickLanguageText ("COGNITIVE SNAPSHOTS / QUICK RECALL", "SNAPSHOTS COGNITIVOS / RECUPERAÇÃO RÁPIDA"));
 }

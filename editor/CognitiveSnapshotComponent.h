@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CachedPaintLayer.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
@@ -63,5 +65,6 @@ private:
     int armedSlot = -1;     // the slot a capture is armed for; -1 while not armed
     bool captureArmed = false;
 
+    CachedPaintLayer cardLayer;
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CognitiveSnapshotComponent)
 };

@@ -52,6 +52,45 @@ juce::Path makeChamferedPanelPath (juce::Rectangle<float> area, float cut)
     return path;
 }
 
+namespace
+{
+void drawCachedCard (CachedPaintLayer& layer, juce::Graphics& g, juce::Rectangle<float> area, const UiMetrics& m,
+                     juce::Colour accent, bool highlighted, float grain, const juce::String* title)
+{
+    area = sanitiseBounds (area);
+
+    if (area.isEmpty())
+        return;
+
+    // The outline's stroke and the accent line reach a little beyond the
+    // card, the drop shadow 3.2 pixels (scaled) below it.
+    const auto margin = 2.0f * m.scale + 2.0f;
+    const auto covered = area.expanded (margin).withBottom (area.getBottom() + 3.2f * m.scale + margin);
+    const auto key = area.toString() + "|" + juce::String (m.scale) + "|" + accent.toString() + "|" + juce::String ((int) highlighted)
+                   + "|" + juce::String (grain) + (title != nullptr ? "|title|" + *title : juce::String());
+
+    layer.draw (g, covered, juce::Image::ARGB, key, [&] (juce::Graphics& ig)
+    {
+        drawPanelCard (ig, area, m, accent, highlighted, grain);
+
+        if (title != nullptr)
+            drawSectionTitle (ig, area, *title, m, accent);
+    });
+}
+} // namespace
+
+void drawCachedPanelCard (CachedPaintLayer& layer, juce::Graphics& g, juce::Rectangle<float> area, const UiMetrics& m,
+                          juce::Colour accent, bool highlighted, float grain)
+{
+    drawCachedCard (layer, g, area, m, accent, highlighted, grain, nullptr);
+}
+
+void drawCachedTitledPanelCard (CachedPaintLayer& layer, juce::Graphics& g, juce::Rectangle<float> area, const UiMetrics& m,
+                                juce::Colour accent, bool highlighted, float grain, const juce::String& title)
+{
+    drawCachedCard (layer, g, area, m, accent, highlighted, grain, &title);
+}
+
 void drawPanelCard (juce::Graphics& g, juce::Rectangle<float> area, const UiMetrics& m,
                     juce::Colour accent, bool highlighted, float grain)
 {

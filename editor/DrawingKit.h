@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CachedPaintLayer.h"
 #include "Palette.h"
 #include "UiMetrics.h"
 
@@ -27,6 +28,15 @@ void drawPanelCard (juce::Graphics& g, juce::Rectangle<float> area, const UiMetr
 /** The header band along the top of a panel with its marker dot, title and rule. */
 void drawSectionTitle (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& title,
                        const UiMetrics& metrics, juce::Colour accent);
+
+/** drawPanelCard kept in the layer's image: painted again only when one of
+    its inputs changes, else the image is drawn back. */
+void drawCachedPanelCard (CachedPaintLayer& layer, juce::Graphics& g, juce::Rectangle<float> area, const UiMetrics& metrics,
+                          juce::Colour accent, bool highlighted, float grain);
+
+/** drawPanelCard and drawSectionTitle kept in the layer's image, as drawCachedPanelCard. */
+void drawCachedTitledPanelCard (CachedPaintLayer& layer, juce::Graphics& g, juce::Rectangle<float> area, const UiMetrics& metrics,
+                                juce::Colour accent, bool highlighted, float grain, const juce::String& title);
 
 /** An inset shadow inside a rounded rectangle, darkest along its top edge; spread 0..12 pixels. */
 void drawSoftShadow (juce::Graphics& g, juce::Rectangle<float> area, float cornerRadius, float spread, juce::Colour colour);

@@ -95,10 +95,15 @@ void EngineSelectorComponent::refresh()
         button.setColour (juce::TextButton::textColourOffId, selected ? active : Palette::dimText);
         button.setToggleState (selected, juce::dontSendNotification);
         button.setEnabled (true);
-        button.repaint();
     }
 
-    repaint();
+    // The buttons repaint themselves when their colours or state change; the
+    // panel's own title and accent change only with the engine.
+    if (index != paintedIndex)
+    {
+        paintedIndex = index;
+        repaint();
+    }
 }
 
 void EngineSelectorComponent::refreshLanguage()
@@ -109,6 +114,7 @@ void EngineSelectorComponent::refreshLanguage()
     for (int k = 0; k < numEngines; ++k)
         engineButtons[(size_t) k].setButtonText (engineNames[k]);
 
+    paintedIndex = -1;
     refresh();
 }
 
@@ -144,7 +150,7 @@ void EngineSelectorComponent::paint (juce::Graphics& g)
     const auto index = readEngineIndex();
     const auto accent = index == zanderEngine ? Palette::hot : Palette::accent;
 
-    drawPanelCard (g, { 0.0f, 0.0f, w, h }, m, accent, true, 0.22f);
+    drawCachedPanelCard (cardLayer, g, { 0.0f, 0.0f, w, h }, m, accent, true, 0.22f);
 
     const juce::Rectangle<float> titleArea (10.0f * s, 3.0f * s, std::max (0.0f, w - 20.0f * s),
                                             std::min (std::max (0.0f, h - 6.0f * s), 12.0f * s));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CachedPaintLayer.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -49,6 +51,8 @@ private:
     juce::ComboBox engineBox;
     std::array<juce::TextButton, numEngines> engineButtons;
     std::unique_ptr<juce::ComboBoxParameterAttachment> engineAttachment;
+    int paintedIndex = -1;   // the engine the panel's title and accent were last repainted for
 
+    CachedPaintLayer cardLayer;
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EngineSelectorComponent)
 };

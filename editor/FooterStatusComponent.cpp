@@ -89,6 +89,23 @@ juce::String FooterStatusComponent::statusHelpText()
 }
 
 //==============================================================================
+void FooterStatusComponent::refresh()
+{
+    if (! paintedWhole)
+    {
+        repaint();
+        return;
+    }
+
+    const auto levelDb = audioProcessor.inputLevelDb.load();
+
+    if (vuFraction (levelDb) != vuFraction (paintedMeterLevelDb) || levelReadoutText (levelDb) != levelReadoutText (paintedMeterLevelDb))
+        repaint (meterBounds);
+
+    if (statusText (audioProcessor.getSampleRate(), levelDb) != paintedStatus)
+        repaint (statusBounds);
+}
+
 void FooterStatusComponent::paint (juce::Graphics& g)
 {
     const auto m = UiMetrics::forComponent (*this);
@@ -99,7 +116,7 @@ void FooterStatusComponent::paint (juce::Graphics& g)
     const auto levelDb = audioProcessor.inputLevelDb.load();
     const auto active = isInputLevelActive (levelDb);
 
-    drawPanelCard (g, { 0.0f, 0.0f, w, h }, m, Palette::accent, false, 0.2f);
+    drawCachedPanelCard (cardLayer, g, { 0.0f, 0.0f, w, h }, m, Palette::accent, false, 0.2f);
 
     juce::Rectangle<float> content (16.0f * s, 5.0f * s, std::max (w - 32.0f * s, 0.0f), std::max (h - 10.0f * s, 0.0f));
     content.removeFromRight (std::max (36.0f * s, 30.0f));
@@ -108,7 +125,23 @@ void FooterStatusComponent::paint (juce::Graphics& g)
     g.setFont (fontcompat::makeBoldFont (9.0f * s));
     g.drawText ("VELMORA", content.removeFromLeft (105.0f * s), juce::Justification::centredLeft, true);
 
-    paintVuMeter (g, content.removeFromLeft (205.0f * s).reduced (4.0f * s, 2.0f * s), s, levelDb);
+    const auto meterArea = content.removeFromLeft (205.0f * s).reduced (4.0f * s, 2.0f * s);
+    paintVuMeter (g, meterArea, s, levelDb);
+
+    // The fan's glow, the needle's shadow and the scale labels reach beyond
+    // the meter's area: the strip's full height, and some pixels aside.
+    meterBounds = meterArea.getSmallestIntegerContainer().expanded (juce::roundToInt (12.0f * s) + 4, 0)
+                      .withTop (0).withBottom (getHeight());
+    statusBounds = content.getSmallestIntegerContainer().expanded (juce::roundToInt (7.0f * s) + 2);
+    const auto clip = g.getClipBounds();
+
+    if (clip.contains (meterBounds.getIntersection (getLocalBounds())))
+        paintedMeterLevelDb = levelDb;
+
+    if (clip.contains (statusBounds.getIntersection (getLocalBounds())))
+        paintedStatus = statusText (audioProcessor.getSampleRate(), levelDb);
+
+    paintedWhole = paintedWhole || clip.contains (getLocalBounds());
 
     const auto lampStrip = content.removeFromRight (15.0f * s);
     const auto lampColour = active ? Palette::accent : Palette::dimText;

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "CachedPaintLayer.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class TovakAudioProcessor;
 
 /** The strip along the bottom of the editor: the product mark, an
     analog-style VU meter of the input level and a status line with the sample
-    rate and whether bass signal arrives. The editor repaints it every tick;
+    rate and whether bass signal arrives. The editor refreshes it every tick;
     every paint reads the processor anew. */
 class FooterStatusComponent : public juce::Component,
                               public juce::SettableTooltipClient
@@ -16,6 +18,11 @@ public:
     ~FooterStatusComponent() override;
 
     void paint (juce::Graphics& g) override;
+
+    /** Repaints the meter when its needle or readout moved since it was last
+        painted, and the lamp and status line when they changed. Called by the
+        editor on every tick. */
+    void refresh();
 
     /** The needle position 0..1 of a level: -60 dBFS reads 0, +3 dBFS reads 1. */
     static float vuFraction (float levelDb);
@@ -41,5 +48,13 @@ private:
 
     TovakAudioProcessor& audioProcessor;
 
+    // Where the last paint put the meter and the lamp with the status line,
+    // and what the screen shows there.
+    juce::Rectangle<int> meterBounds, statusBounds;
+    float paintedMeterLevelDb = 0.0f;
+    juce::String paintedStatus;
+    bool paintedWhole = false;
+
+    CachedPaintLayer cardLayer;
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FooterStatusComponent)
 };

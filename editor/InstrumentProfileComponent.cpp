@@ -123,6 +123,30 @@ InstrumentProfileComponent::Readings InstrumentProfileComponent::readProcessor()
     return r;
 }
 
+void InstrumentProfileComponent::refresh()
+{
+    const auto learned = audioProcessor.profileReady.load();
+
+    if (! paintedWhole || learned != paintedLearned)
+    {
+        repaint();
+        return;
+    }
+
+    const auto readings = readProcessor();
+    const auto rowChanged = [&] (int row)
+    {
+        const auto& shown = paintedReadings[(size_t) row];
+        return rowValueText (row, readings) != rowValueText (row, shown)
+            || (row < numRows - 1 && rowBarFraction (row, readings) != rowBarFraction (row, shown))
+            || (row == numRows - 1 && isInputLevelActive (readings.inputLevelDb) != isInputLevelActive (shown.inputLevelDb));
+    };
+
+    for (int i = 0; i < numRows; ++i)
+        if (rowChanged (i))
+            repaint (rowBounds[(size_t) i].expanded (1));
+}
+
 void InstrumentProfileComponent::paint (juce::Graphics& g)
 {
     const auto m = UiMetrics::forComponent (*this);
@@ -131,8 +155,7 @@ void InstrumentProfileComponent::paint (juce::Graphics& g)
     const juce::Rectangle<float> bounds (0.0f, 0.0f, w, h);
     const auto learned = audioProcessor.profileReady.load();
 
-    drawPanelCard (g, bounds, m, Palette::accent, learned, 0.38f);
-    drawSectionTitle (g, bounds, titleText (learned), m, Palette::accent);
+    drawCachedTitledPanelCard (cardLayer, g, bounds, m, Palette::accent, learned, 0.38f, titleText (learned));
 
     const auto x0 = 15.0f * s;
     const auto cw = std::max (w - 30.0f * s, 0.0f);
@@ -145,11 +168,20 @@ void InstrumentProfileComponent::paint (juce::Graphics& g)
     const auto readings = readProcessor();
     const auto active = isInputLevelActive (readings.inputLevelDb);
 
+    if (g.getClipBounds().contains (getLocalBounds()))
+    {
+        paintedLearned = learned;
+        paintedWhole = true;
+    }
+
     for (int i = 0; i < numRows; ++i)
     {
         const auto row = content.removeFromTop (std::min (rowHeight, content.getHeight()));
         auto& stored = rowBounds[(size_t) i];
         stored = row.toNearestInt();
+
+        if (g.clipRegionIntersects (stored.expanded (1)))
+            paintedReadings[(size_t) i] = readings;
 
         g.setColour (Palette::dimText);
         g.setFont (fontcompat::makeBoldFont (8.2f * s));

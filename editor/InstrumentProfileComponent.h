@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CachedPaintLayer.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
@@ -9,7 +11,7 @@ class TovakAudioProcessor;
 /** The telemetry panel: five live readouts of the input (level, dynamic
     range, noise floor, tracking stability, detected note), four with a small
     bar, and a title and card that show whether a learned profile exists. The
-    editor repaints it on every tick and lays its LEARN button over the free
+    editor refreshes it on every tick and lays its LEARN button over the free
     strip at the bottom. Each row has its own help text. */
 class InstrumentProfileComponent : public juce::Component,
                                    public juce::TooltipClient
@@ -31,6 +33,11 @@ public:
     ~InstrumentProfileComponent() override;
 
     void paint (juce::Graphics& g) override;
+
+    /** Reads the processor and repaints the rows whose text or bar changed
+        since the last paint, or the whole panel when the learned profile
+        came or went. Called by the editor on every tick. */
+    void refresh();
 
     /** The help text of the row under the mouse, else the panel's; in the current language. */
     juce::String getTooltip() override;
@@ -62,6 +69,12 @@ private:
 
     TovakAudioProcessor& audioProcessor;
     std::array<juce::Rectangle<int>, numRows> rowBounds {};
+    // What the screen shows: the readings each row was last painted with,
+    // and the learned state of the last paint of the whole panel.
+    std::array<Readings, numRows> paintedReadings {};
+    bool paintedLearned = false;
+    bool paintedWhole = false;
 
+    CachedPaintLayer cardLayer;
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InstrumentProfileComponent)
 };

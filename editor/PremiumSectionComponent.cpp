@@ -13,6 +13,5 @@ void PremiumSectionComponent::paint (juce::Graphics& g)
     const auto m = UiMetrics::forComponent (*this);
     const auto bounds = getLocalBounds().toFloat();
 
-    drawPanelCard (g, bounds, m, accent, false, 0.34f);
-    drawSectionTitle (g, bounds, title, m, accent);
+    drawCachedTitledPanelCard (cardLayer, g, bounds, m, accent, false, 0.34f, title);
 }

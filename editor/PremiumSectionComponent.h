@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CachedPaintLayer.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** A titled frame: a card with a header band, laid by the editor under the
@@ -17,5 +19,6 @@ public:
 private:
     juce::Colour accent;
 
+    CachedPaintLayer cardLayer;
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PremiumSectionComponent)
 };

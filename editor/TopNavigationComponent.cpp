@@ -54,7 +54,7 @@ void TopNavigationComponent::paint (juce::Graphics& g)
     const auto s = m.scale;
     const auto w = (float) getWidth(), h = (float) getHeight();
 
-    drawPanelCard (g, { 0.0f, 0.0f, w, h }, m, Palette::accent, false, 0.35f);
+    drawCachedPanelCard (cardLayer, g, { 0.0f, 0.0f, w, h }, m, Palette::accent, false, 0.35f);
 
     const auto x0 = 18.0f * s, top = 10.0f * s;
     const auto cw = std::max (w - 36.0f * s, 0.0f);

@@ -66,6 +66,7 @@ TovakAudioProcessorEditor::TovakAudioProcessorEditor (TovakAudioProcessor& p)
 
     setLookAndFeel (&editorLookAndFeel);
     setWantsKeyboardFocus (true);
+    setOpaque (true);
 
     setSize (1380, 900);
     setResizable (true, true);
@@ -210,7 +211,8 @@ void TovakAudioProcessorEditor::renderBackgroundImage()
     if (W <= 0 || H <= 0)
         return;
 
-    backgroundImage = juce::Image (juce::Image::ARGB, W, H, true);
+    // Opaque: drawing it back is a copy, not a blend.
+    backgroundImage = juce::Image (juce::Image::RGB, W, H, true);
     juce::Graphics g (backgroundImage);
 
     juce::ColourGradient gradient (juce::Colour (0xff151b22), 0.0f, 0.0f, Palette::background, (float) W, (float) H, false);
@@ -233,6 +235,23 @@ void TovakAudioProcessorEditor::renderBackgroundImage()
     g.drawRoundedRectangle (inset (8.0f * s), 11.0f * s, 2.0f * s);
 }
 
+void TovakAudioProcessorEditor::refreshKnobGlow()
+{
+    // The glow's alphas and widths move by under one colour level per 0.01
+    // of the level; smaller moves keep the glow the knobs show.
+    constexpr float visibleStep = 0.01f;
+    const auto level = juce::jlimit (0.0f, 1.0f, (audioProcessor.inputLevelDb.load() + 60.0f) / 60.0f);
+    const auto shown = editorLookAndFeel.inputLevel;
+
+    if (std::abs (level - shown) < visibleStep && (level > TovakLookAndFeel::glowThreshold) == (shown > TovakLookAndFeel::glowThreshold))
+        return;
+
+    editorLookAndFeel.inputLevel = level;
+
+    for (auto& knob : macroKnobs)
+        knob.repaint();
+}
+
 void TovakAudioProcessorEditor::timerCallback()
 {
     if (! isShowing())
@@ -248,7 +267,7 @@ void TovakAudioProcessorEditor::timerCallback()
         setTooltipsEnabled (storedTips, false);
 
     updateTooltipOverlay();
-    footer.repaint();
+    footer.refresh();
 
     if (advancedPanelVisible)
     {
@@ -258,14 +277,11 @@ void TovakAudioProcessorEditor::timerCallback()
     {
         bassVision.updateFromProcessor();
         vaskifyCore.tick ((float) dt);
-        instrumentProfile.repaint();
+        instrumentProfile.refresh();
         tuner.syncFromState();
         engineSelector.refresh();
         cognitiveSnapshots.refreshSlots();
-        editorLookAndFeel.inputLevel = juce::jlimit (0.0f, 1.0f, (audioProcessor.inputLevelDb.load() + 60.0f) / 60.0f);
-
-        for (auto& knob : macroKnobs)
-            knob.repaint();
+        refreshKnobGlow();
     }
 
     refreshModeButtons();

@@ -102,6 +102,8 @@ private:
     void refreshModeButtons();
     void refreshLearnButton();
     void refreshTipsButton();
+    /** Repaints the macro knobs when the input level moved their glow. */
+    void refreshKnobGlow();
     void showTipAt (juce::Point<int> localPosition);
     /** Writes a preset and reports a failure. */
     void writePreset (const juce::File& target, const juce::MemoryBlock& state);

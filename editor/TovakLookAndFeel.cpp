@@ -120,9 +120,15 @@ void TovakLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& butt
 //==============================================================================
 namespace
 {
-// Room left for the selected item's text: JUCE keeps the right 30 pixels of a
-// combo box for the arrow, and the label keeps a small border on each side.
-constexpr int comboArrowWidth = 30;
+// The right part of a combo box is its arrow well: JUCE keeps 30 pixels for
+// it; a narrow box (the language box at the editor's smaller sizes) keeps
+// 0.4 of its width, but never less than the 19 pixels the well needs. The
+// label keeps a small border on each side.
+int comboArrowWidth (const juce::ComboBox& box)
+{
+    return juce::jlimit (19, 30, juce::roundToInt (0.4f * (float) box.getWidth()));
+}
+
 const juce::BorderSize<int> comboTextBorder { 1, 4, 1, 2 };
 constexpr float comboMinimumSqueeze = 0.75f;
 constexpr float comboMinimumFontHeight = 9.0f;
@@ -131,7 +137,7 @@ constexpr float comboMinimumFontHeight = 9.0f;
 juce::Font TovakLookAndFeel::getComboBoxFont (juce::ComboBox& box)
 {
     auto font = LookAndFeel_V4::getComboBoxFont (box);
-    const auto room = (float) (box.getWidth() - comboArrowWidth - comboTextBorder.getLeftAndRight());
+    const auto room = (float) (box.getWidth() - comboArrowWidth (box) - comboTextBorder.getLeftAndRight());
 
     auto widest = 0.0f;
     for (int i = 0; i < box.getNumItems(); ++i)
@@ -145,7 +151,8 @@ juce::Font TovakLookAndFeel::getComboBoxFont (juce::ComboBox& box)
 
 void TovakLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
 {
-    LookAndFeel_V4::positionComboBoxText (box, label);
+    label.setBounds (1, 1, std::max (box.getWidth() - comboArrowWidth (box), 0), std::max (box.getHeight() - 2, 0));
+    label.setFont (getComboBoxFont (box));
     label.setBorderSize (comboTextBorder);
     label.setMinimumHorizontalScale (comboMinimumSqueeze);
 }

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "CachedPaintLayer.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <map>
 
 /** The look-and-feel's own colours; close to, but kept apart from, Palette. */
 struct LafPalette
@@ -60,10 +64,21 @@ public:
     /** A closed rectangle path with every corner cut by cut at 45 degrees. */
     static juce::Path makeChamferedRectPath (juce::Rectangle<float> area, float cut);
 
-    /** 0..1, the processor's input level; the editor's timer writes it every
-        tick and the slider and knob glows follow it. */
+    /** 0..1, the processor's input level; the editor's timer writes it when
+        it moved enough to change the slider and knob glows that follow it. */
     float inputLevel = 0.0f;
 
+    /** The knobs' glow rings show above this input level. */
+    static constexpr float glowThreshold = 0.03f;
+
 private:
+    /** The parts of a rotary knob that depend only on its geometry. */
+    struct KnobLayers
+    {
+        CachedPaintLayer shadow, body, top;
+    };
+
+    std::map<const juce::Slider*, KnobLayers> knobLayers;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TovakLookAndFeel)
 };

@@ -179,14 +179,27 @@ void TovakLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int wi
     const auto m = 0.51f * e;
     const auto disc = square (left + 8.5f + 0.245f * e, top + 8.5f + 0.245f * e, m);
 
-    // Soft shadow, then the input-level glow rings.
-    for (int n = 9; n >= 1; --n)
-    {
-        g.setColour (LafPalette::black.withAlpha (0.025f * (float) n));
-        g.fillEllipse (square (left - 0.75f * (float) n, top + 0.05f * (float) n, d + 1.5f * (float) n));
-    }
+    // The shadow, the knob's body and its gleams and scale depend only on the
+    // geometry: they are kept in images, and only the glow, the segments and
+    // the pointer, which follow the level and the value, are drawn anew.
+    if (knobLayers.size() > 256)   // sliders come and go; forget those no longer drawn
+        knobLayers.clear();
 
-    if (inputLevel > 0.03f)
+    auto& layers = knobLayers[&slider];
+    const auto geometry = juce::String (left) + "," + juce::String (top) + "," + juce::String (d) + (large ? "L" : "S")
+                        + "," + juce::String (startAngle) + "," + juce::String (endAngle);
+
+    // Soft shadow, then the input-level glow rings.
+    layers.shadow.draw (g, { left - 8.0f, top - 1.0f, d + 16.0f, d + 16.0f }, juce::Image::ARGB, geometry, [&] (juce::Graphics& lg)
+    {
+        for (int n = 9; n >= 1; --n)
+        {
+            lg.setColour (LafPalette::black.withAlpha (0.025f * (float) n));
+            lg.fillEllipse (square (left - 0.75f * (float) n, top + 0.05f * (float) n, d + 1.5f * (float) n));
+        }
+    });
+
+    if (inputLevel > glowThreshold)
     {
         for (int n = 5; n >= 1; --n)
         {
@@ -218,45 +231,48 @@ void TovakLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int wi
         }
     }
 
-    // Body, metal cap and grip lines.
-    g.setColour (juce::Colour (0xff05070a));
-    g.fillEllipse (square (left - 2.0f, top - 2.0f, d + 4.0f));
-    g.setColour (juce::Colour (0xff3a424b));
-    g.drawEllipse (square (left - 1.0f, top - 1.0f, d + 2.0f), 1.2f);
-
-    juce::ColourGradient body (juce::Colour (0xff68727c), left, top, juce::Colour (0xff080b0f), left + d, top + d, false);
-    body.addColour (0.45, juce::Colour (0xff252c34));
-    g.setGradientFill (body);
-    g.fillEllipse (square (left + 5.0f, top + 5.0f, d - 10.0f));
-
-    juce::ColourGradient capFill (juce::Colour (0xff4b555f), cap.getX(), cap.getY(),
-                                  juce::Colour (0xff06090c), cap.getX() + e, cap.getY() + e, false);
-    capFill.addColour (0.22, juce::Colour (0xff2b333b));
-    capFill.addColour (0.58, juce::Colour (0xff10161c));
-    g.setGradientFill (capFill);
-    g.fillEllipse (cap);
-
-    for (int j = 0; j < 28; ++j)
+    layers.body.draw (g, square (left - 4.0f, top - 4.0f, d + 8.0f), juce::Image::ARGB, geometry, [&] (juce::Graphics& lg)
     {
-        const auto angle = (float) j * juce::MathConstants<float>::twoPi / 28.0f;
-        const auto r = (0.3f + 0.012f * (float) (j % 4)) * e;
-        g.setColour (LafPalette::white.withAlpha (j % 2 == 0 ? 0.018f : 0.008f));
-        g.drawLine (centre.x - r * std::cos (angle), centre.y - r * std::sin (angle),
-                    centre.x + r * std::cos (angle), centre.y + r * std::sin (angle), 0.6f);
-    }
+        // Body, metal cap and grip lines.
+        lg.setColour (juce::Colour (0xff05070a));
+        lg.fillEllipse (square (left - 2.0f, top - 2.0f, d + 4.0f));
+        lg.setColour (juce::Colour (0xff3a424b));
+        lg.drawEllipse (square (left - 1.0f, top - 1.0f, d + 2.0f), 1.2f);
 
-    g.setColour (LafPalette::black.withAlpha ((juce::uint8) 0x94));
-    g.drawEllipse (square (cap.getX() + 3.5f, cap.getY() + 5.5f, e - 7.0f), 3.2f);
-    g.setColour (LafPalette::white.withAlpha ((juce::uint8) 0x26));
-    g.drawEllipse (square (cap.getX() + 1.5f, cap.getY() + 1.5f, e - 3.0f), 1.0f);
+        juce::ColourGradient body (juce::Colour (0xff68727c), left, top, juce::Colour (0xff080b0f), left + d, top + d, false);
+        body.addColour (0.45, juce::Colour (0xff252c34));
+        lg.setGradientFill (body);
+        lg.fillEllipse (square (left + 5.0f, top + 5.0f, d - 10.0f));
 
-    juce::ColourGradient discFill (LafPalette::white.withAlpha ((juce::uint8) 0x24), disc.getX(), disc.getY(),
-                                   LafPalette::black.withAlpha ((juce::uint8) 0x38), disc.getRight(), disc.getBottom(), false);
-    discFill.addColour (0.4, juce::Colour (0xff27313a).withAlpha ((juce::uint8) 0x38));
-    g.setGradientFill (discFill);
-    g.fillEllipse (disc);
-    g.setColour (LafPalette::white.withAlpha ((juce::uint8) 0x1f));
-    g.drawEllipse (disc, 0.9f);
+        juce::ColourGradient capFill (juce::Colour (0xff4b555f), cap.getX(), cap.getY(),
+                                      juce::Colour (0xff06090c), cap.getX() + e, cap.getY() + e, false);
+        capFill.addColour (0.22, juce::Colour (0xff2b333b));
+        capFill.addColour (0.58, juce::Colour (0xff10161c));
+        lg.setGradientFill (capFill);
+        lg.fillEllipse (cap);
+
+        for (int j = 0; j < 28; ++j)
+        {
+            const auto angle = (float) j * juce::MathConstants<float>::twoPi / 28.0f;
+            const auto r = (0.3f + 0.012f * (float) (j % 4)) * e;
+            lg.setColour (LafPalette::white.withAlpha (j % 2 == 0 ? 0.018f : 0.008f));
+            lg.drawLine (centre.x - r * std::cos (angle), centre.y - r * std::sin (angle),
+                        centre.x + r * std::cos (angle), centre.y + r * std::sin (angle), 0.6f);
+        }
+
+        lg.setColour (LafPalette::black.withAlpha ((juce::uint8) 0x94));
+        lg.drawEllipse (square (cap.getX() + 3.5f, cap.getY() + 5.5f, e - 7.0f), 3.2f);
+        lg.setColour (LafPalette::white.withAlpha ((juce::uint8) 0x26));
+        lg.drawEllipse (square (cap.getX() + 1.5f, cap.getY() + 1.5f, e - 3.0f), 1.0f);
+
+        juce::ColourGradient discFill (LafPalette::white.withAlpha ((juce::uint8) 0x24), disc.getX(), disc.getY(),
+                                       LafPalette::black.withAlpha ((juce::uint8) 0x38), disc.getRight(), disc.getBottom(), false);
+        discFill.addColour (0.4, juce::Colour (0xff27313a).withAlpha ((juce::uint8) 0x38));
+        lg.setGradientFill (discFill);
+        lg.fillEllipse (disc);
+        lg.setColour (LafPalette::white.withAlpha ((juce::uint8) 0x1f));
+        lg.drawEllipse (disc, 0.9f);
+    });
 
     // Pointer and hub.
     const auto tip = pointAt (centre, valueAngle, 0.37f * e);
@@ -273,29 +289,34 @@ void TovakLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int wi
     g.setColour (LafPalette::white.withAlpha ((juce::uint8) 0x38));
     g.drawEllipse (centre.x - 2.5f, centre.y - 2.5f, 5.0f, 5.0f, 0.8f);
 
-    juce::Path capGleam;
-    capGleam.addCentredArc (cap.getCentreX(), cap.getCentreY(), 0.46f * e, 0.46f * e, 0.0f, 3.86f, 5.78f, true);
-    g.setColour (LafPalette::white.withAlpha ((juce::uint8) 0x42));
-    g.strokePath (capGleam, juce::PathStrokeType (1.65f));
-
-    juce::Path discGleam;
-    discGleam.addCentredArc (disc.getCentreX(), disc.getCentreY(), 0.43f * m, 0.43f * m, 0.0f, 3.95f, 5.55f, true);
-    g.setColour (LafPalette::white.withAlpha ((juce::uint8) 0x29));
-    g.strokePath (discGleam, juce::PathStrokeType (1.0f));
-
-    if (large)
+    // The gleams and the scale lie over the pointer.
+    const auto reach = large ? 0.66f * d + 16.0f : 0.5f * d + 4.0f;
+    layers.top.draw (g, square (centre.x - reach, centre.y - reach, 2.0f * reach), juce::Image::ARGB, geometry, [&] (juce::Graphics& lg)
     {
-        g.setColour (juce::Colour (0xff9aa9af).withAlpha ((juce::uint8) 0xd1));
-        g.setFont (fontcompat::makeBoldFont (6.2f));
+        juce::Path capGleam;
+        capGleam.addCentredArc (cap.getCentreX(), cap.getCentreY(), 0.46f * e, 0.46f * e, 0.0f, 3.86f, 5.78f, true);
+        lg.setColour (LafPalette::white.withAlpha ((juce::uint8) 0x42));
+        lg.strokePath (capGleam, juce::PathStrokeType (1.65f));
 
-        const std::pair<const char*, float> labels[] { { "0", 0.0f }, { "50", 0.5f }, { "100", 1.0f } };
+        juce::Path discGleam;
+        discGleam.addCentredArc (disc.getCentreX(), disc.getCentreY(), 0.43f * m, 0.43f * m, 0.0f, 3.95f, 5.55f, true);
+        lg.setColour (LafPalette::white.withAlpha ((juce::uint8) 0x29));
+        lg.strokePath (discGleam, juce::PathStrokeType (1.0f));
 
-        for (const auto& [text, f] : labels)
+        if (large)
         {
-            const auto angle = startAngle + f * (endAngle - startAngle);
-            const juce::Rectangle<int> box (juce::roundToInt (centre.x + 0.66f * d * std::sin (angle) - 12.0f),
-                                            juce::roundToInt (centre.y - 0.66f * d * std::cos (angle) - 4.5f), 24, 9);
-            g.drawText (text, box, juce::Justification::centred, false);
+            lg.setColour (juce::Colour (0xff9aa9af).withAlpha ((juce::uint8) 0xd1));
+            lg.setFont (fontcompat::makeBoldFont (6.2f));
+
+            const std::pair<const char*, float> labels[] { { "0", 0.0f }, { "50", 0.5f }, { "100", 1.0f } };
+
+            for (const auto& [text, f] : labels)
+            {
+                const auto angle = startAngle + f * (endAngle - startAngle);
+                const juce::Rectangle<int> box (juce::roundToInt (centre.x + 0.66f * d * std::sin (angle) - 12.0f),
+                                                juce::roundToInt (centre.y - 0.66f * d * std::cos (angle) - 4.5f), 24, 9);
+                lg.drawText (text, box, juce::Justification::centred, false);
+            }
         }
-    }
+    });
 }

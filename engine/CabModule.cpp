@@ -1,9 +1,9 @@
 #include "CabModule.h"
+#include "ImpulseFileStream.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
-#include <cstring>
 #include <filesystem>
 #include <thread>
 #include <vector>
@@ -77,46 +77,6 @@ bool scaleToUsableImpulse (juce::AudioBuffer<float>& impulse)
             for (int i = 0; i < impulse.getNumSamples(); ++i)
                 samples[i] /= peak;
         }
-
-    return true;
-}
-
-/** False when a chunk of a RIFF (WAV) or FORM (AIFF) file claims more bytes
-    than the file has left. JUCE's readers allocate some chunks (an AIFF
-    instrument chunk, for one) at their claimed size before reading them, so a
-    few damaged bytes would ask for gigabytes. The audio chunk itself may run
-    past the end (a recording cut short): the walk stops there. */
-bool chunkSizesFitTheFile (const juce::File& file)
-{
-    juce::FileInputStream input (file);
-
-    if (! input.openedOk())
-        return false;
-
-    char header[4] {};
-    input.read (header, 4);
-    const auto bigEndian = std::memcmp (header, "FORM", 4) == 0;
-
-    if (! bigEndian && std::memcmp (header, "RIFF", 4) != 0 && std::memcmp (header, "RF64", 4) != 0)
-        return true; // the readers decide
-
-    const auto fileSize = input.getTotalLength();
-
-    for (juce::int64 position = 12; position + 8 <= fileSize;)
-    {
-        input.setPosition (position);
-        char id[4] {};
-        input.read (id, 4);
-        const auto length = (juce::int64) (juce::uint32) (bigEndian ? input.readIntBigEndian() : input.readInt());
-
-        if (std::memcmp (id, "data", 4) == 0 || std::memcmp (id, "SSND", 4) == 0)
-            return true;
-
-        if (length > fileSize - (position + 8))
-            return false;
-
-        position += 8 + length + (length & 1);
-    }
 
     return true;
 }
@@ -219,7 +179,14 @@ juce::AudioBuffer<float> CabModule::readImpulseFile (const juce::File& file, dou
     fileSampleRate = 0.0;
 
     // Only a regular file: opening a FIFO or a device would block or never end.
-    if (file.getFullPathName().isEmpty() || ! isRegularFile (file) || ! chunkSizesFitTheFile (file))
+    if (file.getFullPathName().isEmpty() || ! isRegularFile (file))
+        return {};
+
+    // The readers see only the format and the sample data: they would walk
+    // any count of comments or markers a damaged chunk claims.
+    auto stream = ImpulseFileStream::open (file);
+
+    if (stream == nullptr)
         return {};
 
     juce::AudioFormatManager formats;
@@ -227,7 +194,7 @@ juce::AudioBuffer<float> CabModule::readImpulseFile (const juce::File& file, dou
     formats.registerFormat (new juce::AiffAudioFormat(), false);
 
     // The content decides, not the file name's extension.
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file.createInputStream()));
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (std::move (stream)));
 
     if (reader == nullptr || reader->numChannels < 1 || reader->numChannels > mostFileChannels
         || ! isSampleSize (reader->bitsPerSample) || reader->lengthInSamples < 1

@@ -58,7 +58,8 @@ public:
         two channels) and its sample rate; an empty buffer when the file is not
         one, has a chunk longer than the file, more than 64 channels, samples
         of an unknown size or a non-finite sample. An impulse peaking above 1
-        is scaled to 1. */
+        is scaled to 1. Only the file's format and sample data chunks reach
+        the decoder (ImpulseFileStream), so its metadata costs nothing. */
     static juce::AudioBuffer<float> readImpulseFile (const juce::File& file, double& fileSampleRate);
 
     int getType() const noexcept { return impulseType; }

@@ -3,6 +3,20 @@
 
 void TovakAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    // Just back from the host's bypass: the bypassed sound fades out first.
+    if (bypassFade > 0.0f && captureBypassSignal (buffer, buffer.getNumSamples()))
+    {
+        processUnbypassedBlock (buffer, midi);
+        crossfadeWithBypass (buffer, buffer.getNumSamples(), juce::jmin (buffer.getNumChannels(), 2), 0.0f);
+        return;
+    }
+
+    bypassFade = 0.0f;
+    processUnbypassedBlock (buffer, midi);
+}
+
+void TovakAudioProcessor::processUnbypassedBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
     juce::ScopedNoDenormals noDenormals;
 
     const auto numSamples = buffer.getNumSamples();

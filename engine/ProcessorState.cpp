@@ -2,6 +2,7 @@
 #include "StateKeys.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -31,6 +32,107 @@ bool hasRepeatedAttribute (const juce::XmlElement& element)
     return false;
 }
 
+// Far beyond any state this processor writes (about sixty elements: the root,
+// the parameters and up to ten snapshots, none with more than about fifty
+// attributes, three levels deep), and small enough that JUCE's parser and
+// trees, which recurse per level and look attributes up one by one, finish
+// at once.
+constexpr int mostStateElements = 1024;
+constexpr int mostAttributesPerElement = 128;
+constexpr int deepestStateNesting = 8;
+
+/** Where 'pattern' next starts in text[from..length), or length. */
+int find (const char* text, int from, int length, const char* pattern)
+{
+    const auto patternLength = (int) std::strlen (pattern);
+
+    for (int i = from; i + patternLength <= length; ++i)
+        if (std::memcmp (text + i, pattern, (size_t) patternLength) == 0)
+            return i;
+
+    return length;
+}
+
+/** One linear pass over the XML text: false when it holds more elements,
+    nests them deeper, or gives one more attributes than the bounds above, or
+    has a declaration other than a comment (a document type could define
+    entities for the parser to expand). */
+bool stateTextIsWithinBounds (const char* text, int length)
+{
+    auto depth = 0;
+    auto elements = 0;
+
+    for (int i = 0; i < length; ++i)
+    {
+        if (text[i] != '<')
+            continue;
+
+        const auto next = i + 1 < length ? text[i + 1] : '\0';
+
+        if (next == '?')
+        {
+            i = find (text, i, length, "?>");
+            continue;
+        }
+
+        if (next == '!')
+        {
+            if (find (text, i, length, "<!--") != i)
+                return false;
+
+            i = find (text, i + 4, length, "-->");
+            continue;
+        }
+
+        if (next == '/')
+        {
+            depth = juce::jmax (0, depth - 1);
+            continue;
+        }
+
+        if (++elements > mostStateElements || ++depth > deepestStateNesting)
+            return false;
+
+        // The tag up to its '>', with quoted values skipped: each '=' outside
+        // them is an attribute; "/>" closes the element at once.
+        auto attributes = 0;
+        char quote = 0;
+        auto previous = '\0';
+
+        for (++i; i < length; ++i)
+        {
+            const auto c = text[i];
+
+            if (quote != 0)
+            {
+                if (c == quote)
+                    quote = 0;
+            }
+            else if (c == '"' || c == '\'')
+            {
+                quote = c;
+            }
+            else if (c == '=')
+            {
+                if (++attributes > mostAttributesPerElement)
+                    return false;
+            }
+            else if (c == '>')
+            {
+                if (previous == '/')
+                    --depth;
+
+                break;
+            }
+
+            if (c != ' ' && c != '\t' && c != '\r' && c != '\n')
+                previous = c;
+        }
+    }
+
+    return true;
+}
+
 /** The XML of a blob written by copyXmlToBinary, or nullptr (also for text
     that is not UTF-8 and XML that is not well-formed). A stored length beyond
     the data uses the bytes that are there. */
@@ -54,7 +156,7 @@ std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInByte
     // them read past the end of the text.
     const auto* text = static_cast<const char*> (data) + blobHeaderSize;
 
-    if (! juce::CharPointer_UTF8::isValidString (text, length))
+    if (! juce::CharPointer_UTF8::isValidString (text, length) || ! stateTextIsWithinBounds (text, length))
         return {};
 
     auto xml = juce::parseXML (juce::String::fromUTF8 (text, length));

@@ -94,6 +94,8 @@ void TovakAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedS
     const auto bufferSamples = juce::jmax (maximumExpectedSamplesPerBlock, minimumBufferSamples);
     dryBuffer.setSize (2, bufferSamples);
     moduleDryBuffer.setSize (2, bufferSamples);
+    bypassSignal.setSize (1, bufferSamples);
+    bypassFadeStep = (float) (1.0 / juce::jmax (1.0, bypassFadeSeconds * sampleRate));
 
     std::fill (std::begin (smoothedAmounts), std::end (smoothedAmounts), 0.0f);
     lastNoteGate = false;

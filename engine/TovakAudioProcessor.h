@@ -40,6 +40,14 @@ public:
     static constexpr float maximumInputMagnitude = 1.0e6f; // +120 dBFS
     static constexpr int numModules = 7; // octaver, drive, filter, chorus, synth layer, space, cab
 
+    /** How long the output goes on after the input stops, in seconds. The
+        longest decay to -60 dBFS measured after a full-scale bass line is
+        4.4 s (ZANDER with every control at its maximum, DNA CRYSTAL, at
+        192 kHz); the rest is margin, for the output trim among others. */
+    static constexpr double tailLengthSeconds = 6.0;
+    /** How long the host's bypass switch crossfades between the processed and the bypassed sound. */
+    static constexpr double bypassFadeSeconds = 0.02;
+
     enum Mode { live = 0, synthMode = 1, hybrid = 2 };
 
     TovakAudioProcessor();
@@ -47,7 +55,7 @@ public:
 
     //==============================================================================
     const juce::String getName() const override { return "VELMORA"; }
-    double getTailLengthSeconds() const override { return 0.5; }
+    double getTailLengthSeconds() const override { return tailLengthSeconds; }
     bool acceptsMidi() const override { return true; }
     bool producesMidi() const override { return false; }
     bool supportsMPE() const override { return false; }
@@ -58,7 +66,9 @@ public:
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
+    // Hosts list the one program by name (an unnamed one fails the VST3
+    // validator and shows as an empty entry): it is the current setting.
+    const juce::String getProgramName (int) override { return "Default"; }
     void changeProgramName (int, const juce::String&) override {}
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
@@ -67,6 +77,11 @@ public:
     void releaseResources() override {}
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
+
+    /** The host's bypass: the first input channel passes to both outputs, where
+        the processed sound would place it; switching either way crossfades. */
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlockBypassed;
 
     /** Writes the whole state tree (parameters, learned profile, snapshot
         slots, preferences) as a binary XML blob. */
@@ -228,6 +243,15 @@ private:
     /** Redraws ZANDER's gesture at each new note. */
     void updateGesture (bool isZander, bool noteValid) noexcept;
 
+    /** Everything processBlock does to a block, apart from the bypass crossfade. */
+    void processUnbypassedBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+    /** Keeps what the bypassed plug-in outputs for this block: the first input
+        channel (non-finite samples as silence). False when the block is too long. */
+    bool captureBypassSignal (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
+    /** Moves the bypass fade toward 'target' (0 processed, 1 bypassed) over the
+        block, mixing the captured bypass signal into the processed one. */
+    void crossfadeWithBypass (juce::AudioBuffer<float>& buffer, int numSamples, int numChannels, float target) noexcept;
+
     /** The mix law and the chain, in pieces no longer than the prepared block size. */
     void runChainInSubBlocks (juce::AudioBuffer<float>& buffer, int numSamples, int numChannels) noexcept;
 
@@ -342,6 +366,10 @@ private:
     };
 
     MixParameters mixParameters;
+
+    juce::AudioBuffer<float> bypassSignal; // the block's bypassed output while a bypass switch fades
+    float bypassFade = 0.0f;               // 0 processed, 1 bypassed
+    float bypassFadeStep = 1.0f;           // per sample
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TovakAudioProcessor)
 };

@@ -5,10 +5,12 @@
 // cabinet files and starts the learn. Built with ThreadSanitizer in its own
 // configuration, this is where a data race of the program's own code shows.
 
+#include "ConcurrencyTestSupport.h"
 #include "FactoryScene.h"
 #include "ParameterLayout.h"
 #include "TestHelpers.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -17,6 +19,7 @@
 #include <vector>
 
 using namespace testing_helpers;
+using concurrency_testing::writeImpulseFile;
 
 namespace
 {
@@ -29,34 +32,6 @@ constexpr int blockSizes[] { 256, 1, 64, 199, 7, 256, 128 };
 // Message-thread rounds; each waits for the audio thread to finish at least
 // one block, so the two threads really interleave.
 constexpr int numRounds = 3000;
-
-/** A short decaying impulse file in WAV or AIFF. */
-juce::File writeImpulseFile (const juce::File& folder, const juce::String& name, bool aiff, int length)
-{
-    auto file = folder.getChildFile (name);
-    file.deleteFile();
-
-    std::unique_ptr<juce::AudioFormat> format;
-
-    if (aiff)
-        format = std::make_unique<juce::AiffAudioFormat>();
-    else
-        format = std::make_unique<juce::WavAudioFormat>();
-
-    juce::AudioBuffer<float> impulse (2, length);
-
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < length; ++i)
-            impulse.setSample (c, i, (i == 0 ? 0.9f : 0.0f) + 0.3f * std::exp (-0.01f * (float) i) * std::sin (0.05f * (float) (i + c)));
-
-    std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (file.createOutputStream().release(),
-                                                                              48000.0, 2, 16, {}, 0));
-
-    if (writer == nullptr || ! writer->writeFromAudioSampleBuffer (impulse, 0, length))
-        ADD_FAILURE() << "could not write " << name;
-
-    return file;
-}
 
 /** Counts what the audio thread saw. */
 struct AudioThreadReport

@@ -4,6 +4,7 @@
 // gives a panel its scale, a processor fed a bass recording tick by tick, and
 // the PNG output.
 
+#include "RenderHelpers.h"
 #include "TestHelpers.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -89,12 +90,7 @@ struct PlayedBass
 /** Writes an image as a PNG into the test output folder. */
 inline void savePng (const juce::Image& image, const juce::String& name)
 {
-    const auto folder = juce::File (VELMORA_TEST_OUTPUT_DIR);
-    folder.createDirectory();
-    const auto file = folder.getChildFile (name);
-    file.deleteFile();
-    juce::FileOutputStream stream (file);
-    juce::PNGImageFormat().writeImageToStream (image, stream);
+    render_helpers::writePng (image, name);
 }
 
 /** The image of a panel's own paint at its current size. */

@@ -60,6 +60,7 @@ TEST (EditorRender, WholeEditorAtThreeSizesInBothLanguages)
         for (const auto size : { juce::Point<int> (1380, 900), juce::Point<int> (1060, 720), juce::Point<int> (1800, 1180) })
         {
             ShownEditor shown (language);
+            shown.processor->setRateAndBufferSizeDetails (rate, 512); // as a host does before preparing
             shown.processor->prepareToPlay (rate, 512);
             setRaw (*shown.processor, "mode", 2.0f);
             shown.editor->setSize (size.x, size.y);

@@ -242,8 +242,32 @@ TEST (Gallery, WritesAPngOfEveryControlStyle)
     Gallery gallery (lf);
 
     const auto image = gallery.createComponentSnapshot (gallery.getLocalBounds(), true, 1.0f);
-    ASSERT_EQ (image.getWidth(), 1100);
     EXPECT_TRUE (render_helpers::identical (image, gallery.createComponentSnapshot (gallery.getLocalBounds(), true, 1.0f)));
+
+    // Every control drew itself: hidden, the part of its bounds that its own
+    // children (text boxes, combo labels) leave looks different.
+    for (auto* child : gallery.getChildren())
+    {
+        const auto bounds = child->getBounds();
+        const auto ownPixel = [child, bounds] (int x, int y)
+        {
+            for (auto* inner : child->getChildren())
+                if (inner->isVisible() && inner->getBounds().translated (bounds.getX(), bounds.getY()).contains (x, y))
+                    return false;
+            return true;
+        };
+
+        child->setVisible (false);
+        const auto without = gallery.createComponentSnapshot (gallery.getLocalBounds(), true, 1.0f);
+        child->setVisible (true);
+        auto drawn = false;
+
+        for (int y = bounds.getY(); y < bounds.getBottom() && ! drawn; ++y)
+            for (int x = bounds.getX(); x < bounds.getRight() && ! drawn; ++x)
+                drawn = ownPixel (x, y) && image.getPixelAt (x, y) != without.getPixelAt (x, y);
+
+        EXPECT_TRUE (drawn) << child->getName() << " at " << bounds.toString() << " drew nothing";
+    }
 
     const juce::File directory (VELMORA_TEST_OUTPUT_DIR);
     ASSERT_TRUE (directory.createDirectory());

@@ -293,15 +293,29 @@ TEST_F (KnobDrawing, TwoRendersAreIdenticalAndTinyKnobsStillDraw)
 {
     EXPECT_TRUE (render_helpers::identical (draw ("macroKnob0", 0.3f), draw ("macroKnob0", 0.3f)));
 
-    // A knob whose diameter leaves no cap, or is negative, still draws without failing.
+    // A knob whose diameter leaves no cap, or is negative, still draws
+    // without failing; one with a cap draws within reach of its area.
     for (const int size : { 30, 20, 8, 1 })
     {
         slider.setSize (size, size);
-        const auto image = render (size + 10, size + 10, [&] (juce::Graphics& g)
+        const auto image = render (size + 40, size + 40, [&] (juce::Graphics& g)
         {
-            lf.drawRotarySlider (g, 5, 5, size, size, 0.5f, start, end, slider);
+            lf.drawRotarySlider (g, 20, 20, size, size, 0.5f, start, end, slider);
         });
-        EXPECT_EQ (image.getWidth(), size + 10);
+
+        const auto inside = image.getBounds().reduced (12);
+        auto drawnInside = false, drawnOutside = false;
+
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (image.getPixelAt (x, y).getAlpha() != 0)
+                    (inside.contains (x, y) ? drawnInside : drawnOutside) = true;
+
+        if (size >= 20)
+        {
+            EXPECT_TRUE (drawnInside) << size;
+            EXPECT_FALSE (drawnOutside) << size;
+        }
     }
 }
 } // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RenderHelpers.h"
 #include "UiMetrics.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -85,13 +86,7 @@ inline juce::Image snapshot (juce::Component& panel)
 
 inline void writePng (const juce::Image& image, const juce::String& name)
 {
-    const juce::File directory (VELMORA_TEST_OUTPUT_DIR);
-    ASSERT_TRUE (directory.createDirectory());
-    const auto file = directory.getChildFile (name + ".png");
-    file.deleteFile();
-    juce::FileOutputStream stream (file);
-    ASSERT_TRUE (stream.openedOk());
-    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, stream));
+    render_helpers::writePng (image, name + ".png");
 }
 
 inline int greenOverRed (juce::Colour c) { return (int) c.getGreen() - (int) c.getRed(); }

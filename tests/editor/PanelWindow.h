@@ -50,13 +50,7 @@ inline juce::Image snapshotOf (juce::Component& panel)
 /** Writes an image as <test output dir>/<name>.png for a look by eye. */
 inline void writePng (const juce::Image& image, const juce::String& name)
 {
-    const juce::File directory (VELMORA_TEST_OUTPUT_DIR);
-    ASSERT_TRUE (directory.createDirectory());
-    const auto file = directory.getChildFile (name + ".png");
-    file.deleteFile();
-    juce::FileOutputStream stream (file);
-    ASSERT_TRUE (stream.openedOk());
-    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, stream));
+    render_helpers::writePng (image, name + ".png");
 }
 
 /** For each of the editor's default size and its two size limits (scales

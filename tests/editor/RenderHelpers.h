@@ -4,6 +4,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
@@ -61,6 +63,18 @@ inline bool fullyTransparent (const juce::Image& image)
                 return false;
 
     return true;
+}
+
+/** Writes an image as <test output folder>/<fileName> for a look by eye. */
+inline void writePng (const juce::Image& image, const juce::String& fileName)
+{
+    const juce::File folder (VELMORA_TEST_OUTPUT_DIR);
+    ASSERT_TRUE (folder.createDirectory());
+    const auto file = folder.getChildFile (fileName);
+    file.deleteFile();
+    juce::FileOutputStream stream (file);
+    ASSERT_TRUE (stream.openedOk());
+    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, stream));
 }
 
 /** Sets the interface language for one test and restores it afterwards. */

@@ -184,28 +184,47 @@ TEST_F (BlockFixture, HybridAddsTheSynthesiserToTheDrivenBass)
     EXPECT_GT (peak (synthOnly), 0.05f);
 }
 
-TEST_F (BlockFixture, NonFiniteInputCountsAsSilence)
+// NaN and Inf from the host count as silence all the way through: a run
+// whose input carries them gives exactly what a run with zeros in their place
+// gives, block after block (the whole chain at its defaults).
+TEST (BlockProcessing, NonFiniteInputCountsAsSilence)
 {
-    juce::MidiBuffer midi;
-    juce::AudioBuffer<float> poisoned (2, 64);
-    fillSine (poisoned, 110.0, 48000.0, 0.5f);
-    poisoned.setSample (0, 10, std::numeric_limits<float>::quiet_NaN());
-    poisoned.setSample (1, 20, std::numeric_limits<float>::infinity());
-    poisoned.setSample (0, 30, -std::numeric_limits<float>::infinity());
-    processor->processBlock (poisoned, midi);
-    EXPECT_TRUE (allFinite (poisoned));
+    const float badValues[] { std::numeric_limits<float>::quiet_NaN(),
+                              std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity() };
 
-    for (int block = 0; block < 20; ++block)
+    auto poisoned = makePrepared (48000.0, 512);
+    auto clean = makePrepared (48000.0, 512);
+    juce::MidiBuffer midi;
+    auto lastPeak = 0.0f;
+
+    for (int block = 0; block < 24; ++block)
     {
-        juce::AudioBuffer<float> buffer (2, 512);
-        fillSine (buffer, 110.0, 48000.0, 0.5f, block * 512);
-        processor->processBlock (buffer, midi);
-        ASSERT_TRUE (allFinite (buffer)) << block;
-        if (block > 2)
+        juce::AudioBuffer<float> dirty (2, 512);
+        fillSine (dirty, 110.0, 48000.0, 0.5f, block * 512);
+        auto zeroed = dirty;
+
+        if (block < 4)
         {
-            EXPECT_GT (peak (buffer), 0.1f);
+            for (int i = 10; i < 512; i += 61)
+            {
+                dirty.setSample (i % 2, i, badValues[(size_t) (i % 3)]);
+                zeroed.setSample (i % 2, i, 0.0f);
+            }
         }
+
+        poisoned->processBlock (dirty, midi);
+        clean->processBlock (zeroed, midi);
+        ASSERT_TRUE (allFinite (dirty)) << "block " << block;
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 512; ++i)
+                ASSERT_EQ (dirty.getSample (c, i), zeroed.getSample (c, i)) << "block " << block << " channel " << c << " sample " << i;
+
+        lastPeak = peak (dirty);
     }
+
+    EXPECT_GT (lastPeak, 0.1f) << "the bass should sound again";
 }
 
 TEST_F (BlockFixture, AbsurdlyLargeInputDoesNotBreakTheBassPath)
@@ -231,37 +250,44 @@ TEST_F (BlockFixture, AbsurdlyLargeInputDoesNotBreakTheBassPath)
     }
 }
 
-TEST (BlockProcessing, EveryBlockSizeAndRateGivesFiniteOutput)
+// One rate per case (the heaviest test of the suite: split by rate, the
+// sanitized suite's parts share it out).
+class EveryBlockSize : public ::testing::TestWithParam<double> {};
+
+TEST_P (EveryBlockSize, GivesFiniteOutputInEveryMode)
 {
-    const double rates[] { 8000.0, 22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0 };
+    const auto rate = GetParam();
     const int blockSizes[] { 1, 7, 64, 441, 512, 4096, 8192 };
 
-    for (auto rate : rates)
-        for (auto blockSize : blockSizes)
-            for (int mode = 0; mode < 3; ++mode)
+    for (auto blockSize : blockSizes)
+        for (int mode = 0; mode < 3; ++mode)
+        {
+            SCOPED_TRACE (::testing::Message() << rate << " Hz, " << blockSize << " samples, mode " << mode);
+            auto processor = makePrepared (rate, blockSize);
+            setRaw (*processor, "mode", (float) mode);
+            setRaw (*processor, "eqair", 12.0f);
+            setRaw (*processor, "eqsub", 12.0f);
+
+            juce::MidiBuffer midi;
+            midi.addEvent (juce::MidiMessage::noteOn (1, 33, (juce::uint8) 110), 0);
+            long position = 0;
+
+            for (int total = 0; total < (int) rate / 10; total += blockSize)
             {
-                SCOPED_TRACE (::testing::Message() << rate << " Hz, " << blockSize << " samples, mode " << mode);
-                auto processor = makePrepared (rate, blockSize);
-                setRaw (*processor, "mode", (float) mode);
-                setRaw (*processor, "eqair", 12.0f);
-                setRaw (*processor, "eqsub", 12.0f);
-
-                juce::MidiBuffer midi;
-                midi.addEvent (juce::MidiMessage::noteOn (1, 33, (juce::uint8) 110), 0);
-                long position = 0;
-
-                for (int total = 0; total < (int) rate / 10; total += blockSize)
-                {
-                    juce::AudioBuffer<float> buffer (2, blockSize);
-                    fillSine (buffer, 55.0, rate, 0.9f, position);
-                    position += blockSize;
-                    processor->processBlock (buffer, midi);
-                    midi.clear();
-                    ASSERT_TRUE (allFinite (buffer));
-                    ASSERT_LT (peak (buffer), 16.0f);
-                }
+                juce::AudioBuffer<float> buffer (2, blockSize);
+                fillSine (buffer, 55.0, rate, 0.9f, position);
+                position += blockSize;
+                processor->processBlock (buffer, midi);
+                midi.clear();
+                ASSERT_TRUE (allFinite (buffer));
+                ASSERT_LT (peak (buffer), 16.0f);
             }
+        }
 }
+
+INSTANTIATE_TEST_SUITE_P (Rates, EveryBlockSize,
+                          ::testing::Values (8000.0, 22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0),
+                          [] (const ::testing::TestParamInfo<double>& row) { return std::to_string ((int) row.param) + "Hz"; });
 
 TEST (BlockProcessing, ProcessingAllocatesNothing)
 {

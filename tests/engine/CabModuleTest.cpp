@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -219,10 +220,32 @@ struct FileCase
 {
     const char* name;
     bool accepted;
-    juce::File (*make) (const juce::File& folder);
+    std::function<juce::File (const juce::File& folder)> make;
 };
 
 std::vector<float> shortImpulse() { return { 0.5f, 0.25f, -0.125f }; }
+
+/** Makes 'name' in the folder with a writer of module_testing (writeWav, writeAiff). */
+template <typename Writer>
+std::function<juce::File (const juce::File&)> audioFile (const char* name, Writer write, std::vector<float> samples, int channels, int rate)
+{
+    return [=] (const juce::File& folder)
+    {
+        auto file = folder.getChildFile (name);
+        write (file, samples, channels, rate);
+        return file;
+    };
+}
+
+std::function<juce::File (const juce::File&)> textFile (const char* name, const char* text)
+{
+    return [=] (const juce::File& folder)
+    {
+        auto file = folder.getChildFile (name);
+        file.replaceWithText (text);
+        return file;
+    };
+}
 
 const FileCase fileCases[] {
     { "no path", false, [] (const juce::File&) { return juce::File(); } },
@@ -233,24 +256,9 @@ const FileCase fileCases[] {
           sub.createDirectory();
           return sub;
       } },
-    { "text renamed .wav", false, [] (const juce::File& folder)
-      {
-          auto file = folder.getChildFile ("notes.wav");
-          file.replaceWithText ("this is not an impulse response\n");
-          return file;
-      } },
-    { "WAV header without data", false, [] (const juce::File& folder)
-      {
-          auto file = folder.getChildFile ("cut.wav");
-          file.replaceWithText ("RIFF");
-          return file;
-      } },
-    { "empty WAV", false, [] (const juce::File& folder)
-      {
-          auto file = folder.getChildFile ("empty.wav");
-          module_testing::writeWav (file, {}, 1, 48000);
-          return file;
-      } },
+    { "text renamed .wav", false, textFile ("notes.wav", "this is not an impulse response\n") },
+    { "WAV header without data", false, textFile ("cut.wav", "RIFF") },
+    { "empty WAV", false, audioFile ("empty.wav", module_testing::writeWav, {}, 1, 48000) },
 #if ! JUCE_WINDOWS
     { "FIFO named .wav", false, [] (const juce::File& folder)
       {
@@ -259,30 +267,10 @@ const FileCase fileCases[] {
           return file;
       } },
 #endif
-    { "mono WAV", true, [] (const juce::File& folder)
-      {
-          auto file = folder.getChildFile ("mono.wav");
-          module_testing::writeWav (file, shortImpulse(), 1, 48000);
-          return file;
-      } },
-    { "stereo WAV", true, [] (const juce::File& folder)
-      {
-          auto file = folder.getChildFile ("stereo.wav");
-          module_testing::writeWav (file, { 0.5f, 0.0f, 0.0f, 0.5f }, 2, 44100);
-          return file;
-      } },
-    { "AIFF", true, [] (const juce::File& folder)
-      {
-          auto file = folder.getChildFile ("cabinet.aiff");
-          module_testing::writeAiff (file, shortImpulse(), 1, 48000);
-          return file;
-      } },
-    { "WAV content under another name", true, [] (const juce::File& folder)
-      {
-          auto file = folder.getChildFile ("impulse.ir");
-          module_testing::writeWav (file, shortImpulse(), 1, 48000);
-          return file;
-      } },
+    { "mono WAV", true, audioFile ("mono.wav", module_testing::writeWav, shortImpulse(), 1, 48000) },
+    { "stereo WAV", true, audioFile ("stereo.wav", module_testing::writeWav, { 0.5f, 0.0f, 0.0f, 0.5f }, 2, 44100) },
+    { "AIFF", true, audioFile ("cabinet.aiff", module_testing::writeAiff, shortImpulse(), 1, 48000) },
+    { "WAV content under another name", true, audioFile ("impulse.ir", module_testing::writeWav, shortImpulse(), 1, 48000) },
 };
 
 TEST (CabCustomFile, OnlyReadableImpulseFilesAreAccepted)

@@ -22,31 +22,34 @@ EngineCoreParameters makeParams (float texture, float weight, float chaos = 0.25
 //==============================================================================
 TEST (SardonaSaturator, FixesZeroAndTheKneeAndLeansOnTheBias)
 {
-    struct Case { float texture, weight; };
-    const Case cases[] { { 0.0f, 0.0f }, { 0.5f, 0.5f }, { 1.0f, 1.0f }, { 0.3f, 0.8f }, { 1.0f, 0.0f } };
+    // Ceilings worked out by hand: bias J = 0.13 weight + 0.08, drive
+    // K = 7.4 texture + 3.6, scale S = 0.16 / (tanh (0.16 K + J) - tanh J);
+    // the output tends to S (1 - tanh J) above and -S (1 + tanh J) below.
+    struct Case { float texture, weight, ceiling, floor; };
+    const Case cases[] { { 0.0f, 0.0f, 0.296910f, -0.348427f },
+                         { 0.5f, 0.5f, 0.189949f, -0.253854f },
+                         { 1.0f, 1.0f, 0.168087f, -0.255822f },
+                         { 0.3f, 0.8f, 0.209776f, -0.303093f },
+                         { 1.0f, 0.0f, 0.169039f, -0.198369f } };
 
     for (const auto& c : cases)
     {
         const auto shape = ep::makeSardonaShape (c.texture, c.weight);
-        const auto bias = c.weight * 0.13f + 0.08f;
-        const auto tanhBias = std::tanh (bias);
-        const auto norm = 0.16f / shape.scale;
         SCOPED_TRACE (testing::Message() << "texture " << c.texture << ", weight " << c.weight);
 
         EXPECT_EQ (ep::sardonaSaturate (shape, 0.0f), 0.0f);
         EXPECT_NEAR (ep::sardonaSaturate (shape, 0.16f), 0.16f, 1.0e-6f);
 
-        // Large inputs flatten below the ceilings the bias sets, the positive side harder.
-        const auto positiveCeiling = (1.0f - tanhBias) * 0.16f / norm;
-        const auto negativeFloor = -(1.0f + tanhBias) * 0.16f / norm;
-
+        // Large inputs flatten at the ceilings the bias sets, the positive side harder.
         for (float x : { 1.0f, 10.0f, 100.0f })
         {
-            EXPECT_LE (ep::sardonaSaturate (shape, x), positiveCeiling);
-            EXPECT_GE (ep::sardonaSaturate (shape, -x), negativeFloor);
+            EXPECT_LE (ep::sardonaSaturate (shape, x), c.ceiling + 1.0e-6f);
+            EXPECT_GE (ep::sardonaSaturate (shape, -x), c.floor - 1.0e-6f);
             EXPECT_LT (ep::sardonaSaturate (shape, x), -ep::sardonaSaturate (shape, -x));
         }
 
+        EXPECT_NEAR (ep::sardonaSaturate (shape, 100.0f), c.ceiling, 2.0e-6f);
+        EXPECT_NEAR (ep::sardonaSaturate (shape, -100.0f), c.floor, 2.0e-6f);
         EXPECT_LT (ep::sardonaSaturate (shape, 1.0f), 1.0f);
     }
 }
@@ -261,9 +264,9 @@ TEST (Olvante, StereoSideVanishesWhenTheEchoEqualsTheBand)
     EXPECT_EQ (low2, 0.0f);
 
     // An echo that differs from the band gives a side of (motion x 0.13 + 0.16 + space x 0.2)
-    // x difference x w, high-passed twice: motion 0.25, space 0.2, hr 0.5 (w 1), difference 0.4.
+    // x difference x w, high-passed twice: motion 0.25, space 0.2, hr 0.5 (w 1), difference 0.4
+    // give 0.093; the 250 Hz one-pole at 48 kHz moves by 1 - exp (-2 pi 250 / 48000) = 0.0321953
+    // a sample, so the first sample keeps 0.093 x 0.9678047^2 = 0.0871081.
     shared.delayed = 0.5f;
-    const auto k = (float) ep::onePoleFactor (250.0, 48000.0);
-    const auto s = (0.25f * 0.13f + 0.16f + 0.2f * 0.2f) * 0.4f;
-    EXPECT_NEAR (ep::olvanteStereoSide (0.1f, 0.1f, shared, params, block, low1, low2), s * (1.0f - k) * (1.0f - k), 1.0e-6f);
+    EXPECT_NEAR (ep::olvanteStereoSide (0.1f, 0.1f, shared, params, block, low1, low2), 0.0871081f, 1.0e-6f);
 }

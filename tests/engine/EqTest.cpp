@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <complex>
+#include <vector>
+
 using namespace testing_helpers;
 
 namespace
@@ -62,52 +65,58 @@ TEST (Eq, FlatBandsPassTheSignalUnchanged)
         }
 }
 
-TEST (Eq, SubBandBoostAt55Hz)
+namespace
 {
-    // +12 dB is a gain of 3.98 (A = 1.995) at the centre; the mode stage adds
-    // the DC blocker and the 0.974 drive gain, measured once with the EQ flat.
-    auto flat = makePrepared (44100.0, 512);
-    setRaw (*flat, "output", 0.0f);
-    setRaw (*flat, "blend", 0.0f);
-    const auto reference55 = measureGain (*flat, 55.0, 44100.0);
+/** The block path with the blend at 0 and the output at 0 dB, one EQ band set. */
+std::unique_ptr<TovakAudioProcessor> makeEqualised (double rate, const char* band, float gainDb)
+{
+    auto processor = makePrepared (rate, 512);
+    setRaw (*processor, "output", 0.0f);
+    setRaw (*processor, "blend", 0.0f);
 
-    auto boosted = makePrepared (44100.0, 512);
-    setRaw (*boosted, "output", 0.0f);
-    setRaw (*boosted, "blend", 0.0f);
-    setRaw (*boosted, "eqsub", 12.0f);
-    EXPECT_NEAR (measureGain (*boosted, 55.0, 44100.0) / reference55, 3.981, 0.03);
+    if (band != nullptr)
+        setRaw (*processor, band, gainDb);
 
-    for (auto f : { 120.0, 350.0, 1200.0, 4500.0 })
-    {
-        auto p = makePrepared (44100.0, 512);
-        setRaw (*p, "output", 0.0f);
-        setRaw (*p, "blend", 0.0f);
-        setRaw (*p, "eqsub", 12.0f);
-        auto q = makePrepared (44100.0, 512);
-        setRaw (*q, "output", 0.0f);
-        setRaw (*q, "blend", 0.0f);
-        const auto expected = peakingMagnitude (f, 55.0, 0.72, 12.0, 44100.0);
-        EXPECT_NEAR (measureGain (*p, f, 44100.0) / measureGain (*q, f, 44100.0), expected, 0.02 * expected) << f;
-    }
+    return processor;
 }
 
-TEST (Eq, EveryBandPeaksAtItsCentre)
+struct BandCase
 {
-    struct Case { const char* id; double centre, q; };
-    const Case cases[] { { "eqsub", 55, 0.72 }, { "eqbody", 120, 1.0 }, { "eqlowmid", 350, 1.0 }, { "eqpresence", 1200, 1.0 }, { "eqair", 4500, 0.72 } };
+    const char* id;
+    double centre, q;
+    float gainDb;
+    double rate;
+    std::vector<double> frequencies;
+};
+} // namespace
+
+// The gain one band adds over the flat path (which holds the DC blocker and
+// the drive stage) follows the peaking filter's response: +12 dB at the sub
+// band's centre is a gain of 3.98, -6 dB at any centre 0.501.
+TEST (Eq, EachBandFollowsThePeakingResponse)
+{
+    const BandCase cases[] {
+        { "eqsub", 55, 0.72, 12.0f, 44100.0, { 55.0, 120.0, 350.0, 1200.0, 4500.0 } },
+        { "eqsub", 55, 0.72, -6.0f, 48000.0, { 55.0 } },
+        { "eqbody", 120, 1.0, -6.0f, 48000.0, { 120.0 } },
+        { "eqlowmid", 350, 1.0, -6.0f, 48000.0, { 350.0 } },
+        { "eqpresence", 1200, 1.0, -6.0f, 48000.0, { 1200.0 } },
+        { "eqair", 4500, 0.72, -6.0f, 48000.0, { 4500.0 } },
+    };
 
     for (auto& c : cases)
-    {
-        SCOPED_TRACE (c.id);
-        auto flat = makePrepared (48000.0, 512);
-        setRaw (*flat, "output", 0.0f);
-        setRaw (*flat, "blend", 0.0f);
-        auto cut = makePrepared (48000.0, 512);
-        setRaw (*cut, "output", 0.0f);
-        setRaw (*cut, "blend", 0.0f);
-        setRaw (*cut, c.id, -6.0f);
-        EXPECT_NEAR (measureGain (*cut, c.centre, 48000.0) / measureGain (*flat, c.centre, 48000.0), 0.501, 0.01);
-    }
+        for (auto f : c.frequencies)
+        {
+            SCOPED_TRACE (::testing::Message() << c.id << " at " << c.gainDb << " dB, " << f << " Hz");
+            const auto expected = peakingMagnitude (f, c.centre, c.q, c.gainDb, c.rate);
+
+            if (f == c.centre)
+                EXPECT_NEAR (expected, std::pow (10.0, c.gainDb / 20.0), 1.0e-9) << "a peaking filter's gain at its centre";
+
+            const auto gain = measureGain (*makeEqualised (c.rate, c.id, c.gainDb), f, c.rate)
+                              / measureGain (*makeEqualised (c.rate, nullptr, 0.0f), f, c.rate);
+            EXPECT_NEAR (gain, expected, 0.02 * expected);
+        }
 }
 
 TEST (Eq, AirBandStaysStableAtLowRates)

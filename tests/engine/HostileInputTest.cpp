@@ -5,9 +5,11 @@
 #include "ModuleTestSupport.h"
 #include "TestHelpers.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 using namespace testing_helpers;
@@ -233,7 +235,8 @@ std::string blobText (const juce::MemoryBlock& blob)
     return blob.getSize() > 8 ? std::string (static_cast<const char*> (blob.getData()) + 8, blob.getSize() - 8) : std::string();
 }
 
-/** Every file in tests/data/fuzz/<folder>; empty when none is kept. */
+/** Every file in tests/data/fuzz/<folder>; empty when none is kept (or the
+    path is wrong: the replays below insist on finding some). */
 juce::Array<juce::File> keptFuzzInputs (const char* folder)
 {
     return juce::File (VELMORA_TEST_DATA_DIR).getChildFile ("fuzz").getChildFile (folder)
@@ -243,7 +246,10 @@ juce::Array<juce::File> keptFuzzInputs (const char* folder)
 // The same promises the fuzz targets check, on the inputs they once broke.
 TEST (KeptFuzzInputs, StateBlobsGiveFiniteSoundAndSaveAgainUnchanged)
 {
-    for (const auto& file : keptFuzzInputs ("state"))
+    const auto inputs = keptFuzzInputs ("state");
+    ASSERT_FALSE (inputs.isEmpty()) << "no kept state inputs in " << VELMORA_TEST_DATA_DIR;
+
+    for (const auto& file : inputs)
     {
         SCOPED_TRACE (file.getFileName());
         juce::MemoryBlock data;
@@ -274,7 +280,10 @@ TEST (KeptFuzzInputs, StateBlobsGiveFiniteSoundAndSaveAgainUnchanged)
 
 TEST (KeptFuzzInputs, CabinetFilesAreRefusedOrUsable)
 {
-    for (const auto& file : keptFuzzInputs ("cabinet"))
+    const auto inputs = keptFuzzInputs ("cabinet");
+    ASSERT_FALSE (inputs.isEmpty()) << "no kept cabinet inputs in " << VELMORA_TEST_DATA_DIR;
+
+    for (const auto& file : inputs)
     {
         SCOPED_TRACE (file.getFileName());
         auto rate = 0.0;
@@ -291,6 +300,64 @@ TEST (KeptFuzzInputs, CabinetFilesAreRefusedOrUsable)
             EXPECT_LE (impulse.getMagnitude (c, 0, impulse.getNumSamples()), 1.0f);
 
         EXPECT_TRUE (allFinite (impulse));
+    }
+}
+} // namespace
+
+namespace
+{
+double millisecondsToRun (const std::function<void()>& work)
+{
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    work();
+    return juce::Time::getMillisecondCounterHiRes() - started;
+}
+
+// Some kept inputs once took over a second to be refused, freezing the window
+// or the host's thread: each must be decided at once (the bound leaves room
+// for a loaded machine).
+constexpr double slowestDecisionMs = 100.0;
+
+TEST (KeptFuzzInputs, CabinetFilesAreDecidedWithinATenthOfASecond)
+{
+    auto processor = makePrepared (48000.0, 256);
+
+    for (const auto& file : keptFuzzInputs ("cabinet"))
+    {
+        SCOPED_TRACE (file.getFileName());
+        EXPECT_LT (millisecondsToRun ([&] { processor->loadCustomCabinet (file); }), slowestDecisionMs);
+    }
+}
+
+TEST (KeptFuzzInputs, CommentChunkClaimingThousandsOfCommentsIsRefused)
+{
+    auto processor = makePrepared (48000.0, 256);
+    const auto files = keptFuzzInputs ("cabinet");
+    auto seen = 0;
+
+    for (const auto& file : files)
+        if (file.getFileName().startsWith ("aiff-comment-chunk-claims"))
+        {
+            SCOPED_TRACE (file.getFileName());
+            ++seen;
+            EXPECT_FALSE (processor->loadCustomCabinet (file));
+        }
+
+    EXPECT_GT (seen, 0);
+    EXPECT_FALSE (processor->getValueTreeState().state.hasProperty ("cabCustomPath"));
+}
+
+TEST (KeptFuzzInputs, StateBlobsAreDecidedWithinATenthOfASecond)
+{
+    auto processor = makePrepared (48000.0, 256);
+
+    for (const auto& file : keptFuzzInputs ("state"))
+    {
+        SCOPED_TRACE (file.getFileName());
+        juce::MemoryBlock data;
+        ASSERT_TRUE (file.loadFileAsData (data));
+        EXPECT_LT (millisecondsToRun ([&] { processor->setStateInformation (data.getData(), (int) data.getSize()); }),
+                   slowestDecisionMs);
     }
 }
 } // namespace

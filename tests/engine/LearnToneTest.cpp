@@ -44,6 +44,7 @@ struct CompletionCase
     double sampleRate;
     int blockSize;
     int completingBlock; // ceil (sample rate x 30 / block size)
+    float presenceBand;  // what the steady tone gives band 3 (600-2500 Hz)
 };
 
 class LearnCompletion : public ::testing::TestWithParam<CompletionCase> {};
@@ -57,19 +58,9 @@ TEST_P (LearnCompletion, EndsInTheBlockThatReachesThirtySeconds)
     processor->startLearnTone();
     ASSERT_TRUE (processor->learning.load());
 
-    // Reference: the learned bands are the sample-weighted mean of the live
-    // bands after each accepted block.
-    std::array<double, TovakAudioProcessor::numBands> bandSums {};
-    double weight = 0.0;
-
     for (int block = 1; block <= c.completingBlock; ++block)
     {
         tone.feedBlock (*processor);
-
-        for (size_t b = 0; b < bandSums.size(); ++b)
-            bandSums[b] += (double) processor->liveBands[b].load() * c.blockSize;
-
-        weight += c.blockSize;
 
         if (block < c.completingBlock)
         {
@@ -87,8 +78,12 @@ TEST_P (LearnCompletion, EndsInTheBlockThatReachesThirtySeconds)
 
     const auto learned = processor->getLearnedBands();
 
+    // A 1 kHz tone lies in band 3 alone: the Hann window's side lobes have
+    // fallen below the -72 dB floor of the band scale long before the
+    // neighbouring bands' edges (600 and 2500 Hz). The learned mean sits a
+    // few frames' worth below the steady value (the live bands rise from 0).
     for (size_t b = 0; b < learned.size(); ++b)
-        EXPECT_NEAR (learned[b], bandSums[b] / weight, 1.0e-5) << "band " << b;
+        EXPECT_NEAR (learned[b], b == 3 ? c.presenceBand : 0.0f, 0.005f) << "band " << b;
 
     EXPECT_NEAR (processor->learnedDynamicRangeDb.load(), 3.01f, 0.15f); // a sine's peak over RMS
     EXPECT_FLOAT_EQ (processor->learnedNoiseFloorDb.load(), -90.0f);     // loud blocks never move the floor
@@ -101,10 +96,14 @@ TEST_P (LearnCompletion, EndsInTheBlockThatReachesThirtySeconds)
 }
 
 INSTANTIATE_TEST_SUITE_P (Learn, LearnCompletion,
-                          ::testing::Values (CompletionCase { 48000.0, 480, 3000 },
-                                             CompletionCase { 48000.0, 512, 2813 },
-                                             CompletionCase { 44100.0, 1000, 1323 },
-                                             CompletionCase { 96000.0, 4096, 704 }));
+                          // Band 3 of a -12 dBFS (RMS) 1 kHz sine: the mean FFT magnitude over the
+                          // band's bins, over the frame length, in dB, mapped from -72..-12 to 0..1
+                          // (worked out with a plain DFT): the band holds 81 bins at 48 kHz, 89 at
+                          // 44.1 kHz and 41 at 96 kHz, so the same tone reads higher at 96 kHz.
+                          ::testing::Values (CompletionCase { 48000.0, 480, 3000, 0.3213f },
+                                             CompletionCase { 48000.0, 512, 2813, 0.3213f },
+                                             CompletionCase { 44100.0, 1000, 1323, 0.3085f },
+                                             CompletionCase { 96000.0, 4096, 704, 0.4198f }));
 
 //==============================================================================
 struct GateCase

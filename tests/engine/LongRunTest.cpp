@@ -38,34 +38,23 @@ int minutesToRun (const LongRunCase& row)
     return allocation_counter::isAvailable() ? row.minutes : 1;
 }
 
-/** A held bass note near E1 (1170 samples a period at 48 kHz, 41.03 Hz) with
-    six harmonics, peaking near half scale; one period repeats for ever. */
-juce::AudioBuffer<float> heldNote()
+/** The bass recordings end to end at half scale, played in a loop: every
+    pass brings new notes, so ZANDER redraws its gestures all through the run. */
+juce::AudioBuffer<float> loopedBassLine()
 {
-    constexpr int period = 1170;
-    juce::AudioBuffer<float> note (1, period);
-
-    for (int i = 0; i < period; ++i)
-    {
-        auto x = 0.0;
-
-        for (int harmonic = 1; harmonic <= 6; ++harmonic)
-            x += std::sin (juce::MathConstants<double>::twoPi * harmonic * i / period) / harmonic;
-
-        note.setSample (0, i, (float) (0.28 * x));
-    }
-
-    return note;
+    auto line = fullScaleBassLine (sampleRate);
+    line.applyGain (0.5f);
+    return line;
 }
 
-std::unique_ptr<TovakAudioProcessor> makeHoldingProcessor (int engine, HostPlayer*& player, std::vector<std::unique_ptr<HostPlayer>>& players)
+std::unique_ptr<TovakAudioProcessor> makePlayingProcessor (int engine, HostPlayer*& player, std::vector<std::unique_ptr<HostPlayer>>& players)
 {
     auto processor = makePrepared (sampleRate, blockSize);
     setRaw (*processor, "mode", 2.0f); // HYBRID: the bass and the synthesiser together
     setRaw (*processor, "engine", (float) engine);
     allModulesOn (*processor, 0.6f);
 
-    players.push_back (std::make_unique<HostPlayer> (*processor, heldNote(), blockSize));
+    players.push_back (std::make_unique<HostPlayer> (*processor, loopedBassLine(), blockSize));
     player = players.back().get();
     player->midi.addEvent (juce::MidiMessage::noteOn (1, heldMidiNote, (juce::uint8) 100), 0);
     return processor;
@@ -81,18 +70,22 @@ class LongRun : public ::testing::TestWithParam<LongRunCase>
 };
 } // namespace
 
-// Processed as fast as possible: the output stays finite and bounded, the held
-// note keeps its level from the second minute to the last, and at the end a
-// block costs what it costs a freshly prepared processor with the same settings.
-TEST_P (LongRun, HeldNoteStaysSteady)
+// Processed as fast as possible: the output stays finite and bounded, the bass
+// line keeps its level from the second minute to the last (ZANDER drawing new
+// gestures in every one of them), and at the end a block costs what it costs a
+// freshly prepared processor with the same settings.
+TEST_P (LongRun, LoopedBassLineStaysSteady)
 {
     const auto& row = GetParam();
     const auto minutes = minutesToRun (row);
     std::vector<std::unique_ptr<HostPlayer>> players;
     HostPlayer* player = nullptr;
-    auto processor = makeHoldingProcessor (row.engine, player, players);
+    auto processor = makePlayingProcessor (row.engine, player, players);
 
     std::vector<double> minuteLevels;
+    std::vector<int> minuteDraws;
+    auto drawsThisMinute = 0;
+    auto lastDraw = processor->getGestureRandom();
     auto sumOfSquares = 0.0;
     long samplesThisMinute = 0;
     const auto totalBlocks = (long) minutes * samplesPerMinute / blockSize;
@@ -118,28 +111,39 @@ TEST_P (LongRun, HeldNoteStaysSteady)
 
         samplesThisMinute += blockSize;
 
+        if (processor->getGestureRandom() != lastDraw)
+        {
+            lastDraw = processor->getGestureRandom();
+            ++drawsThisMinute;
+        }
+
         if (samplesThisMinute >= samplesPerMinute)
         {
             minuteLevels.push_back (rmsDb (sumOfSquares, samplesThisMinute));
+            minuteDraws.push_back (drawsThisMinute);
             sumOfSquares = 0.0;
             samplesThisMinute = 0;
+            drawsThisMinute = 0;
         }
     }
 
     ASSERT_GE (minuteLevels.size(), 1u);
     const auto reference = minuteLevels.size() > 1 ? minuteLevels[1] : minuteLevels[0];
-    EXPECT_GT (reference, -40.0) << "the held note should sound";
+    EXPECT_GT (reference, -40.0) << "the bass line should sound";
 
-    // The synth layer plays at the tracked pitch, a hair off the held note's,
-    // and beats against it over a quarter of an hour by some 4.5 dB; a gain
-    // that creeps or a tail that builds up goes beyond 6 dB.
+    // Each minute holds the same few passes of the line (and part of one):
+    // a gain that creeps or a tail that builds up goes beyond 6 dB.
     for (size_t minute = 1; minute < minuteLevels.size(); ++minute)
         EXPECT_NEAR (minuteLevels[minute], reference, 6.0) << "minute " << minute + 1;
+
+    if (row.engine == 2)
+        for (size_t minute = 0; minute < minuteDraws.size(); ++minute)
+            EXPECT_GT (minuteDraws[minute], 0) << "ZANDER drew no gesture in minute " << minute + 1;
 
     // The cost at the end against a fresh processor, block by block in turns
     // so that a busy machine slows both alike.
     HostPlayer* freshPlayer = nullptr;
-    auto fresh = makeHoldingProcessor (row.engine, freshPlayer, players);
+    auto fresh = makePlayingProcessor (row.engine, freshPlayer, players);
 
     for (int block = 0; block < (int) (2.0 * sampleRate / blockSize); ++block)
         freshPlayer->process (freshPlayer->fill (blockSize));

@@ -79,15 +79,26 @@ TEST (MixLaw, ModuleAmountAroundTheNeutralPoint)
     EXPECT_FLOAT_EQ (processor->getModuleAmount ("driveOn", "driveMix", 0.3f, 0.52f), 0.0f);
 }
 
-TEST (MixLaw, SwitchesAndExtremeMixesForEveryEngine)
+// Per engine: its makeup gain and cabinet base at the defaults, every module
+// amount following an extreme mix, and a switched-off module silent.
+TEST (MixLaw, EveryEngineMakeupCabinetAndModuleSwitches)
 {
+    struct EngineCase { int engine; float makeup, cabinet; };
+    const EngineCase engines[] { { 0, 0.91f, 0.70f }, { 1, 1.22f, 0.54f }, { 2, 0.40f, 0.78f }, { 3, 0.91f, 0.62f }, { 4, 0.74f, 0.46f } };
     const char* modules[] { "octaver", "drive", "filter", "chorus", "synthLayer", "space", "cab" };
 
-    for (int engine = 0; engine < 5; ++engine)
+    for (auto& e : engines)
+    {
+        SCOPED_TRACE (::testing::Message() << "engine " << e.engine);
+        auto processor = makePrepared (44100.0, 512);
+        setRaw (*processor, "engine", (float) e.engine);
+        const auto defaults = settle (*processor);
+        EXPECT_EQ (defaults.engine, e.engine);
+        EXPECT_FLOAT_EQ (defaults.makeupGain, e.makeup);
+        EXPECT_NEAR (defaults.cabAmount, e.cabinet, 1.0e-5f);
+
         for (float mix : { 0.0f, 1.0f })
         {
-            auto processor = makePrepared (44100.0, 512);
-            setRaw (*processor, "engine", (float) engine);
             for (auto* module : modules)
                 setRaw (*processor, juce::String (module) + "Mix", mix);
 
@@ -95,27 +106,11 @@ TEST (MixLaw, SwitchesAndExtremeMixesForEveryEngine)
             const float amounts[] { s.octaverAmount, s.driveAmount, s.filterAmount, s.chorusAmount,
                                     s.synthLayerAmount, s.spaceAmount, s.cabAmount };
             for (auto amount : amounts)
-                EXPECT_NEAR (amount, mix, 1.0e-5f) << "engine " << engine << " mix " << mix;
-
-            setRaw (*processor, "driveOn", 0.0f);
-            setRaw (*processor, "driveMix", 1.0f);
-            EXPECT_NEAR (settle (*processor).driveAmount, 0.0f, 1.0e-6f);
+                EXPECT_NEAR (amount, mix, 1.0e-5f) << "mix " << mix;
         }
-}
 
-TEST (MixLaw, MakeupGainAndCabinetBasePerEngine)
-{
-    const float makeup[] { 0.91f, 1.22f, 0.40f, 0.91f, 0.74f };
-    const float cabinet[] { 0.70f, 0.54f, 0.78f, 0.62f, 0.46f };
-
-    for (int engine = 0; engine < 5; ++engine)
-    {
-        auto processor = makePrepared (44100.0, 512);
-        setRaw (*processor, "engine", (float) engine);
-        const auto s = settle (*processor);
-        EXPECT_FLOAT_EQ (s.makeupGain, makeup[engine]);
-        EXPECT_NEAR (s.cabAmount, cabinet[engine], 1.0e-5f);
-        EXPECT_EQ (s.engine, engine);
+        setRaw (*processor, "driveOn", 0.0f);
+        EXPECT_NEAR (settle (*processor).driveAmount, 0.0f, 1.0e-6f);
     }
 }
 
@@ -137,39 +132,63 @@ TEST (MixLaw, OutOfRangeIndicesAreClamped)
     EXPECT_FLOAT_EQ (clamped.driveGain, organic.driveGain);
 }
 
+namespace
+{
+// SARDONA at the macro defaults: driveCharacter 0.066, driveGain 1.7,
+// synthSaw 0.12, chorus 0.105, space 0.09, resonance 0.35, feedback 0.25.
+struct DnaCase { int dna; float character, gain, saw, chorus, resonance, blend, lowPass; };
+const DnaCase dnaCases[] {
+    { 0, 0.04752f, 2.006f, 0.0864f, 0.105f, 0.35f, 0.96f, 1975.0f },
+    { 1, 0.066f, 1.564f, 0.12f, 0.13f, 0.35f, 1.0f, 1975.0f },
+    { 2, 0.33f, 2.074f, 0.12f, 0.105f, 0.35f, 0.96f, 1975.0f },
+    { 3, 0.46f, 2.516f, 0.12f, 0.105f, 0.35f, 0.96f, 1975.0f },
+    { 4, 0.066f, 1.7f, 0.0984f, 0.14f, 0.35f, 0.96f, 1975.0f },
+    { 5, 0.066f, 1.7f, 0.78f, 0.105f, 0.35f, 0.96f, 2666.25f },
+    { 6, 0.52f, 1.7f, 0.12f, 0.105f, 0.72f, 0.96f, 1975.0f },
+    { 7, 0.066f, 1.7f, 0.12f, 0.185f, 0.35f, 0.96f, 1975.0f },
+    { 8, 0.066f, 1.7f, 0.48f, 0.105f, 0.35f, 1.0f, 1975.0f },
+    { 9, 0.0297f, 1.462f, 0.12f, 0.105f, 0.35f, 0.96f, 1975.0f },
+};
+
+/** The fields every DNA type may change that the block smoothing leaves alone. */
+void expectDnaFields (const ModuleSettings& s, const DnaCase& c)
+{
+    EXPECT_NEAR (s.driveCharacter, c.character, 1.0e-5f);
+    EXPECT_NEAR (s.driveGain, c.gain, 1.0e-5f);
+    EXPECT_NEAR (s.synthSaw, c.saw, 1.0e-5f);
+    EXPECT_NEAR (s.filterResonance, c.resonance, 1.0e-5f);
+    EXPECT_NEAR (s.driveBlend, c.blend, 1.0e-5f);
+    EXPECT_NEAR (s.synthLowPassHz, c.lowPass, 1.0e-2f);
+}
+} // namespace
+
 TEST (MixLaw, DnaAdjustments)
 {
-    // SARDONA at the macro defaults: driveCharacter 0.066, driveGain 1.7,
-    // synthSaw 0.12, chorus 0.105, space 0.09, resonance 0.35, feedback 0.25.
     MixLawInputs in;
     in.texture = 0.5f; in.weight = 0.55f; in.motion = 0.25f; in.chaos = 0.55f; in.space = 0.2f;
-    struct Case { int dna; float character, gain, saw, chorus, resonance, blend, lowPass; };
-    const Case cases[] {
-        { 0, 0.04752f, 2.006f, 0.0864f, 0.105f, 0.35f, 0.96f, 1975.0f },
-        { 1, 0.066f, 1.564f, 0.12f, 0.13f, 0.35f, 1.0f, 1975.0f },
-        { 2, 0.33f, 2.074f, 0.12f, 0.105f, 0.35f, 0.96f, 1975.0f },
-        { 3, 0.46f, 2.516f, 0.12f, 0.105f, 0.35f, 0.96f, 1975.0f },
-        { 4, 0.066f, 1.7f, 0.0984f, 0.14f, 0.35f, 0.96f, 1975.0f },
-        { 5, 0.066f, 1.7f, 0.78f, 0.105f, 0.35f, 0.96f, 2666.25f },
-        { 6, 0.52f, 1.7f, 0.12f, 0.105f, 0.72f, 0.96f, 1975.0f },
-        { 7, 0.066f, 1.7f, 0.12f, 0.185f, 0.35f, 0.96f, 1975.0f },
-        { 8, 0.066f, 1.7f, 0.48f, 0.105f, 0.35f, 1.0f, 1975.0f },
-        { 9, 0.0297f, 1.462f, 0.12f, 0.105f, 0.35f, 0.96f, 1975.0f },
-    };
 
-    for (auto& c : cases)
+    for (auto& c : dnaCases)
     {
         SCOPED_TRACE (c.dna);
         float cabinet = 0;
         auto s = mix_law::engineValues (0, in, cabinet);
         mix_law::applyDna (s, c.dna, in.texture);
-        EXPECT_NEAR (s.driveCharacter, c.character, 1.0e-5f);
-        EXPECT_NEAR (s.driveGain, c.gain, 1.0e-5f);
-        EXPECT_NEAR (s.synthSaw, c.saw, 1.0e-5f);
+        expectDnaFields (s, c);
         EXPECT_NEAR (s.chorusAmount, c.chorus, 1.0e-5f);
-        EXPECT_NEAR (s.filterResonance, c.resonance, 1.0e-5f);
-        EXPECT_NEAR (s.driveBlend, c.blend, 1.0e-5f);
-        EXPECT_NEAR (s.synthLowPassHz, c.lowPass, 1.0e-2f);
+    }
+}
+
+// The same adjustments reached through the processor's own "dnaType"
+// parameter, as the host and the editor set it.
+TEST (MixLaw, DnaTypeParameterReachesTheMixLaw)
+{
+    for (auto& c : dnaCases)
+    {
+        SCOPED_TRACE (c.dna);
+        auto processor = makePrepared (44100.0, 512);
+        setRaw (*processor, "dnaType", (float) c.dna);
+        ASSERT_EQ ((int) getRaw (*processor, "dnaType"), c.dna);
+        expectDnaFields (processor->computeModuleSettings (512), c);
     }
 }
 
@@ -229,8 +248,13 @@ TEST (MixLaw, ZanderFollowsTheDraw)
     in.chaos = 0.5f;
     float cabinet = 0;
 
-    struct Case { float r, synthRatio, depthSign, layerFactor; };
-    const Case cases[] { { 0.1f, 0.5f, -1.0f, 0.18f }, { 0.5f, 1.0f, -1.0f, 1.0f }, { 0.6f, 1.0f, 1.0f, 1.0f }, { 0.9f, 2.0f, 1.0f, 1.0f } };
+    // At chaos 0.5 the layer is 0.25, cut to 18 % (0.045) for draws up to
+    // 0.43; the filter base runs from 0.12 at r = 0 to 0.54 at r = 1.
+    struct Case { float r, synthRatio, depthSign, layer, filterBase; };
+    const Case cases[] { { 0.1f, 0.5f, -1.0f, 0.045f, 0.162f },
+                         { 0.5f, 1.0f, -1.0f, 0.25f, 0.33f },
+                         { 0.6f, 1.0f, 1.0f, 0.25f, 0.372f },
+                         { 0.9f, 2.0f, 1.0f, 0.25f, 0.498f } };
 
     for (auto& c : cases)
     {
@@ -238,8 +262,8 @@ TEST (MixLaw, ZanderFollowsTheDraw)
         const auto s = mix_law::engineValues (2, in, cabinet);
         EXPECT_FLOAT_EQ (s.synthRatio, c.synthRatio) << c.r;
         EXPECT_EQ (s.filterDepth > 0, c.depthSign > 0) << c.r;
-        EXPECT_NEAR (s.synthLayerAmount, (0.5f * 0.44f + 0.03f) * c.layerFactor, 1.0e-6f) << c.r;
-        EXPECT_NEAR (s.filterBase, c.r * 0.42f + 0.12f, 1.0e-6f);
+        EXPECT_NEAR (s.synthLayerAmount, c.layer, 1.0e-6f) << c.r;
+        EXPECT_NEAR (s.filterBase, c.filterBase, 1.0e-6f) << c.r;
     }
 
     // A fresh processor starts ZANDER from r = 0.5 until its first draw.

@@ -108,3 +108,36 @@ TEST (ModuleChain, BlocksLongerThanPreparedRunInPieces)
         EXPECT_LT (peak (block), 4.0f);
     }
 }
+
+TEST (ModuleChain, EachPieceOfALongBlockGetsTheSettingsOfItsMoment)
+{
+    // The pieces seen from outside: after prepare the blend rises from 0 by
+    // 1 - exp (-32 / 2425.5) = 1.3 % of the way to 0.8 per piece of 32, so
+    // the first piece is the chain input within about 1 % of what the chain
+    // adds, while a chain run in one piece of 8192 would blend at 0.77 from
+    // the first sample on. The chain input is what a twin with the blend at
+    // 0 gives; a steady tone makes the chain add the same all through.
+    auto processor = makePrepared (44100.0, 32);
+    auto chainInput = makePrepared (44100.0, 32);
+    setRaw (*chainInput, "blend", 0.0f);
+    juce::MidiBuffer midi;
+
+    juce::AudioBuffer<float> block (2, 8192);
+    fillSine (block, 110.0, 44100.0, 0.5f);
+    auto unblended = block;
+    processor->processBlock (block, midi);
+    chainInput->processBlock (unblended, midi);
+
+    const auto added = [&] (int from, int length)
+    {
+        auto largest = 0.0f;
+        for (int i = from; i < from + length; ++i)
+            largest = std::max (largest, std::abs (block.getSample (0, i) - unblended.getSample (0, i)));
+        return largest;
+    };
+
+    const auto firstPiece = added (0, 32);
+    const auto blockEnd = added (8192 - 2048, 2048);
+    ASSERT_GT (blockEnd, 0.01f) << "the chain should add something by the end of the block";
+    EXPECT_LT (firstPiece, 0.03f * blockEnd) << "the first 32 samples were blended as if the chain ran the block at once";
+}

@@ -79,8 +79,15 @@ TEST (ParameterLayout, HostSeesTheFortyOneParametersInOrder)
         EXPECT_TRUE (parameter->isAutomatable());
         EXPECT_FLOAT_EQ (parameter->getNormalisableRange().start, expected.minimum);
         EXPECT_FLOAT_EQ (parameter->getNormalisableRange().end, expected.maximum);
-        EXPECT_NEAR (parameters.getRawParameterValue (expected.id)->load(), expected.defaultValue, 1.0e-6f);
-        EXPECT_NEAR (parameter->convertFrom0to1 (parameter->getDefaultValue()), expected.defaultValue, 1.0e-4f);
+        // A host reads the default as a normalised value and turns it into
+        // the parameter's own units, snapped to its step.
+        EXPECT_FLOAT_EQ (parameter->convertFrom0to1 (parameter->getDefaultValue()), expected.defaultValue);
+
+        // The audio code starts from the same default, up to the float rounding
+        // of the trip through the normalised value (the skewed tone control
+        // reads 1799.9999 on some JUCE versions).
+        const auto span = expected.maximum - expected.minimum;
+        EXPECT_NEAR (parameters.getRawParameterValue (expected.id)->load(), expected.defaultValue, 1.0e-6f * span);
     }
 }
 

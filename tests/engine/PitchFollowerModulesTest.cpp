@@ -56,9 +56,12 @@ void runConstant (Module& module, float input, int numBlocks, int blockSize, Che
 }
 
 //==============================================================================
+enum class Follower { octaver, synthLayer };
+
 struct GlideCase
 {
     const char* name;
+    Follower follower;
     double sampleRate;
     float pitchHz;
     float ratio;
@@ -68,60 +71,55 @@ struct GlideCase
 
 void PrintTo (const GlideCase& row, std::ostream* os) { *os << row.name; }
 
-class OctaverGlide : public ::testing::TestWithParam<GlideCase> {};
-
-TEST_P (OctaverGlide, SettlesWithinTwelveHertzAndOneKilohertz)
+/** Glides a follower toward its pitch for one second of blocks: the frequency
+    never leaves 12 Hz..'upperHz' on the way and settles at the row's value. */
+template <typename Module>
+void checkGlide (Module& module, const GlideCase& row, float upperHz)
 {
-    const auto& row = GetParam();
-    OctaverModule octaver;
-    octaver.prepare (makeSpec (row.sampleRate, 256));
-    octaver.setPitch ({ row.pitchHz, 1.0f, row.gate });
-    octaver.setRatio (row.ratio);
-    octaver.setLevel (1.0f);
+    module.prepare (makeSpec (row.sampleRate, 256));
+    module.setPitch ({ row.pitchHz, 1.0f, row.gate });
+    module.setRatio (row.ratio);
+    module.setLevel (1.0f);
 
-    runConstant (octaver, 0.2f, (int) row.sampleRate / 256, 256, [] (float hz)
+    runConstant (module, 0.2f, (int) row.sampleRate / 256, 256, [upperHz] (float hz)
     {
         ASSERT_GE (hz, 12.0f);
-        ASSERT_LE (hz, 1000.0f);
+        ASSERT_LE (hz, upperHz);
     });
 
-    EXPECT_NEAR (octaver.getFrequency(), row.settledHz, row.settledHz * 1.0e-3f) << row.name;
+    EXPECT_NEAR (module.getFrequency(), row.settledHz, row.settledHz * 1.0e-3f) << row.name;
 }
 
-INSTANTIATE_TEST_SUITE_P (Rows, OctaverGlide, ::testing::Values (
-    GlideCase { "octave down of 110 Hz", 48000.0, 110.0f, 0.5f, true, 55.0f },
-    GlideCase { "octave up of 600 Hz is held at 1 kHz", 48000.0, 600.0f, 2.0f, true, 1000.0f },
-    GlideCase { "two octaves down of 20 Hz is held at 12 Hz", 48000.0, 20.0f, 0.25f, true, 12.0f },
-    GlideCase { "no pitch glides to 12 Hz", 44100.0, 0.0f, 0.5f, false, 12.0f },
-    GlideCase { "closed gate still glides", 8000.0, 300.0f, 1.0f, false, 300.0f }));
+class PitchFollowerSettling : public ::testing::TestWithParam<GlideCase> {};
 
-class SynthLayerGlide : public ::testing::TestWithParam<GlideCase> {};
-
-TEST_P (SynthLayerGlide, SettlesWithinTwelveHertzAndNearNyquist)
+// The octaver stays within 12 Hz..1 kHz, the synth layer within 12 Hz..0.45 x the rate.
+TEST_P (PitchFollowerSettling, SettlesWithinItsRange)
 {
     const auto& row = GetParam();
-    SynthLayerModule layer;
-    layer.prepare (makeSpec (row.sampleRate, 256));
-    layer.setPitch ({ row.pitchHz, 1.0f, row.gate });
-    layer.setRatio (row.ratio);
-    layer.setLevel (1.0f);
-    const auto upper = (float) (0.45 * row.sampleRate);
 
-    runConstant (layer, 0.2f, (int) row.sampleRate / 256, 256, [upper] (float hz)
+    if (row.follower == Follower::octaver)
     {
-        ASSERT_GE (hz, 12.0f);
-        ASSERT_LE (hz, upper);
-    });
-
-    EXPECT_NEAR (layer.getFrequency(), row.settledHz, row.settledHz * 1.0e-3f) << row.name;
+        OctaverModule octaver;
+        checkGlide (octaver, row, 1000.0f);
+    }
+    else
+    {
+        SynthLayerModule layer;
+        checkGlide (layer, row, (float) (0.45 * row.sampleRate));
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P (Rows, SynthLayerGlide, ::testing::Values (
-    GlideCase { "unison of 110 Hz", 48000.0, 110.0f, 1.0f, true, 110.0f },
-    GlideCase { "two octaves up of 4 kHz at 8 kHz is held at 3.6 kHz", 8000.0, 4000.0f, 4.0f, true, 3600.0f },
-    GlideCase { "two octaves up of 4 kHz at 48 kHz", 48000.0, 4000.0f, 4.0f, true, 16000.0f },
-    GlideCase { "pitch above the setter's 4 kHz is clamped first", 96000.0, 9000.0f, 1.0f, true, 4000.0f },
-    GlideCase { "quarter of 40 Hz is held at 12 Hz", 44100.0, 40.0f, 0.25f, true, 12.0f }));
+INSTANTIATE_TEST_SUITE_P (Rows, PitchFollowerSettling, ::testing::Values (
+    GlideCase { "octaver: octave down of 110 Hz", Follower::octaver, 48000.0, 110.0f, 0.5f, true, 55.0f },
+    GlideCase { "octaver: octave up of 600 Hz is held at 1 kHz", Follower::octaver, 48000.0, 600.0f, 2.0f, true, 1000.0f },
+    GlideCase { "octaver: two octaves down of 20 Hz is held at 12 Hz", Follower::octaver, 48000.0, 20.0f, 0.25f, true, 12.0f },
+    GlideCase { "octaver: no pitch glides to 12 Hz", Follower::octaver, 44100.0, 0.0f, 0.5f, false, 12.0f },
+    GlideCase { "octaver: closed gate still glides", Follower::octaver, 8000.0, 300.0f, 1.0f, false, 300.0f },
+    GlideCase { "synth layer: unison of 110 Hz", Follower::synthLayer, 48000.0, 110.0f, 1.0f, true, 110.0f },
+    GlideCase { "synth layer: two octaves up of 4 kHz at 8 kHz is held at 3.6 kHz", Follower::synthLayer, 8000.0, 4000.0f, 4.0f, true, 3600.0f },
+    GlideCase { "synth layer: two octaves up of 4 kHz at 48 kHz", Follower::synthLayer, 48000.0, 4000.0f, 4.0f, true, 16000.0f },
+    GlideCase { "synth layer: pitch above the setter's 4 kHz is clamped first", Follower::synthLayer, 96000.0, 9000.0f, 1.0f, true, 4000.0f },
+    GlideCase { "synth layer: quarter of 40 Hz is held at 12 Hz", Follower::synthLayer, 44100.0, 40.0f, 0.25f, true, 12.0f }));
 
 TEST (PitchFollowerGlide, FirstSampleMovesByTheGlideFactor)
 {

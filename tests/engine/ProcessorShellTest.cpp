@@ -11,7 +11,10 @@ namespace
 void expectHostAnswers (TovakAudioProcessor& processor)
 {
     EXPECT_EQ (processor.getName(), "VELMORA");
-    EXPECT_DOUBLE_EQ (processor.getTailLengthSeconds(), 0.5);
+    // Longer than the 4.4 s of the longest echo decay (ReportedTail checks it
+    // at the worst settings), short enough for a host to stop at some point.
+    EXPECT_GT (processor.getTailLengthSeconds(), 4.4);
+    EXPECT_LE (processor.getTailLengthSeconds(), 10.0);
     EXPECT_TRUE (processor.acceptsMidi());
     EXPECT_FALSE (processor.producesMidi());
     EXPECT_FALSE (processor.isMidiEffect());
@@ -19,7 +22,7 @@ void expectHostAnswers (TovakAudioProcessor& processor)
     EXPECT_TRUE (processor.hasEditor());
     EXPECT_EQ (processor.getNumPrograms(), 1);
     EXPECT_EQ (processor.getCurrentProgram(), 0);
-    EXPECT_TRUE (processor.getProgramName (0).isEmpty());
+    EXPECT_EQ (processor.getProgramName (0), "Default");
 }
 } // namespace
 

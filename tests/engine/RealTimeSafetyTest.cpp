@@ -1,6 +1,7 @@
 #include "AllocationCounter.h"
 #include "StressTestSupport.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <gtest/gtest.h>
 
 using namespace testing_helpers;

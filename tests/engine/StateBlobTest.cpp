@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include <functional>
+#include <string>
 
 using namespace testing_helpers;
 
@@ -99,6 +100,28 @@ juce::MemoryBlock withXmlEdit (const juce::MemoryBlock& blob, const char* find, 
     out.write (edited.toRawUTF8(), edited.getNumBytesAsUTF8() + 1);
     out.flush();
     return result;
+}
+
+/** 'count' copies of a piece of text. */
+std::string repeated (const std::string& piece, int count)
+{
+    std::string text;
+
+    for (int i = 0; i < count; ++i)
+        text += piece;
+
+    return text;
+}
+
+/** 'count' attributes named a0, a1, ... with empty values. */
+std::string attributes (int count)
+{
+    std::string text;
+
+    for (int i = 0; i < count; ++i)
+        text += " a" + std::to_string (i) + "=\"\"";
+
+    return text;
 }
 } // namespace
 
@@ -256,7 +279,71 @@ INSTANTIATE_TEST_SUITE_P (
                       jassert (index >= 0);
                       blob[(size_t) (8 + index + 13)] = (char) 0xc3;
                       return blob;
+                  } },
+        // Far more than any state holds: JUCE's parser and trees would take
+        // seconds over them, or run out of stack.
+        BadBlob { "TwoHundredRootAttributes", [] (const juce::MemoryBlock& valid) {
+                      return withXmlEdit (valid, "<TOVAK ", ("<TOVAK" + attributes (200) + " ").c_str());
+                  } },
+        BadBlob { "TwoThousandElements", [] (const juce::MemoryBlock& valid) {
+                      return withXmlEdit (valid, "<PARAM ", (repeated ("<x/>", 2000) + "<PARAM ").c_str());
+                  } },
+        BadBlob { "NineLevelsBelowTheRoot", [] (const juce::MemoryBlock& valid) {
+                      return withXmlEdit (valid, "<PARAM ", (repeated ("<x>", 8) + "<y/>" + repeated ("</x>", 8) + "<PARAM ").c_str());
+                  } },
+        BadBlob { "DocumentType", [] (const juce::MemoryBlock& valid) {
+                      return withXmlEdit (valid, "<TOVAK ", "<!DOCTYPE TOVAK [<!ENTITY e \"x\">]><TOVAK ");
                   } }),
+    RowName());
+
+// The bounds leave room: comments, a hundred more attributes on the root and
+// elements eight levels deep are read like any state.
+TEST (StateBlob, StateWithinTheBoundsIsRead)
+{
+    TovakAudioProcessor other;
+    configure (other);
+    auto blob = withXmlEdit (saveState (other), "<TOVAK ", ("<!-- a <comment> --><TOVAK" + attributes (100) + " ").c_str());
+    blob = withXmlEdit (blob, "<PARAM ", (repeated ("<x a=\"/>\">", 6) + "<y/>" + repeated ("</x>", 6) + "<PARAM ").c_str());
+
+    TovakAudioProcessor processor;
+    processor.setStateInformation (blob.getData(), (int) blob.getSize());
+
+    EXPECT_NEAR (getRaw (processor, "grit"), 0.61f, 1.0e-6f);
+    EXPECT_EQ (processor.learnedNoiseFloorDb.load(), -71.25f);
+}
+
+struct HugeText
+{
+    const char* name;
+    std::function<std::string()> make;
+};
+
+class HugeStateText : public ::testing::TestWithParam<HugeText> {};
+
+// A megabyte of XML built to make the parser or the tree work: refused
+// within a tenth of a second (a bound that leaves room for a loaded machine).
+TEST_P (HugeStateText, IsRefusedAtOnce)
+{
+    const auto text = GetParam().make();
+    ASSERT_GT (text.size(), (size_t) 900000);
+    juce::MemoryBlock blob;
+    juce::AudioProcessor::copyXmlToBinary (juce::XmlElement ("TOVAK"), blob);
+    blob = withXmlEdit (blob, "<TOVAK/>", text.c_str());
+
+    TovakAudioProcessor processor;
+    configure (processor);
+    const auto before = saveState (processor);
+
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    processor.setStateInformation (blob.getData(), (int) blob.getSize());
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 100.0);
+    EXPECT_EQ (saveState (processor), before);
+}
+
+INSTANTIATE_TEST_SUITE_P (Rows, HugeStateText, ::testing::Values (
+    HugeText { "HundredThousandAttributes", [] { return "<TOVAK" + attributes (100000) + "/>"; } },
+    HugeText { "SixtyThousandChildren", [] { return "<TOVAK>" + repeated ("<PARAM id=\"x\"/>", 60000) + "</TOVAK>"; } },
+    HugeText { "ThreeHundredThousandLevels", [] { return "<TOVAK>" + repeated ("<a>", 300000) + "</TOVAK>"; } }),
     RowName());
 
 TEST (StateBlob, LengthBeyondTheDataUsesWhatIsThere)

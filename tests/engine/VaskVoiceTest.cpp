@@ -160,3 +160,124 @@ TEST_F (SynthFixture, OutputIsFiniteAtExtremeSettingsAndLowRates)
         processor->getSynth().allNotesOff (0, false);
     }
 }
+
+namespace
+{
+/** Amplitude of the component at 'frequency' in a stretch of one channel
+    (Hann window, normalised so that a sine of amplitude A reads A). */
+double amplitudeAt (const juce::AudioBuffer<float>& audio, int start, int length, double frequency, double rate)
+{
+    double re = 0, im = 0, windowSum = 0;
+
+    for (int i = 0; i < length; ++i)
+    {
+        const auto w = 0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * i / (length - 1));
+        const auto angle = juce::MathConstants<double>::twoPi * frequency * i / rate;
+        re += w * audio.getSample (0, start + i) * std::cos (angle);
+        im += w * audio.getSample (0, start + i) * std::sin (angle);
+        windowSum += w;
+    }
+
+    return 2.0 * std::sqrt (re * re + im * im) / windowSum;
+}
+
+double rmsOf (const juce::AudioBuffer<float>& audio, int start, int length)
+{
+    return audio.getRMSLevel (0, start, length);
+}
+
+constexpr double noteHz = 110.0; // MIDI note 45
+
+/** What a voice control does to a held note: a measure of the sound taken
+    with the control low and high, and the range the ratio high / low must
+    fall in. */
+struct VoiceControlCase
+{
+    std::string name;
+    const char* id;
+    float low, high;
+    float grit;
+    double (*measure) (const juce::AudioBuffer<float>&, int, int);
+    double minRatio, maxRatio;
+};
+
+double harmonic (const juce::AudioBuffer<float>& a, int s, int n, double multiple) { return amplitudeAt (a, s, n, noteHz * multiple, 48000.0); }
+
+const VoiceControlCase voiceControlCases[] {
+    // The output gain goes from 0.45 to 0.95 (x 2.11) and the sub octave
+    // from 0.25 to 0.47 (x 1.88) inside the soft clip: the level rises by
+    // more than the output gain and less than both together.
+    { "PowerRaisesTheLevel", "power", 0.0f, 1.0f, 0.0f,
+      [] (const juce::AudioBuffer<float>& a, int s, int n) { return rmsOf (a, s, n); }, 2.11, 3.97 },
+    // ...and the sub octave grows more than the note.
+    { "PowerRaisesTheSubMore", "power", 0.0f, 1.0f, 0.0f,
+      [] (const juce::AudioBuffer<float>& a, int s, int n) { return harmonic (a, s, n, 0.5) / harmonic (a, s, n, 1.0); }, 1.3, 2.5 },
+    // The rising saw grows from 0.28 to 0.46 (x 1.64) and its fundamental
+    // works against the sine's: the second harmonic over the first rises by
+    // more than the saw does.
+    { "SoulBrightens", "soul", 0.0f, 1.0f, 0.0f,
+      [] (const juce::AudioBuffer<float>& a, int s, int n) { return harmonic (a, s, n, 2.0) / harmonic (a, s, n, 1.0); }, 1.64, 100.0 },
+    // The low-pass's Q goes from 0.15 to 0.8 and its gain at the cutoff with
+    // it (x 5.3); a tenth of the cutoff below, the gain goes from 0.84 to 1.
+    { "ChaosResonatesAtTheCutoff", "chaos", 0.0f, 1.0f, 0.0f,
+      [] (const juce::AudioBuffer<float>& a, int s, int n) { return harmonic (a, s, n, 10.0) / harmonic (a, s, n, 1.0); }, 3.5, 6.5 },
+    // QUORVEN keeps 70 % of the tone and adds the sub octave at 0.42.
+    { "QuorvenAddsSub", "character", 0.0f, 1.0f, 0.0f,
+      [] (const juce::AudioBuffer<float>& a, int s, int n) { return harmonic (a, s, n, 0.5) / harmonic (a, s, n, 1.0); }, 2.0, 5.0 },
+    // OLVANTE adds a second sine at the note (0.16) to a fundamental that
+    // the saw has mostly cancelled.
+    { "OlvanteStrengthensTheNote", "character", 0.0f, 3.0f, 0.0f,
+      [] (const juce::AudioBuffer<float>& a, int s, int n) { return harmonic (a, s, n, 1.0); }, 1.5, 100.0 },
+    // ZANDER drives the soft clip harder (x 5.8 against x 3.4 at this grit):
+    // the flattened wave has a lower crest factor.
+    { "ZanderDrivesHarder", "character", 0.0f, 2.0f, 0.6f,
+      [] (const juce::AudioBuffer<float>& a, int s, int n) { return (double) a.getMagnitude (0, s, n) / rmsOf (a, s, n); }, 0.0, 0.95 },
+};
+
+void PrintTo (const VoiceControlCase& row, std::ostream* os) { *os << row.name; }
+
+class VoiceControls : public ::testing::TestWithParam<VoiceControlCase>
+{
+protected:
+    /** Half a second of the held note after its attack and decay. */
+    double measureAt (float value)
+    {
+        const auto& row = GetParam();
+        auto processor = makePrepared (48000.0, 512);
+        setRaw (*processor, "mode", 1.0f);
+        setRaw (*processor, "output", 0.0f);
+        setRaw (*processor, "blend", 0.0f);
+        setRaw (*processor, "cutoff", 1100.0f);
+        setRaw (*processor, "grit", row.grit);
+        setRaw (*processor, row.id, value);
+
+        constexpr int settle = 12288, length = 24576;
+        juce::AudioBuffer<float> out (2, settle + length);
+        auto midi = noteOn (45);
+
+        for (int start = 0; start < out.getNumSamples(); start += 512)
+        {
+            juce::AudioBuffer<float> block (out.getArrayOfWritePointers(), 2, start, 512);
+            block.clear();
+            processor->processBlock (block, midi);
+            midi.clear();
+        }
+
+        return row.measure (out, settle, length);
+    }
+};
+} // namespace
+
+TEST_P (VoiceControls, ChangeTheSoundAsTheyShould)
+{
+    const auto& row = GetParam();
+    const auto low = measureAt (row.low);
+    const auto high = measureAt (row.high);
+    ASSERT_GT (low, 0.0);
+    const auto ratio = high / low;
+    RecordProperty ("ratio", std::to_string (ratio));
+    EXPECT_GE (ratio, row.minRatio) << row.id << ": " << low << " -> " << high;
+    EXPECT_LE (ratio, row.maxRatio) << row.id << ": " << low << " -> " << high;
+}
+
+INSTANTIATE_TEST_SUITE_P (Voice, VoiceControls, ::testing::ValuesIn (voiceControlCases), RowName());

@@ -46,9 +46,26 @@ Rendered render (int engine, int mode, int dna, const juce::AudioBuffer<float>& 
     result.rms = std::sqrt (sum / (2.0 * bass.getNumSamples()));
     return result;
 }
+
+/** Energy of the difference of two renders (left channel) over the energy of the first. */
+double differenceRatio (const Rendered& a, const Rendered& b)
+{
+    double difference = 0, energy = 0;
+
+    for (int i = 0; i < a.audio.getNumSamples(); ++i)
+    {
+        difference += juce::square ((double) a.audio.getSample (0, i) - b.audio.getSample (0, i));
+        energy += juce::square ((double) a.audio.getSample (0, i));
+    }
+
+    return difference / juce::jmax (energy, 1.0e-30);
+}
 } // namespace
 
-TEST (WholeProcessor, EveryEngineModeAndDnaTypeGivesASaneLevel)
+// What the DNA types do is checked where they act, on the module settings
+// they produce through the parameter (MixLawTest); here every engine in every
+// mode plays, and the three modes of one engine must not sound alike.
+TEST (WholeProcessor, EveryEngineAndModeGivesASaneLevelAndTheModesDiffer)
 {
     double rate = 0;
     auto bass = readBassRecording ("a1_finger.wav", rate);
@@ -56,16 +73,26 @@ TEST (WholeProcessor, EveryEngineModeAndDnaTypeGivesASaneLevel)
     bass.setSize (1, 32768, true); // the attack and the first 0.7 s of the note
 
     for (int engine = 0; engine < 5; ++engine)
+    {
+        std::vector<Rendered> modes;
+
         for (int mode = 0; mode < 3; ++mode)
-            for (int dna = 0; dna < 10; ++dna)
-            {
-                SCOPED_TRACE (::testing::Message() << "engine " << engine << " mode " << mode << " dna " << dna);
-                const auto out = render (engine, mode, dna, bass, rate);
-                ASSERT_TRUE (allFinite (out.audio));
-                const auto rmsDb = juce::Decibels::gainToDecibels (out.rms);
-                EXPECT_GT (rmsDb, -40.0) << "silence";
-                EXPECT_LT (peak (out.audio), 4.0f) << "runaway";
-            }
+        {
+            SCOPED_TRACE (::testing::Message() << "engine " << engine << " mode " << mode);
+            modes.push_back (render (engine, mode, 0, bass, rate));
+            const auto& out = modes.back();
+            ASSERT_TRUE (allFinite (out.audio));
+            const auto rmsDb = juce::Decibels::gainToDecibels (out.rms);
+            EXPECT_GT (rmsDb, -40.0) << "silence";
+            EXPECT_LT (peak (out.audio), 4.0f) << "runaway";
+        }
+
+        // At least -30 dB of difference relative to the signal.
+        for (int a = 0; a < 3; ++a)
+            for (int b = a + 1; b < 3; ++b)
+                EXPECT_GT (differenceRatio (modes[(size_t) a], modes[(size_t) b]), 0.001)
+                    << "engine " << engine << ": modes " << a << " and " << b << " sound alike";
+    }
 }
 
 TEST (WholeProcessor, EnginesSoundDifferent)
@@ -80,17 +107,7 @@ TEST (WholeProcessor, EnginesSoundDifferent)
 
     for (int a = 0; a < 5; ++a)
         for (int b = a + 1; b < 5; ++b)
-        {
-            double difference = 0, energy = 0;
-            for (int i = 0; i < bass.getNumSamples(); ++i)
-            {
-                difference += juce::square ((double) outputs[(size_t) a].audio.getSample (0, i) - outputs[(size_t) b].audio.getSample (0, i));
-                energy += juce::square ((double) outputs[(size_t) a].audio.getSample (0, i));
-            }
-
-            // At least -30 dB of difference relative to the signal.
-            EXPECT_GT (difference, energy * 0.001) << "engines " << a << " and " << b;
-        }
+            EXPECT_GT (differenceRatio (outputs[(size_t) a], outputs[(size_t) b]), 0.001) << "engines " << a << " and " << b;
 }
 
 TEST (WholeProcessor, ZanderDrawsAtEachNewNote)

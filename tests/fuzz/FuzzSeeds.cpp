@@ -6,6 +6,7 @@
 #include "FactoryScene.h"
 #include "TovakAudioProcessor.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
 
 #include <cmath>

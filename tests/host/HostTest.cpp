@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivstunits.h>
+
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 // Loads the built VELMORA.vst3 through JUCE's VST3 hosting, as a DAW does.
 class HostTest : public ::testing::Test
@@ -91,6 +96,36 @@ TEST_F (HostTest, IdentityAsTheHostSeesIt)
     EXPECT_TRUE (plugin->hasEditor());
 }
 
+// JUCE's hosting lists programs only behind a program-change parameter, which
+// a plug-in with one program does not have; VST3 hosts and the SDK's validator
+// read the program list of the plug-in's root unit, as here.
+TEST_F (HostTest, TheOneProgramHasAName)
+{
+    struct ComponentFinder final : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
+        Steinberg::Vst::IComponent* component = nullptr;
+    } finder;
+
+    plugin->getExtensions (finder);
+    ASSERT_NE (finder.component, nullptr);
+
+    Steinberg::Vst::IUnitInfo* units = nullptr;
+    ASSERT_EQ (finder.component->queryInterface (Steinberg::Vst::IUnitInfo::iid, (void**) &units), Steinberg::kResultOk);
+    ASSERT_NE (units, nullptr);
+
+    ASSERT_EQ (units->getProgramListCount(), 1);
+    Steinberg::Vst::ProgramListInfo list {};
+    ASSERT_EQ (units->getProgramListInfo (0, list), Steinberg::kResultOk);
+    ASSERT_EQ (list.programCount, 1);
+
+    Steinberg::Vst::String128 name {};
+    ASSERT_EQ (units->getProgramName (list.id, 0, name), Steinberg::kResultOk);
+    EXPECT_EQ (juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (name))), "Default");
+
+    units->release();
+}
+
 TEST_F (HostTest, BusesAreBassInputAndStereoOutput)
 {
     ASSERT_EQ (plugin->getBusCount (true), 1);
@@ -168,4 +203,96 @@ TEST_F (HostTest, EditorOpensAtItsSizeAndCloses)
 
     editor.reset();
     EXPECT_EQ (plugin->getActiveEditor(), nullptr);
+}
+
+// A host that bypasses the plug-in through its "Bypass" parameter, with a mono
+// input and the stereo output: the bass stays in the middle, exactly as it
+// came in, and the switch either way fades instead of clicking.
+TEST (HostBypass, MonoInputPassesToBothOutputsWithoutAClick)
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, VELMORA_VST3_BUNDLE);
+    ASSERT_EQ (found.size(), 1);
+
+    juce::String error;
+    auto instance = format.createInstanceFromDescription (*found[0], 48000.0, 256, error);
+    ASSERT_NE (instance, nullptr) << error;
+
+    juce::AudioProcessor::BusesLayout monoIn;
+    monoIn.inputBuses.add (juce::AudioChannelSet::mono());
+    monoIn.outputBuses.add (juce::AudioChannelSet::stereo());
+    ASSERT_TRUE (instance->setBusesLayout (monoIn));
+    ASSERT_EQ (instance->getTotalNumInputChannels(), 1);
+
+    auto* bypass = instance->getBypassParameter();
+    ASSERT_NE (bypass, nullptr);
+    EXPECT_EQ (bypass->getName (64), "Bypass");
+
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 256;
+    constexpr int blocksPerStretch = 60; // 0.32 s: processed, bypassed, processed again
+    instance->prepareToPlay (rate, blockSize);
+
+    std::vector<float> input, left, right;
+    juce::AudioBuffer<float> buffer (2, blockSize);
+
+    for (int block = 0; block < 3 * blocksPerStretch; ++block)
+    {
+        if (block % blocksPerStretch == 0)
+            bypass->setValueNotifyingHost (block == blocksPerStretch ? 1.0f : 0.0f);
+
+        buffer.clear();
+        for (int i = 0; i < blockSize; ++i)
+        {
+            const auto t = (double) (block * blockSize + i) / rate;
+            buffer.setSample (0, i, (float) (0.5 * std::sin (juce::MathConstants<double>::twoPi * 110.0 * t)));
+            input.push_back (buffer.getSample (0, i));
+        }
+
+        juce::MidiBuffer midi;
+        instance->processBlock (buffer, midi);
+
+        for (int i = 0; i < blockSize; ++i)
+        {
+            left.push_back (buffer.getSample (0, i));
+            right.push_back (buffer.getSample (1, i));
+        }
+    }
+
+    instance->releaseResources();
+
+    const auto stretch = (size_t) (blocksPerStretch * blockSize);
+    const auto fade = (size_t) (0.05 * rate); // longer than any crossfade a careful plug-in makes
+
+    // Settled in bypass: the input, unchanged, on both sides.
+    for (auto i = stretch + fade; i < 2 * stretch; ++i)
+    {
+        ASSERT_NEAR (left[i], input[i], 1.0e-6f) << "sample " << i;
+        ASSERT_NEAR (right[i], input[i], 1.0e-6f) << "sample " << i;
+    }
+
+    // Processed again after the bypass: no longer the input.
+    auto difference = 0.0;
+    for (auto i = 2 * stretch + fade; i < 3 * stretch; ++i)
+        difference = std::max (difference, (double) std::abs (left[i] - input[i]));
+    EXPECT_GT (difference, 0.05) << "the processed sound should come back";
+
+    // A click is a step from one sample to the next far beyond any the steady
+    // sounds on either side take.
+    const auto largestStep = [&] (const std::vector<float>& out, size_t from, size_t to) {
+        auto largest = 0.0f;
+        for (auto i = from + 1; i < to; ++i)
+            largest = std::max (largest, std::abs (out[i] - out[i - 1]));
+        return largest;
+    };
+
+    for (const auto* out : { &left, &right })
+    {
+        const auto steady = std::max ({ largestStep (*out, fade, stretch),
+                                        largestStep (*out, stretch + fade, 2 * stretch),
+                                        largestStep (*out, 2 * stretch + fade, 3 * stretch) });
+        EXPECT_LT (largestStep (*out, stretch - fade, stretch + fade), 1.5f * steady) << "switching to bypass clicks";
+        EXPECT_LT (largestStep (*out, 2 * stretch - fade, 2 * stretch + fade), 1.5f * steady) << "switching back clicks";
+    }
 }
