@@ -301,9 +301,16 @@ INSTANTIATE_TEST_SUITE_P (Rows, MegabyteImpulseFile, ::testing::Values (
         w.chunk ("SSND", aiffSound());
         return w.file ("FORM", "AIFF"); } },
     LayoutCase { "EmptyChunksWithoutEnd", [] {
-        Writer w { false, {} };
-        for (int i = 0; i < 125000; ++i)
-            w.chunk ("JUNK", {});
+        // One empty chunk copied 125,000 times into a block sized once: growing
+        // the block chunk by chunk takes minutes under AddressSanitizer.
+        Writer one { false, {} };
+        one.chunk ("JUNK", {});
+        const auto chunkSize = one.body.getSize();
+        juce::MemoryBlock chunks (chunkSize * 125000);
+        for (size_t i = 0; i < 125000; ++i)
+            chunks.copyFrom (one.body.getData(), (int) (i * chunkSize), chunkSize);
+
+        Writer w { false, chunks };
         w.chunk ("fmt ", wavFormat());
         w.chunk ("data", wavData());
         return w.file ("RIFF", "WAVE"); } },
