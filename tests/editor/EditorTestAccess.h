@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FontCompat.h"
+
 #include "TestHelpers.h"
 #include "TovakAudioProcessorEditor.h"
 #include "UiLanguage.h"
@@ -135,18 +137,12 @@ struct ShownEditor
 };
 } // namespace editor_testing
 
-namespace juce
-{
-// JUCE's own step of the message loop (not in its public headers on Linux).
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace editor_testing
 {
 /** Delivers the messages already posted (asynchronous clicks, repaints). */
 inline void pumpMessages()
 {
-    for (int i = 0; i < 200 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
+    for (int i = 0; i < 200 && fontcompat::dispatchNextMessage(); ++i)
     {
     }
 }
