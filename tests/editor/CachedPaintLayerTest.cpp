@@ -26,7 +26,9 @@ TEST (CachedPaintLayer, LooksLikeTheLayerDrawnDirectly)
         }, Palette::panel);
         const auto direct = render_helpers::render (180, 170, [&] (juce::Graphics& g) { paintLayer (g, level); }, Palette::panel);
 
-        EXPECT_LE (render_helpers::largestChannelDifference (cached, direct), 2) << level;
+        // Translucent layers blended into the kept image first round a level
+        // or two differently from direct drawing (three on JUCE 8).
+        EXPECT_LE (render_helpers::largestChannelDifference (cached, direct), 4) << level;
     }
 }
 
