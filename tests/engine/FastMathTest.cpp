@@ -5,18 +5,25 @@
 #include <cmath>
 #include <limits>
 
-// The audio path's tanh and sin against the library's, computed in double.
-TEST (FastMath, TanhStaysWithinItsStatedErrorEverywhere)
+// The audio path's tanh and sin against the library's, computed in double:
+// the largest error over every float input on a fine grid from -limit to limit.
+template <typename Fast, typename Exact>
+double worstErrorUpTo (double limit, Fast fast, Exact exact)
 {
     double worst = 0.0;
 
-    for (double x = -40.0; x <= 40.0; x += 0.00003)
+    for (double x = -limit; x <= limit; x += 0.00003)
     {
         const auto input = (float) x;
-        worst = std::max (worst, std::abs ((double) fast_math::tanh (input) - std::tanh ((double) input)));
+        worst = std::max (worst, std::abs ((double) fast (input) - exact ((double) input)));
     }
 
-    EXPECT_LT (worst, 5.0e-7);
+    return worst;
+}
+
+TEST (FastMath, TanhStaysWithinItsStatedErrorEverywhere)
+{
+    EXPECT_LT (worstErrorUpTo (40.0, [] (float x) { return fast_math::tanh (x); }, [] (double x) { return std::tanh (x); }), 5.0e-7);
 }
 
 TEST (FastMath, TanhIsOddExactAtZeroAndNeverPassesOne)
@@ -35,15 +42,7 @@ TEST (FastMath, TanhIsOddExactAtZeroAndNeverPassesOne)
 
 TEST (FastMath, SinStaysWithinItsStatedErrorOverTheOscillatorsRange)
 {
-    double worst = 0.0;
-
-    for (double x = -32.0; x <= 32.0; x += 0.00003)
-    {
-        const auto input = (float) x;
-        worst = std::max (worst, std::abs ((double) fast_math::sin (input) - std::sin ((double) input)));
-    }
-
-    EXPECT_LT (worst, 5.0e-7);
+    EXPECT_LT (worstErrorUpTo (32.0, [] (float x) { return fast_math::sin (x); }, [] (double x) { return std::sin (x); }), 5.0e-7);
 }
 
 TEST (FastMath, SinAtItsLandmarks)
