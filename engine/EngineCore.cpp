@@ -653,29 +653,46 @@ void EngineCore::writeRun (Run& run, const BlockSetup& setup) noexcept
         }
     }
 
-    // Output stage: SARDONA's DC blocker, then the limit.
-    for (int ch = 0; ch < run.numChannels; ++ch)
+    // Output stage: SARDONA's DC blocker, then the limit. The blocker's
+    // recurrence runs both channels in one loop, so that their chains overlap.
+    if (params.type == ep::sardona)
     {
-        auto* y = run.y[ch];
+        const auto pole = setup.dcPole;
+        auto in = dcIn, out = dcOut;
 
-        if (params.type == ep::sardona)
+        const auto blockDc = [&] (int ch, int i)
         {
-            auto& in = dcIn[(size_t) ch];
-            auto& out = dcOut[(size_t) ch];
+            const auto y = run.y[ch][i];
+            const auto blocked = y - in[(size_t) ch] + pole * out[(size_t) ch];
+            in[(size_t) ch] = y;
+            out[(size_t) ch] = blocked;
+            run.y[ch][i] = blocked;
+        };
 
+        if (run.numChannels == 2)
+        {
             for (int i = 0; i < n; ++i)
             {
-                const auto blocked = y[i] - in + setup.dcPole * out;
-                in = y[i];
-                out = blocked;
-                y[i] = blocked;
+                blockDc (0, i);
+                blockDc (1, i);
             }
         }
+        else
+        {
+            for (int i = 0; i < n; ++i)
+                blockDc (0, i);
+        }
 
+        dcIn = in;
+        dcOut = out;
+    }
+
+    for (int ch = 0; ch < run.numChannels; ++ch)
+    {
         auto* channel = run.channels[(size_t) ch] + run.start;
 
         for (int i = 0; i < n; ++i)
-            channel[i] = juce::jlimit (-2.0f, 2.0f, y[i]);
+            channel[i] = juce::jlimit (-2.0f, 2.0f, run.y[ch][i]);
     }
 }
 
