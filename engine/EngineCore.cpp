@@ -2,7 +2,9 @@
 // mixes vectorise; their branches (the clamps, the tanh's small-argument
 // case) only become selects if the compiler need not keep floating-point
 // exceptions exact. Nothing here reads those flags, and no result changes.
-#pragma GCC optimize ("no-trapping-math")
+#if defined(__GNUC__) && ! defined(__clang__)
+ #pragma GCC optimize ("no-trapping-math")
+#endif
 
 #include "EngineCore.h"
 #include "FastMath.h"
