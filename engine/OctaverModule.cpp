@@ -28,6 +28,27 @@ void OctaverModule::setGain (float newGain) noexcept       { gain = juce::jlimit
 void OctaverModule::setRatio (float newRatio) noexcept     { ratio = juce::jlimit (0.25f, 2.0f, newRatio); }
 void OctaverModule::setRelease (float milliseconds) noexcept { releaseMs = juce::jlimit (10.0f, 600.0f, milliseconds); }
 
+namespace
+{
+// Samples per pass: the serial followers and the vectorised sine trade their
+// values through stack arrays of this length.
+constexpr int chunkLength = 64;
+
+// The sine of 'length' samples at their phases, scaled by each sample's level
+// envelope and gate amplitude: no state, so the compiler vectorises it.
+VELMORA_AVX2_CLONES void renderSine (const double* phases, const float* envelopes, const float* amplitudes,
+                                     float outputScale, float* output, int length) noexcept
+{
+    float angles[chunkLength];
+
+    for (int i = 0; i < length; ++i)
+        angles[i] = (float) phases[i];
+
+    for (int i = 0; i < length; ++i)
+        output[i] = fast_math::sin (angles[i]) * envelopes[i] * amplitudes[i] * outputScale;
+}
+} // namespace
+
 void OctaverModule::process (juce::AudioBuffer<float>& buffer) noexcept
 {
     const auto numSamples = buffer.getNumSamples();
@@ -50,18 +71,35 @@ void OctaverModule::process (juce::AudioBuffer<float>& buffer) noexcept
 
     auto* channels = buffer.getArrayOfWritePointers();
 
-    for (int i = 0; i < numSamples; ++i)
+    double phases[chunkLength];
+    float envelopes[chunkLength];
+    float amplitudes[chunkLength];
+    float voice[chunkLength];
+
+    for (int start = 0; start < numSamples; start += chunkLength)
     {
-        envelope = module_math::followPeak (envelope, module_math::monoMagnitude (channels, numChannels, i), attack, release);
+        const auto length = juce::jmin (chunkLength, numSamples - start);
 
-        frequency += (glideTarget - frequency) * glide;
-        amplitude += (gateTarget - amplitude) * gateSpeed;
+        for (int i = 0; i < length; ++i)
+        {
+            envelope = module_math::followPeak (envelope, module_math::monoMagnitude (channels, numChannels, start + i), attack, release);
+            frequency += (glideTarget - frequency) * glide;
+            amplitude += (gateTarget - amplitude) * gateSpeed;
 
-        const auto y = fast_math::sin ((float) phase) * envelope * amplitude * outputScale;
+            phases[i] = phase;
+            envelopes[i] = envelope;
+            amplitudes[i] = amplitude;
+            phase = module_math::wrapPhase (phase + phasePerHz * frequency);
+        }
 
-        phase = module_math::wrapPhase (phase + phasePerHz * frequency);
+        renderSine (phases, envelopes, amplitudes, outputScale, voice, length);
 
         for (int c = 0; c < numChannels; ++c)
-            channels[c][i] += y;
+        {
+            auto* samples = channels[c] + start;
+
+            for (int i = 0; i < length; ++i)
+                samples[i] += voice[i];
+        }
     }
 }

@@ -33,25 +33,63 @@ void SynthLayerModule::setRelease (float milliseconds) noexcept    { releaseMs =
 
 float SynthLayerModule::polyBlep (float t, float dt) noexcept
 {
+    // Both corrections are computed and one is kept, without branches, so the
+    // oscillator loop that calls this vectorises.
     const auto d = juce::jmin (dt, 0.45f);
-
-    if (dt < 0.0f || d <= 0.0f)
-        return 0.0f;
-
-    if (t < d)
-    {
-        const auto x = t / d;
-        return x + x - x * x - 1.0f;
-    }
-
-    if (t > 1.0f - d)
-    {
-        const auto x = (t - 1.0f) / d;
-        return x * x + x + x + 1.0f;
-    }
-
-    return 0.0f;
+    const auto rising = t / d;
+    const auto falling = (t - 1.0f) / d;
+    const auto afterStep = rising + rising - rising * rising - 1.0f;
+    const auto beforeStep = falling * falling + falling + falling + 1.0f;
+    const auto correction = t < d ? afterStep : (t > 1.0f - d ? beforeStep : 0.0f);
+    // d is dt when dt is below 0.45: d <= 0 also covers dt < 0.
+    return d <= 0.0f ? 0.0f : correction;
 }
+
+namespace
+{
+// Samples per pass: the serial followers and the vectorised oscillator trade
+// their values through stack arrays of this length.
+constexpr int chunkLength = 64;
+
+struct Oscillator
+{
+    double sampleRate;
+    float nyquistGuard, harmonicFadeWidth, saw, secondHarmonic;
+};
+
+// The oscillator of 'length' samples from each sample's phase, frequency,
+// level envelope and gate amplitude: no state, so the compiler vectorises it.
+VELMORA_AVX2_CLONES void renderOscillator (const double* phases, const float* frequencies, const float* envelopes,
+                                           const float* amplitudes, float* output, int length, const Oscillator& o) noexcept
+{
+    constexpr auto twoPi = juce::MathConstants<double>::twoPi;
+    float angles[chunkLength];
+    float doubledAngles[chunkLength];
+    float turns[chunkLength];
+    float steps[chunkLength];
+
+    // The phase is kept in double: its conversions get a loop of their own.
+    for (int i = 0; i < length; ++i)
+    {
+        angles[i] = (float) phases[i];
+        doubledAngles[i] = (float) (2.0 * phases[i]);
+        turns[i] = (float) (phases[i] / twoPi);
+        steps[i] = (float) (frequencies[i] / o.sampleRate);
+    }
+
+    for (int i = 0; i < length; ++i)
+    {
+        const auto frequency = frequencies[i];
+        const auto sine = fast_math::sin (angles[i]);
+        const auto t = turns[i];
+        const auto bandLimitedSaw = (2.0f * t - 1.0f) - SynthLayerModule::polyBlep (t, steps[i]);
+        const auto octaveUp = fast_math::sin (doubledAngles[i]);
+        const auto fade = juce::jlimit (0.0f, 1.0f, (o.nyquistGuard - 2.0f * frequency) / o.harmonicFadeWidth);
+        const auto osc = sine + (bandLimitedSaw - sine) * o.saw + octaveUp * o.secondHarmonic * fade * 0.35f;
+        output[i] = osc * envelopes[i] * amplitudes[i];
+    }
+}
+} // namespace
 
 void SynthLayerModule::process (juce::AudioBuffer<float>& buffer) noexcept
 {
@@ -75,29 +113,46 @@ void SynthLayerModule::process (juce::AudioBuffer<float>& buffer) noexcept
     const auto lowPass = module_math::onePoleFactor (juce::jmin (lowPassHz, nyquistGuard), sampleRate);
     const auto harmonicFadeWidth = juce::jmax (nyquistGuard * 0.22f, 1.0f);
 
+    const Oscillator oscillator { sampleRate, nyquistGuard, harmonicFadeWidth, saw, secondHarmonic };
     auto* channels = buffer.getArrayOfWritePointers();
 
-    for (int i = 0; i < numSamples; ++i)
+    double phases[chunkLength];
+    float frequencies[chunkLength];
+    float envelopes[chunkLength];
+    float amplitudes[chunkLength];
+    float voice[chunkLength];
+
+    for (int start = 0; start < numSamples; start += chunkLength)
     {
-        envelope = module_math::followPeak (envelope, module_math::monoMagnitude (channels, numChannels, i), attack, release);
+        const auto length = juce::jmin (chunkLength, numSamples - start);
 
-        frequency += (glideTarget - frequency) * glide;
-        amplitude += (gateTarget - amplitude) * gateSpeed;
+        for (int i = 0; i < length; ++i)
+        {
+            envelope = module_math::followPeak (envelope, module_math::monoMagnitude (channels, numChannels, start + i), attack, release);
+            frequency += (glideTarget - frequency) * glide;
+            amplitude += (gateTarget - amplitude) * gateSpeed;
 
-        const auto sine = fast_math::sin ((float) phase);
-        const auto t = (float) (phase / twoPi);
-        const auto dt = (float) (frequency / sampleRate);
-        const auto bandLimitedSaw = (2.0f * t - 1.0f) - polyBlep (t, dt);
-        const auto octaveUp = fast_math::sin ((float) (2.0 * phase));
-        const auto fade = juce::jlimit (0.0f, 1.0f, (nyquistGuard - 2.0f * frequency) / harmonicFadeWidth);
-        const auto osc = sine + (bandLimitedSaw - sine) * saw + octaveUp * secondHarmonic * fade * 0.35f;
+            phases[i] = phase;
+            frequencies[i] = frequency;
+            envelopes[i] = envelope;
+            amplitudes[i] = amplitude;
+            phase = module_math::wrapPhase (phase + twoPi * frequency / sampleRate);
+        }
 
-        lowPassState += (osc * envelope * amplitude - lowPassState) * lowPass;
-        const auto y = lowPassState * level;
+        renderOscillator (phases, frequencies, envelopes, amplitudes, voice, length, oscillator);
 
-        phase = module_math::wrapPhase (phase + twoPi * frequency / sampleRate);
+        for (int i = 0; i < length; ++i)
+        {
+            lowPassState += (voice[i] - lowPassState) * lowPass;
+            voice[i] = lowPassState * level;
+        }
 
         for (int c = 0; c < numChannels; ++c)
-            channels[c][i] += y;
+        {
+            auto* samples = channels[c] + start;
+
+            for (int i = 0; i < length; ++i)
+                samples[i] += voice[i];
+        }
     }
 }
