@@ -76,20 +76,26 @@ void OctaverModule::process (juce::AudioBuffer<float>& buffer) noexcept
     float amplitudes[chunkLength];
     float voice[chunkLength];
 
+    // The followers run in locals: the channel reads could alias the members.
+    auto env = envelope;
+    auto freq = frequency;
+    auto amp = amplitude;
+    auto ph = phase;
+
     for (int start = 0; start < numSamples; start += chunkLength)
     {
         const auto length = juce::jmin (chunkLength, numSamples - start);
 
         for (int i = 0; i < length; ++i)
         {
-            envelope = module_math::followPeak (envelope, module_math::monoMagnitude (channels, numChannels, start + i), attack, release);
-            frequency += (glideTarget - frequency) * glide;
-            amplitude += (gateTarget - amplitude) * gateSpeed;
+            env = module_math::followPeak (env, module_math::monoMagnitude (channels, numChannels, start + i), attack, release);
+            freq += (glideTarget - freq) * glide;
+            amp += (gateTarget - amp) * gateSpeed;
 
-            phases[i] = phase;
-            envelopes[i] = envelope;
-            amplitudes[i] = amplitude;
-            phase = module_math::wrapPhase (phase + phasePerHz * frequency);
+            phases[i] = ph;
+            envelopes[i] = env;
+            amplitudes[i] = amp;
+            ph = module_math::wrapPhase (ph + phasePerHz * freq);
         }
 
         renderSine (phases, envelopes, amplitudes, outputScale, voice, length);
@@ -102,4 +108,9 @@ void OctaverModule::process (juce::AudioBuffer<float>& buffer) noexcept
                 samples[i] += voice[i];
         }
     }
+
+    envelope = env;
+    frequency = freq;
+    amplitude = amp;
+    phase = ph;
 }

@@ -122,29 +122,36 @@ void SynthLayerModule::process (juce::AudioBuffer<float>& buffer) noexcept
     float amplitudes[chunkLength];
     float voice[chunkLength];
 
+    // The followers run in locals: the channel reads could alias the members.
+    auto env = envelope;
+    auto freq = frequency;
+    auto amp = amplitude;
+    auto ph = phase;
+    auto smoothed = lowPassState;
+
     for (int start = 0; start < numSamples; start += chunkLength)
     {
         const auto length = juce::jmin (chunkLength, numSamples - start);
 
         for (int i = 0; i < length; ++i)
         {
-            envelope = module_math::followPeak (envelope, module_math::monoMagnitude (channels, numChannels, start + i), attack, release);
-            frequency += (glideTarget - frequency) * glide;
-            amplitude += (gateTarget - amplitude) * gateSpeed;
+            env = module_math::followPeak (env, module_math::monoMagnitude (channels, numChannels, start + i), attack, release);
+            freq += (glideTarget - freq) * glide;
+            amp += (gateTarget - amp) * gateSpeed;
 
-            phases[i] = phase;
-            frequencies[i] = frequency;
-            envelopes[i] = envelope;
-            amplitudes[i] = amplitude;
-            phase = module_math::wrapPhase (phase + twoPi * frequency / sampleRate);
+            phases[i] = ph;
+            frequencies[i] = freq;
+            envelopes[i] = env;
+            amplitudes[i] = amp;
+            ph = module_math::wrapPhase (ph + twoPi * freq / sampleRate);
         }
 
         renderOscillator (phases, frequencies, envelopes, amplitudes, voice, length, oscillator);
 
         for (int i = 0; i < length; ++i)
         {
-            lowPassState += (voice[i] - lowPassState) * lowPass;
-            voice[i] = lowPassState * level;
+            smoothed += (voice[i] - smoothed) * lowPass;
+            voice[i] = smoothed * level;
         }
 
         for (int c = 0; c < numChannels; ++c)
@@ -155,4 +162,10 @@ void SynthLayerModule::process (juce::AudioBuffer<float>& buffer) noexcept
                 samples[i] += voice[i];
         }
     }
+
+    envelope = env;
+    frequency = freq;
+    amplitude = amp;
+    phase = ph;
+    lowPassState = smoothed;
 }
