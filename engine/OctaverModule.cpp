@@ -1,6 +1,7 @@
 #include "OctaverModule.h"
 #include "FastMath.h"
 #include "ModuleMath.h"
+#include "PitchFollowers.h"
 
 void OctaverModule::prepare (const juce::dsp::ProcessSpec& spec)
 {
@@ -30,16 +31,12 @@ void OctaverModule::setRelease (float milliseconds) noexcept { releaseMs = juce:
 
 namespace
 {
-// Samples per pass: the serial followers and the vectorised sine trade their
-// values through stack arrays of this length.
-constexpr int chunkLength = 64;
-
 // The sine of 'length' samples at their phases, scaled by each sample's level
 // envelope and gate amplitude: no state, so the compiler vectorises it.
 VELMORA_AVX2_CLONES void renderSine (const double* phases, const float* envelopes, const float* amplitudes,
                                      float outputScale, float* output, int length) noexcept
 {
-    float angles[chunkLength];
+    float angles[pitch_followers::chunkLength];
 
     for (int i = 0; i < length; ++i)
         angles[i] = (float) phases[i];
@@ -62,55 +59,26 @@ void OctaverModule::process (juce::AudioBuffer<float>& buffer) noexcept
     const auto glideTarget = juce::jlimit (lowestFrequency, highestFrequency, target);
     const auto gateTarget = active ? pitchAmount : 0.0f;
 
-    const auto attack = module_math::timeFactor (2.0, sampleRate);
-    const auto release = module_math::timeFactor (releaseMs, sampleRate);
-    const auto glide = 1.0f - module_math::timeFactor (18.0, sampleRate);
-    const auto gateSpeed = 1.0f - module_math::timeFactor (active ? 4.0 : 35.0, sampleRate);
+    const auto speeds = pitch_followers::speedsFor (2.0, releaseMs, 18.0, glideTarget, active ? 4.0 : 35.0, gateTarget, sampleRate);
     const auto outputScale = gain * level;
     const auto phasePerHz = juce::MathConstants<double>::twoPi / sampleRate;
+    const auto phaseStep = [phasePerHz] (float hz) { return phasePerHz * hz; };
 
     auto* channels = buffer.getArrayOfWritePointers();
+    pitch_followers::State state { envelope, frequency, amplitude, phase };
+    pitch_followers::Chunk chunk;
+    float voice[pitch_followers::chunkLength];
 
-    double phases[chunkLength];
-    float envelopes[chunkLength];
-    float amplitudes[chunkLength];
-    float voice[chunkLength];
-
-    // The followers run in locals: the channel reads could alias the members.
-    auto env = envelope;
-    auto freq = frequency;
-    auto amp = amplitude;
-    auto ph = phase;
-
-    for (int start = 0; start < numSamples; start += chunkLength)
+    for (int start = 0; start < numSamples; start += pitch_followers::chunkLength)
     {
-        const auto length = juce::jmin (chunkLength, numSamples - start);
-
-        for (int i = 0; i < length; ++i)
-        {
-            env = module_math::followPeak (env, module_math::monoMagnitude (channels, numChannels, start + i), attack, release);
-            freq += (glideTarget - freq) * glide;
-            amp += (gateTarget - amp) * gateSpeed;
-
-            phases[i] = ph;
-            envelopes[i] = env;
-            amplitudes[i] = amp;
-            ph = module_math::wrapPhase (ph + phasePerHz * freq);
-        }
-
-        renderSine (phases, envelopes, amplitudes, outputScale, voice, length);
-
-        for (int c = 0; c < numChannels; ++c)
-        {
-            auto* samples = channels[c] + start;
-
-            for (int i = 0; i < length; ++i)
-                samples[i] += voice[i];
-        }
+        const auto length = juce::jmin (pitch_followers::chunkLength, numSamples - start);
+        pitch_followers::follow (state, speeds, channels, numChannels, start, length, phaseStep, chunk);
+        renderSine (chunk.phases, chunk.envelopes, chunk.amplitudes, outputScale, voice, length);
+        pitch_followers::addToChannels (channels, numChannels, start, voice, length);
     }
 
-    envelope = env;
-    frequency = freq;
-    amplitude = amp;
-    phase = ph;
+    envelope = state.envelope;
+    frequency = state.frequency;
+    amplitude = state.amplitude;
+    phase = state.phase;
 }

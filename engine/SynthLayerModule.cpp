@@ -1,6 +1,7 @@
 #include "SynthLayerModule.h"
 #include "FastMath.h"
 #include "ModuleMath.h"
+#include "PitchFollowers.h"
 
 void SynthLayerModule::prepare (const juce::dsp::ProcessSpec& spec)
 {
@@ -47,10 +48,6 @@ float SynthLayerModule::polyBlep (float t, float dt) noexcept
 
 namespace
 {
-// Samples per pass: the serial followers and the vectorised oscillator trade
-// their values through stack arrays of this length.
-constexpr int chunkLength = 64;
-
 struct Oscillator
 {
     double sampleRate;
@@ -63,10 +60,10 @@ VELMORA_AVX2_CLONES void renderOscillator (const double* phases, const float* fr
                                            const float* amplitudes, float* output, int length, const Oscillator& o) noexcept
 {
     constexpr auto twoPi = juce::MathConstants<double>::twoPi;
-    float angles[chunkLength];
-    float doubledAngles[chunkLength];
-    float turns[chunkLength];
-    float steps[chunkLength];
+    float angles[pitch_followers::chunkLength];
+    float doubledAngles[pitch_followers::chunkLength];
+    float turns[pitch_followers::chunkLength];
+    float steps[pitch_followers::chunkLength];
 
     // The phase is kept in double: its conversions get a loop of their own.
     for (int i = 0; i < length; ++i)
@@ -106,47 +103,24 @@ void SynthLayerModule::process (juce::AudioBuffer<float>& buffer) noexcept
     const auto glideTarget = juce::jlimit (lowestFrequency, juce::jmax (lowestFrequency, nyquistGuard), target);
     const auto gateTarget = active ? pitchAmount : 0.0f;
 
-    const auto attack = module_math::timeFactor (3.5, sampleRate);
-    const auto release = module_math::timeFactor (releaseMs, sampleRate);
-    const auto glide = 1.0f - module_math::timeFactor (14.0, sampleRate);
-    const auto gateSpeed = 1.0f - module_math::timeFactor (active ? 3.0 : 45.0, sampleRate);
+    const auto speeds = pitch_followers::speedsFor (3.5, releaseMs, 14.0, glideTarget, active ? 3.0 : 45.0, gateTarget, sampleRate);
     const auto lowPass = module_math::onePoleFactor (juce::jmin (lowPassHz, nyquistGuard), sampleRate);
     const auto harmonicFadeWidth = juce::jmax (nyquistGuard * 0.22f, 1.0f);
+    const auto rate = sampleRate;
+    const auto phaseStep = [rate] (float hz) { return twoPi * hz / rate; };
 
     const Oscillator oscillator { sampleRate, nyquistGuard, harmonicFadeWidth, saw, secondHarmonic };
     auto* channels = buffer.getArrayOfWritePointers();
-
-    double phases[chunkLength];
-    float frequencies[chunkLength];
-    float envelopes[chunkLength];
-    float amplitudes[chunkLength];
-    float voice[chunkLength];
-
-    // The followers run in locals: the channel reads could alias the members.
-    auto env = envelope;
-    auto freq = frequency;
-    auto amp = amplitude;
-    auto ph = phase;
+    pitch_followers::State state { envelope, frequency, amplitude, phase };
+    pitch_followers::Chunk chunk;
+    float voice[pitch_followers::chunkLength];
     auto smoothed = lowPassState;
 
-    for (int start = 0; start < numSamples; start += chunkLength)
+    for (int start = 0; start < numSamples; start += pitch_followers::chunkLength)
     {
-        const auto length = juce::jmin (chunkLength, numSamples - start);
-
-        for (int i = 0; i < length; ++i)
-        {
-            env = module_math::followPeak (env, module_math::monoMagnitude (channels, numChannels, start + i), attack, release);
-            freq += (glideTarget - freq) * glide;
-            amp += (gateTarget - amp) * gateSpeed;
-
-            phases[i] = ph;
-            frequencies[i] = freq;
-            envelopes[i] = env;
-            amplitudes[i] = amp;
-            ph = module_math::wrapPhase (ph + twoPi * freq / sampleRate);
-        }
-
-        renderOscillator (phases, frequencies, envelopes, amplitudes, voice, length, oscillator);
+        const auto length = juce::jmin (pitch_followers::chunkLength, numSamples - start);
+        pitch_followers::follow (state, speeds, channels, numChannels, start, length, phaseStep, chunk);
+        renderOscillator (chunk.phases, chunk.frequencies, chunk.envelopes, chunk.amplitudes, voice, length, oscillator);
 
         for (int i = 0; i < length; ++i)
         {
@@ -154,18 +128,12 @@ void SynthLayerModule::process (juce::AudioBuffer<float>& buffer) noexcept
             voice[i] = smoothed * level;
         }
 
-        for (int c = 0; c < numChannels; ++c)
-        {
-            auto* samples = channels[c] + start;
-
-            for (int i = 0; i < length; ++i)
-                samples[i] += voice[i];
-        }
+        pitch_followers::addToChannels (channels, numChannels, start, voice, length);
     }
 
-    envelope = env;
-    frequency = freq;
-    amplitude = amp;
-    phase = ph;
+    envelope = state.envelope;
+    frequency = state.frequency;
+    amplitude = state.amplitude;
+    phase = state.phase;
     lowPassState = smoothed;
 }
