@@ -1,11 +1,3 @@
-// The runs of samples in process are written so that their saturators and
-// mixes vectorise; their branches (the clamps, the tanh's small-argument
-// case) only become selects if the compiler need not keep floating-point
-// exceptions exact. Nothing here reads those flags, and no result changes.
-#if defined(__GNUC__) && ! defined(__clang__)
- #pragma GCC optimize ("no-trapping-math")
-#endif
-
 #include "EngineCore.h"
 #include "FastMath.h"
 
