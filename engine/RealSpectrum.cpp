@@ -1,19 +1,26 @@
 #include "RealSpectrum.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
 {
-/** The butterflies of length 4, 8, ... half over split complex arrays, with
-    the twiddles of each length contiguous (length L at L / 2 - 1). GCC builds
-    an AVX2/FMA copy beside the plain one and picks it at load time on
-    processors that have them. */
 #if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__)
-__attribute__ ((target_clones ("arch=haswell", "default")))
+ #define VELMORA_VECTOR_CLONES __attribute__ ((target_clones ("arch=haswell", "default")))
+#else
+ #define VELMORA_VECTOR_CLONES
 #endif
-void butterflies (float* __restrict r, float* __restrict i, int half, const float* __restrict cosines, const float* __restrict sines) noexcept
+
+/** The decimation-in-time butterflies of length firstLength, 2 firstLength,
+    ... half over split complex arrays in bit-reversed order, with the
+    twiddles of each length contiguous (length L at L / 2 - 1). GCC builds an
+    AVX2/FMA copy beside the plain one and picks it at load time on
+    processors that have them. */
+VELMORA_VECTOR_CLONES
+void butterflies (float* __restrict r, float* __restrict i, int half, int firstLength,
+                  const float* __restrict cosines, const float* __restrict sines) noexcept
 {
-    for (int length = 4; length <= half; length *= 2)
+    for (int length = firstLength; length <= half; length *= 2)
     {
         const auto middle = length / 2;
         const auto* __restrict wr = cosines + middle - 1;
@@ -36,6 +43,81 @@ void butterflies (float* __restrict r, float* __restrict i, int half, const floa
                 ia[j] += ti;
             }
         }
+    }
+}
+/** The decimation-in-frequency butterflies of length n, n / 2, ... 8 over
+    split complex arrays in natural order: each length leaves its halves'
+    sums in the first half and their differences, turned by the twiddles, in
+    the second. */
+VELMORA_VECTOR_CLONES
+void butterfliesInFrequency (float* __restrict r, float* __restrict i, int n,
+                             const float* __restrict cosines, const float* __restrict sines) noexcept
+{
+    for (int length = n; length >= 8; length /= 2)
+    {
+        const auto middle = length / 2;
+        const auto* __restrict wr = cosines + middle - 1;
+        const auto* __restrict wi = sines + middle - 1;
+
+        for (int start = 0; start < n; start += length)
+        {
+            auto* __restrict ra = r + start;
+            auto* __restrict ia = i + start;
+            auto* __restrict rb = r + start + middle;
+            auto* __restrict ib = i + start + middle;
+
+            for (int j = 0; j < middle; ++j)
+            {
+                const auto dr = ra[j] - rb[j];
+                const auto di = ia[j] - ib[j];
+                ra[j] += rb[j];
+                ia[j] += ib[j];
+                rb[j] = dr * wr[j] - di * wi[j];
+                ib[j] = dr * wi[j] + di * wr[j];
+            }
+        }
+    }
+}
+
+/** Both ways, the butterflies of lengths 4 and 2 over each group of four
+    points, whose twiddles are 1 and -i: additions only. In frequency the
+    length 4 comes first (natural order in, bit-reversed out), in time the
+    length 2 (bit-reversed in, natural out). */
+void fourPointsInFrequency (float* __restrict r, float* __restrict i, int n) noexcept
+{
+    for (int g = 0; g < n; g += 4)
+    {
+        const auto s0r = r[g] + r[g + 2], s0i = i[g] + i[g + 2];
+        const auto d0r = r[g] - r[g + 2], d0i = i[g] - i[g + 2];
+        const auto s1r = r[g + 1] + r[g + 3], s1i = i[g + 1] + i[g + 3];
+        const auto d1r = i[g + 1] - i[g + 3], d1i = r[g + 3] - r[g + 1]; // (x1 - x3) times -i
+        r[g] = s0r + s1r;
+        i[g] = s0i + s1i;
+        r[g + 1] = s0r - s1r;
+        i[g + 1] = s0i - s1i;
+        r[g + 2] = d0r + d1r;
+        i[g + 2] = d0i + d1i;
+        r[g + 3] = d0r - d1r;
+        i[g + 3] = d0i - d1i;
+    }
+}
+
+void fourPointsInTime (float* __restrict r, float* __restrict i, int n) noexcept
+{
+    for (int g = 0; g < n; g += 4)
+    {
+        const auto s0r = r[g] + r[g + 1], s0i = i[g] + i[g + 1];
+        const auto d0r = r[g] - r[g + 1], d0i = i[g] - i[g + 1];
+        const auto s1r = r[g + 2] + r[g + 3], s1i = i[g + 2] + i[g + 3];
+        const auto d1r = i[g + 2] - i[g + 3], d1i = r[g + 3] - r[g + 2]; // (x2 - x3) times -i
+        r[g] = s0r + s1r;
+        i[g] = s0i + s1i;
+        r[g + 2] = s0r - s1r;
+        i[g + 2] = s0i - s1i;
+        r[g + 1] = d0r + d1r;
+        i[g + 1] = d0i + d1i;
+        r[g + 3] = d0r - d1r;
+        i[g + 3] = d0i - d1i;
     }
 }
 } // namespace
@@ -103,7 +185,7 @@ void RealSpectrum::magnitudes (const float* frame, float* out) noexcept
             i[a] += ti;
         }
 
-    butterflies (r, i, half, cosines.data(), sines.data());
+    butterflies (r, i, half, 4, cosines.data(), sines.data());
 
     // Z is the transform of z[n] = x[2n] + i x[2n+1]. With Zc = conj (Z[half - k]):
     // even part E = (Z[k] + Zc) / 2, odd part O = (Z[k] - Zc) / 2i, X[k] = E + W^k O.
@@ -121,4 +203,22 @@ void RealSpectrum::magnitudes (const float* frame, float* out) noexcept
         const auto xi = ei + or_ * wi + oi * wr;
         out[k] = std::sqrt (xr * xr + xi * xi);
     }
+}
+
+void RealSpectrum::transformComplex (const float* inRe, const float* inIm, float* outRe, float* outIm) const noexcept
+{
+    std::copy (inRe, inRe + half, outRe);
+    std::copy (inIm, inIm + half, outIm);
+    butterfliesInFrequency (outRe, outIm, half, cosines.data(), sines.data());
+    fourPointsInFrequency (outRe, outIm, half);
+}
+
+void RealSpectrum::inverseComplex (const float* inRe, const float* inIm, float* outRe, float* outIm) const noexcept
+{
+    // The forward transform in time with real and imaginary parts exchanged
+    // on both sides: swap (DFT (swap (x))) = n IDFT (x).
+    std::copy (inRe, inRe + half, outRe);
+    std::copy (inIm, inIm + half, outIm);
+    fourPointsInTime (outIm, outRe, half);
+    butterflies (outIm, outRe, half, 8, cosines.data(), sines.data());
 }
