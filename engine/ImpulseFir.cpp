@@ -14,19 +14,42 @@ constexpr int log2Of (int n)
     return n > 1 ? 1 + log2Of (n / 2) : 0;
 }
 
-/** sum += x h over n complex points held as split arrays; an AVX2/FMA copy
-    beside the plain one is picked at load time on processors that have them. */
+/** The sum over partitions j of x[slot (j)] h[j], each a spectrum of n bins
+    (a multiple of 16) held as split arrays, partition j's input spectrum at
+    slot (j) = (newest - j) mod partitions. Sixteen bins at a time, their sums
+    kept in registers across the partitions. An AVX2/FMA copy beside the
+    plain one is picked at load time on processors that have them. */
 #if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__)
 __attribute__ ((target_clones ("arch=haswell", "default")))
 #endif
-void multiplyAdd (float* __restrict sumRe, float* __restrict sumIm,
-                  const float* __restrict xRe, const float* __restrict xIm,
-                  const float* __restrict hRe, const float* __restrict hIm, int n) noexcept
+void sumOfProducts (float* __restrict sumRe, float* __restrict sumIm,
+                    const float* __restrict xRe, const float* __restrict xIm,
+                    const float* __restrict hRe, const float* __restrict hIm,
+                    int n, int partitions, int newest) noexcept
 {
-    for (int k = 0; k < n; ++k)
+    constexpr int width = 16;
+
+    for (int k = 0; k < n; k += width)
     {
-        sumRe[k] += xRe[k] * hRe[k] - xIm[k] * hIm[k];
-        sumIm[k] += xRe[k] * hIm[k] + xIm[k] * hRe[k];
+        float accRe[width] {}, accIm[width] {};
+
+        for (int j = 0; j < partitions; ++j)
+        {
+            const auto x = (newest >= j ? newest - j : newest - j + partitions) * n + k;
+            const auto h = j * n + k;
+
+            for (int l = 0; l < width; ++l)
+            {
+                accRe[l] += xRe[x + l] * hRe[h + l] - xIm[x + l] * hIm[h + l];
+                accIm[l] += xRe[x + l] * hIm[h + l] + xIm[x + l] * hRe[h + l];
+            }
+        }
+
+        for (int l = 0; l < width; ++l)
+        {
+            sumRe[k + l] = accRe[l];
+            sumIm[k + l] = accIm[l];
+        }
     }
 }
 } // namespace
@@ -177,20 +200,11 @@ void ImpulseFir::convolvePartitions() noexcept
 {
     // The spectrum of the last two input blocks joins the delay line.
     newest = (newest + 1) % partitions;
-    const auto* xRe = inputRe.data();
-    const auto* xIm = inputIm.data();
     fft.transformComplex (frameRe.data(), frameIm.data(), inputRe.data() + newest * fftPoints, inputIm.data() + newest * fftPoints);
 
     // Partition j meets the input spectrum of j blocks ago.
-    std::fill (sumRe.begin(), sumRe.end(), 0.0f);
-    std::fill (sumIm.begin(), sumIm.end(), 0.0f);
-
-    for (int j = 0; j < partitions; ++j)
-    {
-        const auto slot = (newest - j + partitions) % partitions * fftPoints;
-        multiplyAdd (sumRe.data(), sumIm.data(), xRe + slot, xIm + slot,
-                     impulseRe.data() + j * fftPoints, impulseIm.data() + j * fftPoints, fftPoints);
-    }
+    sumOfProducts (sumRe.data(), sumIm.data(), inputRe.data(), inputIm.data(),
+                   impulseRe.data(), impulseIm.data(), fftPoints, partitions, newest);
 
     // Overlap-save: the second half of the circular result is the linear
     // convolution of the newest block, delayed by the head: the next block's share.
