@@ -11,8 +11,9 @@
     module synthesises itself, or with an impulse response file chosen by the
     user, mixed with the dry signal.
 
-    The five built-in impulses (512 samples) run through direct FIRs, made in
-    prepare(). A custom impulse (up to two seconds) runs through JUCE's
+    The five built-in impulses (512 samples) run through ImpulseFir, made in
+    prepare(): a direct FIR for their first taps, partitioned FFT convolution
+    for the rest, without latency. A custom impulse (up to two seconds) runs through JUCE's
     partitioned convolution, which builds it on its loader thread: its first
     customHeadSize samples in partitions of the block length (no latency), the
     rest in partitions of customHeadSize, which cost far less per sample than

@@ -9,8 +9,10 @@
     ones imaginary), transformed by an iterative radix-2 FFT over split real
     and imaginary arrays, and unpacked into the spectrum of the real frame:
     about a quarter of the work of a complex transform of the whole frame.
-    The tables are made by the constructor; magnitudes() neither allocates
-    nor locks. */
+    The complex transform of size / 2 points is offered on its own too, both
+    ways, for products of spectra (fast convolution): its spectra keep the
+    FFT's bit-reversed bin order, which saves the reordering. The tables are
+    made by the constructor; no other member allocates or locks. */
 class RealSpectrum
 {
 public:
@@ -20,6 +22,16 @@ public:
 
     /** Reads size samples from frame and writes size / 2 + 1 magnitudes to out. */
     void magnitudes (const float* frame, float* out) noexcept;
+
+    /** The discrete Fourier transform of size / 2 complex points (size at
+        least 8), without scaling: X[k] = sum of x[n] exp (-2 pi i k n / (size / 2)),
+        bin k written at the bit reversal of k. Reads inRe / inIm and writes
+        outRe / outIm, which must not overlap them. */
+    void transformComplex (const float* inRe, const float* inIm, float* outRe, float* outIm) const noexcept;
+
+    /** The inverse of transformComplex() without its 1 / (size / 2): reads
+        bins in bit-reversed order, writes the points in natural order. */
+    void inverseComplex (const float* inRe, const float* inIm, float* outRe, float* outIm) const noexcept;
 
 private:
     int size;

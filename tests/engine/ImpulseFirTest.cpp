@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
+#include <cmath>
 #include <vector>
 
 namespace
@@ -68,15 +69,30 @@ TEST_P (ImpulseFirAgainstSlowConvolution, MatchesSampleForSampleOnBothChannels)
     for (int c = 0; c < 2; ++c)
     {
         const auto expected = slowConvolution (inputs[c], impulse);
+        auto error = 0.0, signal = 0.0;
 
         for (int n = 0; n < length; ++n)
+        {
             ASSERT_NEAR (outputs[c][(size_t) n], expected[(size_t) n], 1.0e-4) << "channel " << c << ", sample " << n;
+            error += juce::square (outputs[c][(size_t) n] - expected[(size_t) n]);
+            signal += juce::square (expected[(size_t) n]);
+        }
+
+        // Single-precision sums, direct or through transforms, stay some
+        // 130 dB below the signal; a misplaced or stale partition would
+        // come within 30 dB.
+        EXPECT_LT (10.0 * std::log10 (error / signal), -110.0) << "channel " << c;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P (ImpulseFir, ImpulseFirAgainstSlowConvolution,
                           ::testing::Values (Row { "Cabinet512InOddBlocks", 512, { 100, 1, 7, 333 } },
                                              Row { "Cabinet512InLongBlocks", 512, { 1500, 4096 } },
+                                             Row { "Cabinet512InSingleSamples", 512, { 1 } },
+                                             Row { "Cabinet512InPartitionSizedBlocks", 512, { 64 } },
+                                             Row { "Cabinet512AcrossPartitionEdges", 512, { 63, 65, 32, 127, 129 } },
+                                             Row { "HeadAndOnePartialPartition", 65, { 100, 1, 7, 333 } },
+                                             Row { "PartialLastPartition", 200, { 48, 16, 5 } },
                                              Row { "Short37InSingleSamples", 37, { 1 } },
                                              Row { "OneTap", 1, { 64, 3 } }),
                           [] (const auto& info) { return info.param.name; });
@@ -98,4 +114,31 @@ TEST (ImpulseFir, ResetForgetsThePastAndOneChannelRunsAlone)
     fir.process (channels, 1, 4);
 
     EXPECT_EQ (click, (std::vector<float> { 0.5f, 0.25f, 0.125f, 0.0f }));
+}
+
+TEST (ImpulseFir, ResetClearsTheLaterTapsToo)
+{
+    const auto impulse = noise (512, 4);
+    ImpulseFir fir;
+    fir.setImpulse (impulse.data(), 512);
+
+    // Loud input stopped mid-partition, then a click after the reset: the
+    // output is the impulse itself, nothing of the earlier input.
+    auto loud = noise (1000, 5);
+    float* channels[2] { loud.data(), loud.data() };
+    fir.process (channels, 1, 1000);
+
+    fir.reset();
+    std::vector<float> click (600, 0.0f);
+    click[0] = 1.0f;
+    channels[0] = click.data();
+
+    for (int start = 0; start < 600; start += 50)
+    {
+        float* piece[1] { click.data() + start };
+        fir.process (piece, 1, 50);
+    }
+
+    for (int n = 0; n < 600; ++n)
+        ASSERT_NEAR (click[(size_t) n], n < 512 ? impulse[(size_t) n] : 0.0f, 1.0e-6f) << "sample " << n;
 }

@@ -86,3 +86,55 @@ TEST (RealSpectrum, HandWorkedFrames)
     EXPECT_NEAR (magnitudes[4], 8.0f, 1.0e-5f);
     EXPECT_NEAR (magnitudes[1], 0.0f, 1.0e-5f);
 }
+
+TEST (RealSpectrum, ComplexTransformMatchesTheDefiningSumAndInvertsItself)
+{
+    for (int order : { 3, 4, 8 })
+    {
+        SCOPED_TRACE (order);
+        const RealSpectrum spectrum (order);
+        const auto n = spectrum.getSize() / 2;
+        const auto bits = order - 1;
+
+        std::mt19937 generator (11u + (unsigned) order);
+        std::uniform_real_distribution<float> uniform (-1.0f, 1.0f);
+        std::vector<float> re ((size_t) n), im ((size_t) n);
+        for (int t = 0; t < n; ++t)
+        {
+            re[(size_t) t] = uniform (generator);
+            im[(size_t) t] = uniform (generator);
+        }
+
+        std::vector<float> outRe ((size_t) n), outIm ((size_t) n);
+        spectrum.transformComplex (re.data(), im.data(), outRe.data(), outIm.data());
+
+        // Complex noise of n points in [-1, 1] has bins around sqrt (2 n / 3).
+        const auto tolerance = 1.0e-5 * std::sqrt (2.0 * n / 3.0) * order;
+
+        for (int k = 0; k < n; ++k)
+        {
+            std::complex<double> sum;
+
+            for (int t = 0; t < n; ++t)
+                sum += std::complex<double> (re[(size_t) t], im[(size_t) t]) * std::polar (1.0, -2.0 * M_PI * (double) k * t / n);
+
+            // Bin k sits at the bit reversal of k.
+            auto at = 0;
+            for (int b = 0; b < bits; ++b)
+                at |= ((k >> b) & 1) << (bits - 1 - b);
+
+            EXPECT_NEAR (outRe[(size_t) at], sum.real(), tolerance) << "bin " << k;
+            EXPECT_NEAR (outIm[(size_t) at], sum.imag(), tolerance) << "bin " << k;
+        }
+
+        // Back again: n times the points.
+        std::vector<float> backRe ((size_t) n), backIm ((size_t) n);
+        spectrum.inverseComplex (outRe.data(), outIm.data(), backRe.data(), backIm.data());
+
+        for (int t = 0; t < n; ++t)
+        {
+            EXPECT_NEAR (backRe[(size_t) t] / n, re[(size_t) t], 1.0e-6 * order) << "point " << t;
+            EXPECT_NEAR (backIm[(size_t) t] / n, im[(size_t) t], 1.0e-6 * order) << "point " << t;
+        }
+    }
+}
