@@ -181,12 +181,13 @@ inline void writeAiff (const juce::File& file, const std::vector<float>& interle
     ASSERT_TRUE (file.replaceWithData (data.getData(), data.getSize()));
 }
 
-/** A fresh directory under the system's temporary folder, deleted with the object. */
+/** A fresh directory under the system's temporary folder, deleted with the object;
+    its name is unique, so test programs running side by side never share one. */
 struct ScratchDirectory
 {
     ScratchDirectory()
         : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("velmora-cabinet-test", {}, false))
+                      .getChildFile ("velmora-cabinet-test-" + juce::Uuid().toString()))
     {
         folder.createDirectory();
     }
