@@ -69,14 +69,6 @@ void TovakAudioProcessor::copyInputToDryBuffer (const juce::AudioBuffer<float>& 
     }
 }
 
-void TovakAudioProcessor::feedPitchTracker (int numSamples) noexcept
-{
-    const auto* input = dryBuffer.getReadPointer (0);
-
-    for (int i = 0; i < numSamples; ++i)
-        pushPitchSample (input[i]);
-}
-
 void TovakAudioProcessor::renderModeSignal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
                                             int numSamples, int numChannels, int modeIndex)
 {

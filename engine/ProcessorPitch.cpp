@@ -100,37 +100,80 @@ float TovakAudioProcessor::getPitchRingSample (int position) const noexcept
 
 void TovakAudioProcessor::pushPitchSample (float sample) noexcept
 {
-    // A non-finite sample is silence here, and a state pushed out of range by
-    // extreme input restarts from zero, so neither can latch in the tracker.
-    pitchLowpassState += ((std::isfinite (sample) ? sample : 0.0f) - pitchLowpassState) * pitchLowpassCoefficient;
+    pushPitchSamples (&sample, 1);
+}
 
-    if (! std::isfinite (pitchLowpassState))
-        pitchLowpassState = 0.0f;
+void TovakAudioProcessor::feedPitchTracker (int numSamples) noexcept
+{
+    pushPitchSamples (dryBuffer.getReadPointer (0), numSamples);
+}
 
-    pitchAccumulator += pitchLowpassState;
-
-    if (++pitchDecimationCounter < pitchDecimation)
-        return;
-
-    const auto mean = pitchAccumulator / (float) pitchDecimation;
-    pitchRing[pitchWritePosition] = std::isfinite (mean) ? mean : 0.0f;
-    pitchAccumulator = 0.0f;
-    pitchDecimationCounter = 0;
-
-    pitchWritePosition = (pitchWritePosition + 1) % pitchRingSize;
-    pitchFillCount = juce::jmin (pitchFillCount + 1, pitchRingSize);
-
-    // The hop follows "tracking" at every decimated sample; comparing with >=
+void TovakAudioProcessor::pushPitchSamples (const float* samples, int numSamples) noexcept
+{
+    // The hop follows "tracking" from one call to the next; comparing with >=
     // keeps detections running when it shrinks below the current count.
     const auto hop = pitchHopLength (trackingParameter->load());
+    const auto coefficient = pitchLowpassCoefficient;
 
-    if (pitchFillCount < pitchRingSize)
-        return;
-
-    if (++pitchHopCounter >= hop)
+    for (int i = 0; i < numSamples;)
     {
-        pitchHopCounter = 0;
-        detectPitch();
+        // The samples up to the end of the current decimation group, or of the block.
+        const auto run = juce::jmin (numSamples - i, pitchDecimation - pitchDecimationCounter);
+        auto state = pitchLowpassState;
+        auto sum = pitchAccumulator;
+
+        for (int k = i; k < i + run; ++k)
+        {
+            state += (samples[k] - state) * coefficient;
+            sum += state;
+        }
+
+        // A non-finite sample is silence here, and a state pushed out of range
+        // by extreme input restarts from zero, so neither can latch in the
+        // tracker. Both only ever happen with input the processor has not
+        // limited; the run is then redone sample by sample with those checks.
+        if (! std::isfinite (sum))
+        {
+            state = pitchLowpassState;
+            sum = pitchAccumulator;
+
+            for (int k = i; k < i + run; ++k)
+            {
+                state += ((std::isfinite (samples[k]) ? samples[k] : 0.0f) - state) * coefficient;
+
+                if (! std::isfinite (state))
+                    state = 0.0f;
+
+                sum += state;
+            }
+        }
+
+        pitchLowpassState = state;
+        pitchAccumulator = sum;
+        pitchDecimationCounter += run;
+        i += run;
+
+        if (pitchDecimationCounter < pitchDecimation)
+            break;
+
+        const auto mean = pitchAccumulator / (float) pitchDecimation;
+        pitchRing[pitchWritePosition] = std::isfinite (mean) ? mean : 0.0f;
+        pitchAccumulator = 0.0f;
+        pitchDecimationCounter = 0;
+
+        if (++pitchWritePosition == pitchRingSize)
+            pitchWritePosition = 0;
+
+        pitchFillCount = juce::jmin (pitchFillCount + 1, pitchRingSize);
+
+        if (pitchFillCount < pitchRingSize)
+            continue;
+
+        if (++pitchHopCounter >= hop)
+        {
+            pitchHopCounter = 0;
+            detectPitch();
+        }
     }
 }
 
