@@ -28,12 +28,40 @@ void setRaw (TovakAudioProcessor& processor, const char* id, float value)
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
 
-/** Both channels of the buffer from the bass line, starting at a position (wrapping around). */
-void fillFromBassLine (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& bassLine, int position)
+constexpr int longestBlock = 512;
+
+/** The bass line followed by its own first samples, so that any block of up
+    to longestBlock samples from any position is one plain copy. */
+const juce::AudioBuffer<float>& loopedBassLine()
 {
+    static const auto looped = []
+    {
+        const auto line = loadBassLine();
+        const auto length = line.getNumSamples();
+        juce::AudioBuffer<float> result (1, length + longestBlock);
+
+        for (int i = 0; i < result.getNumSamples(); ++i)
+            result.setSample (0, i, line.getSample (0, i % length));
+
+        return result;
+    }();
+
+    return looped;
+}
+
+int bassLineLength()
+{
+    return loopedBassLine().getNumSamples() - longestBlock;
+}
+
+/** Both channels of the buffer from the bass line, starting at a position (wrapping around). */
+void fillFromBassLine (juce::AudioBuffer<float>& buffer, int position)
+{
+    jassert (buffer.getNumSamples() <= longestBlock);
+    const auto* source = loopedBassLine().getReadPointer (0, position % bassLineLength());
+
     for (int c = 0; c < buffer.getNumChannels(); ++c)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            buffer.setSample (c, i, bassLine.getSample (0, (position + i) % bassLine.getNumSamples()));
+        buffer.copyFrom (c, 0, source, buffer.getNumSamples());
 }
 
 /** Arguments: mode, engine, block size, module (-1: all modules on; 0..6: that module alone). */
@@ -43,9 +71,9 @@ void processBlockCost (benchmark::State& state)
     const auto engine = (int) state.range (1);
     const auto blockSize = (int) state.range (2);
     const auto soloModule = (int) state.range (3);
-    static const auto bassLine = loadBassLine();
 
     juce::ScopedJuceInitialiser_GUI juce;
+    loopedBassLine(); // read before the timing starts
     TovakAudioProcessor processor;
     processor.prepareToPlay (sampleRate, blockSize);
     setRaw (processor, "mode", (float) mode);
@@ -68,8 +96,8 @@ void processBlockCost (benchmark::State& state)
 
     for (auto _ : state)
     {
-        fillFromBassLine (buffer, bassLine, position);
-        position = (position + blockSize) % bassLine.getNumSamples();
+        fillFromBassLine (buffer, position);
+        position = (position + blockSize) % bassLineLength();
         midi.clear();
         if (first && mode == 2)
             midi = heldNotes;
@@ -131,9 +159,9 @@ void customCabinetCost (benchmark::State& state)
 {
     constexpr int blockSize = 128;
     const auto withCabinet = state.range (0) != 0;
-    static const auto bassLine = loadBassLine();
 
     juce::ScopedJuceInitialiser_GUI juce;
+    loopedBassLine(); // read before the timing starts
     TovakAudioProcessor processor;
     processor.prepareToPlay (sampleRate, blockSize);
 
@@ -171,8 +199,8 @@ void customCabinetCost (benchmark::State& state)
 
     for (auto _ : state)
     {
-        fillFromBassLine (buffer, bassLine, position);
-        position = (position + blockSize) % bassLine.getNumSamples();
+        fillFromBassLine (buffer, position);
+        position = (position + blockSize) % bassLineLength();
         processor.processBlock (buffer, midi);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
@@ -222,9 +250,9 @@ void blockSpread (benchmark::State& state)
 {
     constexpr int blockSize = 64;
     constexpr int numBlocks = (int) (4.0 * sampleRate) / blockSize;
-    static const auto bassLine = loadBassLine();
 
     juce::ScopedJuceInitialiser_GUI juce;
+    loopedBassLine(); // read before the timing starts
     std::vector<double> least ((size_t) numBlocks, 1.0e9);
     juce::AudioBuffer<float> buffer (2, blockSize);
 
@@ -242,7 +270,7 @@ void blockSpread (benchmark::State& state)
         {
             const auto position = block * blockSize;
 
-            fillFromBassLine (buffer, bassLine, position);
+            fillFromBassLine (buffer, position);
 
             const auto start = std::chrono::steady_clock::now();
             processor.processBlock (buffer, midi);

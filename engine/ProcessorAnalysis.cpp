@@ -1,4 +1,12 @@
+// The per-sample loops here are written to vectorise; their branches (the
+// finite checks) only become selects if the compiler need not keep
+// floating-point exceptions exact. Nothing reads those flags, and no result
+// changes.
+#pragma GCC optimize ("no-trapping-math")
+
 #include "TovakAudioProcessor.h"
+
+#include <cstring>
 
 // The learn sums are shared with the message thread; they must never fall
 // back to a hidden lock on the audio thread.
@@ -24,6 +32,26 @@ float flooredDecibels (double value) noexcept
 float finiteOrZero (float sample) noexcept
 {
     return std::isfinite (sample) ? sample : 0.0f;
+}
+
+/** The largest magnitude among the samples, non-finite ones counting as 0.
+    The magnitudes are finite and not negative, so their bit patterns order as
+    they do: the search runs on integers, which the compiler vectorises. */
+float largestMagnitude (const float* samples, int numSamples) noexcept
+{
+    std::int32_t largest = 0;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto magnitude = std::abs (finiteOrZero (samples[i]));
+        std::int32_t bits;
+        std::memcpy (&bits, &magnitude, sizeof (bits));
+        largest = bits > largest ? bits : largest;
+    }
+
+    float result;
+    std::memcpy (&result, &largest, sizeof (result));
+    return result;
 }
 
 /** Adds to an atomic double without losing a concurrent store from another thread. */
@@ -119,12 +147,7 @@ void TovakAudioProcessor::analyseInputBlock (const juce::AudioBuffer<float>& buf
         }
 
         for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-        {
-            const auto* samples = buffer.getReadPointer (channel);
-
-            for (int i = 0; i < m; ++i)
-                peak = juce::jmax (peak, std::abs (finiteOrZero (samples[i])));
-        }
+            peak = juce::jmax (peak, largestMagnitude (buffer.getReadPointer (channel), m));
     }
 
     const auto rmsDb = flooredDecibels (std::sqrt (sumOfSquares / (double) m));
@@ -145,9 +168,16 @@ void TovakAudioProcessor::analyseInputBlock (const juce::AudioBuffer<float>& buf
     // The FFT collects channel 0 across blocks: one frame per 2048 input samples.
     auto* collected = fftInput.getWritePointer (0);
 
-    for (int i = 0; i < m; ++i)
+    for (int i = 0; i < m;)
     {
-        collected[fftFill++] = isClear ? 0.0f : finiteOrZero (first[i]);
+        const auto length = juce::jmin (m - i, fftSize - fftFill);
+        auto* destination = collected + fftFill;
+
+        for (int j = 0; j < length; ++j)
+            destination[j] = isClear ? 0.0f : finiteOrZero (first[i + j]);
+
+        i += length;
+        fftFill += length;
 
         if (fftFill >= fftSize)
         {

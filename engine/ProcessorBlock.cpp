@@ -1,3 +1,9 @@
+// The per-sample loops here are written to vectorise; their branches (the
+// input limits, the tanh's small-argument case) only become selects if the
+// compiler need not keep floating-point exceptions exact. Nothing reads those
+// flags, and no result changes.
+#pragma GCC optimize ("no-trapping-math")
+
 #include "TovakAudioProcessor.h"
 #include "FastMath.h"
 
@@ -69,14 +75,6 @@ void TovakAudioProcessor::copyInputToDryBuffer (const juce::AudioBuffer<float>& 
     }
 }
 
-void TovakAudioProcessor::feedPitchTracker (int numSamples) noexcept
-{
-    const auto* input = dryBuffer.getReadPointer (0);
-
-    for (int i = 0; i < numSamples; ++i)
-        pushPitchSample (input[i]);
-}
-
 void TovakAudioProcessor::renderModeSignal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
                                             int numSamples, int numChannels, int modeIndex)
 {
@@ -101,25 +99,46 @@ void TovakAudioProcessor::renderModeSignal (juce::AudioBuffer<float>& buffer, ju
     const auto saturation = ((1.0f - attackKeep) * 0.7f + 0.3f) * grit;
     const auto level = powerParameter->load() * 0.28f + 0.82f;
     const auto* input = dryBuffer.getReadPointer (0);
+    auto* first = buffer.getWritePointer (0);
 
-    for (int i = 0; i < numSamples; ++i)
+    // The DC blocker and the gate are recurrences, run sample by sample into a
+    // short stack array; the saturation and level then run over the array in
+    // one loop the compiler vectorises.
+    constexpr int chunkLength = 64;
+    float gated[chunkLength];
+    auto x1 = dcX1, y1 = dcY1, envelope = gateEnvelope;
+
+    for (int start = 0; start < numSamples; start += chunkLength)
     {
-        const auto x = input[i];
-        auto y = x - dcX1 + 0.992f * dcY1;
-        dcX1 = x;
-        dcY1 = y;
+        const auto length = juce::jmin (chunkLength, numSamples - start);
 
-        gateEnvelope = juce::jmax (gateEnvelope * 0.9985f, std::abs (y));
+        for (int i = 0; i < length; ++i)
+        {
+            const auto x = input[start + i];
+            const auto y = x - x1 + 0.992f * y1;
+            x1 = x;
+            y1 = y;
+            envelope = juce::jmax (envelope * 0.9985f, std::abs (y));
+            gated[i] = envelope > gateGain ? y : y * 0.12f;
+        }
 
-        if (! (gateEnvelope > gateGain))
-            y *= 0.12f;
+        auto* out = first + start;
 
         // At grit 0 the saturation term is multiplied by 0: it is skipped.
-        const auto z = (saturation != 0.0f ? y + saturation * (fast_math::tanh (k * y) / k - y) : y) * level;
-
-        for (int channel = 0; channel < numChannels; ++channel)
-            buffer.setSample (channel, i, z);
+        if (saturation != 0.0f)
+            for (int i = 0; i < length; ++i)
+                out[i] = (gated[i] + saturation * (fast_math::tanh (k * gated[i]) / k - gated[i])) * level;
+        else
+            for (int i = 0; i < length; ++i)
+                out[i] = gated[i] * level;
     }
+
+    dcX1 = x1;
+    dcY1 = y1;
+    gateEnvelope = envelope;
+
+    for (int channel = 1; channel < numChannels; ++channel)
+        buffer.copyFrom (channel, 0, first, numSamples);
 
     if (modeIndex != live)
         synth.renderNextBlock (buffer, midi, 0, numSamples);

@@ -100,37 +100,80 @@ float TovakAudioProcessor::getPitchRingSample (int position) const noexcept
 
 void TovakAudioProcessor::pushPitchSample (float sample) noexcept
 {
-    // A non-finite sample is silence here, and a state pushed out of range by
-    // extreme input restarts from zero, so neither can latch in the tracker.
-    pitchLowpassState += ((std::isfinite (sample) ? sample : 0.0f) - pitchLowpassState) * pitchLowpassCoefficient;
+    pushPitchSamples (&sample, 1);
+}
 
-    if (! std::isfinite (pitchLowpassState))
-        pitchLowpassState = 0.0f;
+void TovakAudioProcessor::feedPitchTracker (int numSamples) noexcept
+{
+    pushPitchSamples (dryBuffer.getReadPointer (0), numSamples);
+}
 
-    pitchAccumulator += pitchLowpassState;
-
-    if (++pitchDecimationCounter < pitchDecimation)
-        return;
-
-    const auto mean = pitchAccumulator / (float) pitchDecimation;
-    pitchRing[pitchWritePosition] = std::isfinite (mean) ? mean : 0.0f;
-    pitchAccumulator = 0.0f;
-    pitchDecimationCounter = 0;
-
-    pitchWritePosition = (pitchWritePosition + 1) % pitchRingSize;
-    pitchFillCount = juce::jmin (pitchFillCount + 1, pitchRingSize);
-
-    // The hop follows "tracking" at every decimated sample; comparing with >=
+void TovakAudioProcessor::pushPitchSamples (const float* samples, int numSamples) noexcept
+{
+    // The hop follows "tracking" from one call to the next; comparing with >=
     // keeps detections running when it shrinks below the current count.
     const auto hop = pitchHopLength (trackingParameter->load());
+    const auto coefficient = pitchLowpassCoefficient;
 
-    if (pitchFillCount < pitchRingSize)
-        return;
-
-    if (++pitchHopCounter >= hop)
+    for (int i = 0; i < numSamples;)
     {
-        pitchHopCounter = 0;
-        detectPitch();
+        // The samples up to the end of the current decimation group, or of the block.
+        const auto run = juce::jmin (numSamples - i, pitchDecimation - pitchDecimationCounter);
+        auto state = pitchLowpassState;
+        auto sum = pitchAccumulator;
+
+        for (int k = i; k < i + run; ++k)
+        {
+            state += (samples[k] - state) * coefficient;
+            sum += state;
+        }
+
+        // A non-finite sample is silence here, and a state pushed out of range
+        // by extreme input restarts from zero, so neither can latch in the
+        // tracker. Both only ever happen with input the processor has not
+        // limited; the run is then redone sample by sample with those checks.
+        if (! std::isfinite (sum))
+        {
+            state = pitchLowpassState;
+            sum = pitchAccumulator;
+
+            for (int k = i; k < i + run; ++k)
+            {
+                state += ((std::isfinite (samples[k]) ? samples[k] : 0.0f) - state) * coefficient;
+
+                if (! std::isfinite (state))
+                    state = 0.0f;
+
+                sum += state;
+            }
+        }
+
+        pitchLowpassState = state;
+        pitchAccumulator = sum;
+        pitchDecimationCounter += run;
+        i += run;
+
+        if (pitchDecimationCounter < pitchDecimation)
+            break;
+
+        const auto mean = pitchAccumulator / (float) pitchDecimation;
+        pitchRing[pitchWritePosition] = std::isfinite (mean) ? mean : 0.0f;
+        pitchAccumulator = 0.0f;
+        pitchDecimationCounter = 0;
+
+        if (++pitchWritePosition == pitchRingSize)
+            pitchWritePosition = 0;
+
+        pitchFillCount = juce::jmin (pitchFillCount + 1, pitchRingSize);
+
+        if (pitchFillCount < pitchRingSize)
+            continue;
+
+        if (++pitchHopCounter >= hop)
+        {
+            pitchHopCounter = 0;
+            detectPitch();
+        }
     }
 }
 
@@ -148,40 +191,6 @@ void TovakAudioProcessor::detectPitch() noexcept
         sum += sample;
 
     const auto mean = sum / pitchRingSize;
-
-    // The ring in time order, oldest first, without its mean: the part from
-    // the write position to the end, then the part before it.
-    double centred[pitchRingSize];
-    double energy = 0.0;
-
-    for (int j = 0; j < pitchRingSize; ++j)
-    {
-        const auto index = j < pitchRingSize - pitchWritePosition ? pitchWritePosition + j : j - (pitchRingSize - pitchWritePosition);
-        centred[j] = (double) pitchRing[index] - mean;
-        energy += centred[j] * centred[j];
-    }
-
-    // The level is measured on the newest span of the ring, a fixed stretch of
-    // input, so the decision does not depend on how the host cuts its blocks.
-    const auto span = pitchSilenceSpan (rate);
-    double spanSum = 0.0, spanEnergy = 0.0;
-
-    for (int j = pitchRingSize - span; j < pitchRingSize; ++j)
-        spanSum += centred[j];
-
-    for (int j = pitchRingSize - span; j < pitchRingSize; ++j)
-        spanEnergy += (centred[j] - spanSum / span) * (centred[j] - spanSum / span);
-
-    const auto spanLevelDb = 10.0 * std::log10 (spanEnergy / span + 1.0e-30);
-
-    if (! (energy >= 1.0e-7) || spanLevelDb < -72.0)
-    {
-        validPitchCount = candidateCount = 0;
-        smoothedPitchHz = lastPitchHz = candidatePitchHz = 0.0f;
-        detectedPitchHz = 0.0f;
-        trackingStability = trackingStability.load() * 0.72f;
-        return;
-    }
 
     // Normalised autocorrelation over every second sample of the newest part
     // of the ring: for each lag, the sum of b x a over the window points t
@@ -201,20 +210,53 @@ void TovakAudioProcessor::detectPitch() noexcept
     alignas (32) float evenOdd[2][half + 2 * correlationLanes] {};
     double squaresAlong[pitchRingSize + 2]; // squaresAlong[j + 2] = sum of centred[i]^2 over i <= j, i = j mod 2
 
+    // The level is measured on the newest span of the ring, a fixed stretch of
+    // input, so the decision does not depend on how the host cuts its blocks.
+    const auto span = pitchSilenceSpan (rate);
+
+    // The ring in time order, oldest first, without its mean: the part from
+    // the write position to the end, then the part before it. One pass lays
+    // it out and takes every sum over it (each in time order, as separate
+    // chains the processor overlaps): the energy, the newest span's sum, the
+    // sums of squares along every second sample and the window points' energy.
+    double centred[pitchRingSize];
+    double energy = 0.0, spanSum = 0.0, sbb = 0.0;
     squaresAlong[0] = squaresAlong[1] = 0.0;
 
     for (int j = 0; j < pitchRingSize; ++j)
     {
-        evenOdd[j & 1][j >> 1] = (float) centred[j];
-        squaresAlong[j + 2] = squaresAlong[j] + centred[j] * centred[j];
+        const auto index = j < pitchRingSize - pitchWritePosition ? pitchWritePosition + j : j - (pitchRingSize - pitchWritePosition);
+        const auto c = (double) pitchRing[index] - mean;
+        centred[j] = c;
+        energy += c * c;
+        evenOdd[j & 1][j >> 1] = (float) c;
+        squaresAlong[j + 2] = squaresAlong[j] + c * c;
+
+        if (j >= pitchRingSize - span)
+            spanSum += c;
+
+        if (j >= first && ((j - first) & 1) == 0)
+        {
+            windowPoints[(j - first) >> 1] = (float) c;
+            sbb += c * c;
+        }
     }
 
-    double sbb = 0.0;
+    const auto spanMean = spanSum / span;
+    double spanEnergy = 0.0;
 
-    for (int k = 0; k < points; ++k)
+    for (int j = pitchRingSize - span; j < pitchRingSize; ++j)
+        spanEnergy += (centred[j] - spanMean) * (centred[j] - spanMean);
+
+    const auto spanLevelDb = 10.0 * std::log10 (spanEnergy / span + 1.0e-30);
+
+    if (! (energy >= 1.0e-7) || spanLevelDb < -72.0)
     {
-        windowPoints[k] = (float) centred[first + 2 * k];
-        sbb += centred[first + 2 * k] * centred[first + 2 * k];
+        validPitchCount = candidateCount = 0;
+        smoothedPitchHz = lastPitchHz = candidatePitchHz = 0.0f;
+        detectedPitchHz = 0.0f;
+        trackingStability = trackingStability.load() * 0.72f;
+        return;
     }
 
     // For a lag, the points of a start at s = first - lag: in the samples of
@@ -237,14 +279,13 @@ void TovakAudioProcessor::detectPitch() noexcept
         {
             sliding_dot::products64 (windowPoints, evenOdd[parity] + offset, points, products);
 
-            for (int l = 0; l < correlationLanes; ++l)
+            // The starts up to the highest, which are the lags down to the lowest.
+            const auto lanes = juce::jmin (correlationLanes, (highestStart - (2 * offset + parity)) / 2 + 1);
+
+            for (int l = 0; l < lanes; ++l)
             {
                 const auto start = 2 * (offset + l) + parity;
                 const auto lag = first - start;
-
-                if (start > highestStart || lag < lowestLag)
-                    break;
-
                 const auto last = start + 2 * (points - 1);
                 const auto saa = squaresAlong[last + 2] - squaresAlong[start];
                 pitchCorrelation[lag] = (float) juce::jlimit (-1.0, 1.0, (double) products[l] / (std::sqrt (saa * sbb) + 1.0e-12));

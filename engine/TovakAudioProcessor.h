@@ -234,6 +234,8 @@ private:
     void pushPitchSample (float sample) noexcept;
     /** Feeds the first samples of the input copy's channel 0 to the decimator. */
     void feedPitchTracker (int numSamples) noexcept;
+    /** Input samples into the low-pass and decimator; runs a detection every hop. */
+    void pushPitchSamples (const float* samples, int numSamples) noexcept;
     void detectPitch() noexcept;
     /** Ring sample at a chronological position counted from the oldest (0..1023). */
     float getPitchRingSample (int position) const noexcept;

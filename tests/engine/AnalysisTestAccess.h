@@ -14,6 +14,7 @@ struct AnalysisTestAccess
     }
 
     static void push (TovakAudioProcessor& p, float sample) { p.pushPitchSample (sample); }
+    static void pushBlock (TovakAudioProcessor& p, const float* samples, int numSamples) { p.pushPitchSamples (samples, numSamples); }
     static void detect (TovakAudioProcessor& p) { p.detectPitch(); }
     static float ringSample (const TovakAudioProcessor& p, int position) { return p.getPitchRingSample (position); }
 

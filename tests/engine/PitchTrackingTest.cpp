@@ -576,4 +576,55 @@ TEST (PitchTracking, ExtremeInputNeverLeavesNonFiniteState)
     EXPECT_TRUE (std::isfinite (processor->trackingStability.load()));
     EXPECT_LT (centsOff (processor->detectedPitchHz.load(), 55.0), 5.0);
 }
+
+//==============================================================================
+// The decimator takes a block at once as it takes its samples one by one,
+// whatever the block length against the decimation group, including blocks
+// whose groups carry non-finite or overflowing samples.
+TEST (PitchTracking, BlocksFeedTheTrackerAsSamplesOneByOneDo)
+{
+    constexpr int length = 30000;
+    std::vector<float> stream ((size_t) length);
+
+    for (int n = 0; n < length; ++n)
+    {
+        auto x = 0.3f * (float) std::sin (twoPi * 82.4 * n / 48000.0);
+
+        if (n > 4000 && n < 9000 && n % 613 == 0)
+            x = n % 2 == 0 ? std::numeric_limits<float>::quiet_NaN() : -std::numeric_limits<float>::infinity();
+
+        if (n >= 12001 && n < 12007)
+            x = (n % 2 == 0 ? 1.0f : -1.0f) * std::numeric_limits<float>::max();
+
+        stream[(size_t) n] = x;
+    }
+
+    for (auto blockLength : { 3, 4, 7, 64, 1000, length })
+    {
+        SCOPED_TRACE (blockLength);
+        auto oneByOne = makePrepared (48000.0, 512);
+        auto blockwise = makePrepared (48000.0, 512);
+
+        for (auto* p : { oneByOne.get(), blockwise.get() })
+            p->inputLevelDb = -20.0f;
+
+        for (int start = 0; start < length; start += blockLength)
+        {
+            const auto count = juce::jmin (blockLength, length - start);
+
+            for (int n = start; n < start + count; ++n)
+                AnalysisTestAccess::push (*oneByOne, stream[(size_t) n]);
+
+            AnalysisTestAccess::pushBlock (*blockwise, stream.data() + start, count);
+
+            ASSERT_EQ (blockwise->detectedPitchHz.load(), oneByOne->detectedPitchHz.load()) << start;
+            ASSERT_EQ (blockwise->trackingStability.load(), oneByOne->trackingStability.load()) << start;
+        }
+
+        for (int j = 0; j < TovakAudioProcessor::pitchRingSize; ++j)
+            ASSERT_EQ (AnalysisTestAccess::ringSample (*blockwise, j), AnalysisTestAccess::ringSample (*oneByOne, j)) << j;
+
+        EXPECT_LT (centsOff (blockwise->detectedPitchHz.load(), 82.4), 5.0);
+    }
+}
 } // namespace
