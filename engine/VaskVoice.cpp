@@ -95,6 +95,65 @@ void VaskVoice::pitchWheelMoved (int newValue)
         frequency = noteFrequency (bentNote (note, newValue));
 }
 
+namespace
+{
+/** Samples rendered per pass. The recurrences (envelope, phases, noise, the
+    low-pass) run one sample after another over a chunk; the waveforms, the
+    personality and the soft clip, which depend only on those values, are
+    computed over the whole chunk in loops the compiler vectorises. */
+constexpr int chunkLength = 64;
+
+struct Chunk
+{
+    float envelope[chunkLength];
+    float phase[chunkLength];    // the note's phase, 0..2 pi
+    float saw[chunkLength];      // the rising saw, -1..1
+    float subPhase[chunkLength]; // the sub octave's phase, 0..2 pi
+    float noise[chunkLength];
+    float tone[chunkLength];
+};
+
+struct ToneShape
+{
+    float sawGain, subGain, chaos, driveGain;
+};
+
+/** The tone of a chunk before the low-pass: the oscillators, the personality's
+    colouring and the soft clip. One copy per personality, so the loop holds no
+    switch. */
+template <int personality>
+void shapeTone (Chunk& chunk, const ToneShape& shape, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto s = fast_math::sin (chunk.subPhase[i]);
+        auto tone = 0.32f * fast_math::sin (chunk.phase[i]) + chunk.saw[i] * shape.sawGain + shape.subGain * s;
+
+        if constexpr (personality == sardona)
+            tone += 0.035f * chunk.noise[i];
+        else if constexpr (personality == quorven)
+            tone = 0.7f * tone + 0.42f * s;
+        else if constexpr (personality == zander)
+            tone += fast_math::sin (3.0f * chunk.phase[i]) * shape.chaos * chunk.noise[i] * 0.18f;
+        else
+            tone += 0.16f * fast_math::sin (1.005f * chunk.phase[i]);
+
+        chunk.tone[i] = fast_math::tanh (shape.driveGain * tone);
+    }
+}
+
+void shapeTone (int personality, Chunk& chunk, const ToneShape& shape, int numSamples) noexcept
+{
+    switch (personality)
+    {
+        case quorven: shapeTone<quorven> (chunk, shape, numSamples); break;
+        case zander: shapeTone<zander> (chunk, shape, numSamples); break;
+        case olvante: shapeTone<olvante> (chunk, shape, numSamples); break;
+        default: shapeTone<sardona> (chunk, shape, numSamples); break;
+    }
+}
+} // namespace
+
 void VaskVoice::renderNextBlock (juce::AudioBuffer<float>& out, int startSample, int numSamples)
 {
     if (getCurrentlyPlayingNote() < 0)
@@ -113,58 +172,74 @@ void VaskVoice::renderNextBlock (juce::AudioBuffer<float>& out, int startSample,
     auto s1 = lowpassS1, s2 = lowpassS2;
 
     const auto outGain = powerValue * 0.5f + 0.45f;
-    const auto subGain = powerValue * 0.22f + 0.25f;
-    const auto sawGain = soul->load() * 0.18f + 0.28f;
+    const ToneShape shape { soul->load() * 0.18f + 0.28f,
+                            powerValue * 0.22f + 0.25f,
+                            chaosValue,
+                            (personality == zander ? 8.0f : 4.0f) * gritValue + 1.0f };
     const auto phaseStep = juce::MathConstants<double>::twoPi * frequency / sampleRate;
     const auto subStep = juce::MathConstants<double>::pi * frequency / sampleRate;
     const auto numChannels = out.getNumChannels();
     constexpr auto inversePi = 1.0 / juce::MathConstants<double>::pi;
+    Chunk chunk;
 
-    for (int i = 0; i < numSamples; ++i)
+    for (int done = 0; done < numSamples;)
     {
-        const auto s = fast_math::sin ((float) subPhase);
-        noise = (2.0f * random.nextFloat() - 1.0f) * 0.18f + noise * 0.82f;
+        // The envelope first: the note ends on the sample where it goes idle,
+        // and nothing after that sample is rendered.
+        const auto length = juce::jmin (chunkLength, numSamples - done);
+        auto count = length;
+        auto ended = false;
 
-        auto tone = 0.32f * fast_math::sin ((float) phase)
-                    + ((float) (phase * inversePi) - 1.0f) * sawGain
-                    + subGain * s;
-        auto drive = 4.0f;
-
-        switch (personality)
+        for (int i = 0; i < length; ++i)
         {
-            case sardona: tone += 0.035f * noise; break;
-            case quorven: tone = 0.7f * tone + 0.42f * s; break;
-            case zander:
-                tone += fast_math::sin (3.0f * (float) phase) * chaosValue * noise * 0.18f;
-                drive = 8.0f;
+            chunk.envelope[i] = adsr.getNextSample();
+
+            if (! adsr.isActive())
+            {
+                count = i + 1;
+                ended = true;
                 break;
-            case olvante: tone += 0.16f * fast_math::sin (1.005f * (float) phase); break;
-            default: break;
+            }
         }
 
-        auto y = fast_math::tanh ((drive * gritValue + 1.0f) * tone);
-        const auto envelope = adsr.getNextSample();
+        for (int i = 0; i < count; ++i)
         {
-            const auto high = h * (y - s1 * (g + r2) - s2);
+            chunk.phase[i] = (float) phase;
+            chunk.saw[i] = (float) (phase * inversePi) - 1.0f;
+            chunk.subPhase[i] = (float) subPhase;
+            noise = (2.0f * random.nextFloat() - 1.0f) * 0.18f + noise * 0.82f;
+            chunk.noise[i] = noise;
+            phase = wrapped (phase + phaseStep);
+            subPhase = wrapped (subPhase + subStep);
+        }
+
+        shapeTone (personality, chunk, shape, count);
+
+        for (int i = 0; i < count; ++i)
+        {
+            const auto high = h * (chunk.tone[i] - s1 * (g + r2) - s2);
             const auto band = high * g + s1;
             s1 = high * g + band;
-            y = band * g + s2;
+            const auto y = band * g + s2;
             s2 = band * g + y;
+            chunk.tone[i] = y * chunk.envelope[i] * velocity * outGain;
         }
 
-        const auto sample = y * envelope * velocity * outGain;
-
         for (int c = 0; c < numChannels; ++c)
-            out.addSample (c, startSample + i, sample);
+        {
+            auto* samples = out.getWritePointer (c, startSample + done);
 
-        phase = wrapped (phase + phaseStep);
-        subPhase = wrapped (subPhase + subStep);
+            for (int i = 0; i < count; ++i)
+                samples[i] += chunk.tone[i];
+        }
 
-        if (! adsr.isActive())
+        if (ended)
         {
             clearCurrentNote();
             break;
         }
+
+        done += count;
     }
 
     lowpassS1 = s1;
