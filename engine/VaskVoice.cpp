@@ -97,22 +97,6 @@ void VaskVoice::pitchWheelMoved (int newValue)
 
 namespace
 {
-/** Samples rendered per pass. The recurrences (envelope, phases, noise, the
-    low-pass) run one sample after another over a chunk; the waveforms, the
-    personality and the soft clip, which depend only on those values, are
-    computed over the whole chunk in loops the compiler vectorises. */
-constexpr int chunkLength = 64;
-
-struct Chunk
-{
-    float envelope[chunkLength];
-    float phase[chunkLength];    // the note's phase, 0..2 pi
-    float saw[chunkLength];      // the rising saw, -1..1
-    float subPhase[chunkLength]; // the sub octave's phase, 0..2 pi
-    float noise[chunkLength];
-    float tone[chunkLength];
-};
-
 struct ToneShape
 {
     float sawGain, subGain, chaos, driveGain;
@@ -120,9 +104,9 @@ struct ToneShape
 
 /** The tone of a chunk before the low-pass: the oscillators, the personality's
     colouring and the soft clip. One copy per personality, so the loop holds no
-    switch. */
+    switch and the compiler vectorises it. */
 template <int personality>
-void shapeTone (Chunk& chunk, const ToneShape& shape, int numSamples) noexcept
+void shapeTone (VaskVoice::Chunk& chunk, const ToneShape& shape, int numSamples) noexcept
 {
     for (int i = 0; i < numSamples; ++i)
     {
@@ -138,110 +122,196 @@ void shapeTone (Chunk& chunk, const ToneShape& shape, int numSamples) noexcept
         else
             tone += 0.16f * fast_math::sin (1.005f * chunk.phase[i]);
 
-        chunk.tone[i] = fast_math::tanh (shape.driveGain * tone);
+        chunk.output[i] = fast_math::tanh (shape.driveGain * tone);
     }
 }
 
-void shapeTone (int personality, Chunk& chunk, const ToneShape& shape, int numSamples) noexcept
+/** One step of the resonant low-pass (a topology-preserving state variable
+    filter) for one voice (float) or several side by side (SIMD lanes). */
+template <typename Value>
+Value lowpassStep (Value x, Value& s1, Value& s2, Value g, Value r2, Value h) noexcept
 {
-    switch (personality)
-    {
-        case quorven: shapeTone<quorven> (chunk, shape, numSamples); break;
-        case zander: shapeTone<zander> (chunk, shape, numSamples); break;
-        case olvante: shapeTone<olvante> (chunk, shape, numSamples); break;
-        default: shapeTone<sardona> (chunk, shape, numSamples); break;
-    }
+    const auto high = h * (x - s1 * (g + r2) - s2);
+    const auto band = high * g + s1;
+    s1 = high * g + band;
+    const auto y = band * g + s2;
+    s2 = band * g + y;
+    return y;
 }
 } // namespace
+
+void VaskVoice::beginBlock() noexcept
+{
+    auto& b = block;
+    b.personality = juce::jlimit (0, 3, (int) character->load());
+    b.grit = grit->load();
+    b.chaos = chaos->load();
+    b.soul = soul->load();
+    const auto powerValue = power->load();
+
+    const auto cutoffHz = blockCutoff (cutoff->load(), b.personality, sampleRate);
+    const auto resonance = b.chaos * 0.65f + 0.15f;
+    b.g = (float) std::tan (juce::MathConstants<double>::pi * cutoffHz / sampleRate);
+    b.r2 = (float) (1.0 / resonance);
+    b.h = (float) (1.0 / (1.0 + b.r2 * b.g + b.g * b.g));
+    b.outGain = powerValue * 0.5f + 0.45f;
+    b.subGain = powerValue * 0.22f + 0.25f;
+    b.phaseStep = juce::MathConstants<double>::twoPi * frequency / sampleRate;
+    b.subStep = juce::MathConstants<double>::pi * frequency / sampleRate;
+}
+
+int VaskVoice::renderTone (int length) noexcept
+{
+    // The envelope first: the note ends on the sample where it goes idle, and
+    // nothing after that sample is rendered.
+    auto count = length;
+    chunkEndsNote = false;
+
+    for (int i = 0; i < length; ++i)
+    {
+        chunk.envelope[i] = adsr.getNextSample();
+
+        if (! adsr.isActive())
+        {
+            count = i + 1;
+            chunkEndsNote = true;
+            break;
+        }
+    }
+
+    constexpr auto inversePi = 1.0 / juce::MathConstants<double>::pi;
+
+    for (int i = 0; i < count; ++i)
+    {
+        chunk.phase[i] = (float) phase;
+        chunk.saw[i] = (float) (phase * inversePi) - 1.0f;
+        chunk.subPhase[i] = (float) subPhase;
+        noise = (2.0f * random.nextFloat() - 1.0f) * 0.18f + noise * 0.82f;
+        chunk.noise[i] = noise;
+        phase = wrapped (phase + block.phaseStep);
+        subPhase = wrapped (subPhase + block.subStep);
+    }
+
+    const ToneShape shape { block.soul * 0.18f + 0.28f, block.subGain, block.chaos,
+                            (block.personality == zander ? 8.0f : 4.0f) * block.grit + 1.0f };
+
+    switch (block.personality)
+    {
+        case quorven: shapeTone<quorven> (chunk, shape, count); break;
+        case zander: shapeTone<zander> (chunk, shape, count); break;
+        case olvante: shapeTone<olvante> (chunk, shape, count); break;
+        default: shapeTone<sardona> (chunk, shape, count); break;
+    }
+
+    return count;
+}
+
+void VaskVoice::filterChunk (int count) noexcept
+{
+    auto s1 = lowpassS1, s2 = lowpassS2;
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto y = lowpassStep (chunk.output[i], s1, s2, block.g, block.r2, block.h);
+        chunk.output[i] = y * chunk.envelope[i] * velocity * block.outGain;
+    }
+
+    lowpassS1 = s1;
+    lowpassS2 = s2;
+}
+
+void VaskVoice::filterChunks (VaskVoice* const* voices, int numVoices, int count) noexcept
+{
+    using Lanes = juce::dsp::SIMDRegister<float>;
+    constexpr auto width = (int) Lanes::size();
+
+    for (int first = 0; first < numVoices; first += width)
+    {
+        const auto lanes = juce::jmin (width, numVoices - first);
+        auto* const* group = voices + first;
+
+        // Lanes without a voice filter silence with the first voice's coefficients.
+        alignas (16) float s1[width] {}, s2[width] {}, g[width], r2[width], h[width];
+
+        for (int v = 0; v < width; ++v)
+        {
+            const auto& voice = *group[juce::jmin (v, lanes - 1)];
+            g[v] = voice.block.g;
+            r2[v] = voice.block.r2;
+            h[v] = voice.block.h;
+
+            if (v < lanes)
+            {
+                s1[v] = voice.lowpassS1;
+                s2[v] = voice.lowpassS2;
+            }
+        }
+
+        auto state1 = Lanes::fromRawArray (s1), state2 = Lanes::fromRawArray (s2);
+        const auto gLanes = Lanes::fromRawArray (g), r2Lanes = Lanes::fromRawArray (r2), hLanes = Lanes::fromRawArray (h);
+        alignas (16) float x[width] {}, y[width];
+
+        for (int i = 0; i < count; ++i)
+        {
+            for (int v = 0; v < lanes; ++v)
+                x[v] = group[v]->chunk.output[i];
+
+            lowpassStep (Lanes::fromRawArray (x), state1, state2, gLanes, r2Lanes, hLanes).copyToRawArray (y);
+
+            for (int v = 0; v < lanes; ++v)
+            {
+                auto& voice = *group[v];
+                voice.chunk.output[i] = y[v] * voice.chunk.envelope[i] * voice.velocity * voice.block.outGain;
+            }
+        }
+
+        state1.copyToRawArray (s1);
+        state2.copyToRawArray (s2);
+
+        for (int v = 0; v < lanes; ++v)
+        {
+            group[v]->lowpassS1 = s1[v];
+            group[v]->lowpassS2 = s2[v];
+        }
+    }
+}
+
+void VaskVoice::addChunk (juce::AudioBuffer<float>& out, int startSample, int count) const noexcept
+{
+    for (int c = 0; c < out.getNumChannels(); ++c)
+    {
+        auto* samples = out.getWritePointer (c, startSample);
+
+        for (int i = 0; i < count; ++i)
+            samples[i] += chunk.output[i];
+    }
+}
+
+void VaskVoice::endChunk() noexcept
+{
+    if (chunkEndsNote)
+        clearCurrentNote();
+}
 
 void VaskVoice::renderNextBlock (juce::AudioBuffer<float>& out, int startSample, int numSamples)
 {
     if (getCurrentlyPlayingNote() < 0)
         return;
 
-    const auto personality = juce::jlimit (0, 3, (int) character->load());
-    const auto gritValue = grit->load();
-    const auto chaosValue = chaos->load();
-    const auto powerValue = power->load();
-
-    const auto cutoffHz = blockCutoff (cutoff->load(), personality, sampleRate);
-    const auto resonance = chaosValue * 0.65f + 0.15f;
-    const auto g = (float) std::tan (juce::MathConstants<double>::pi * cutoffHz / sampleRate);
-    const auto r2 = (float) (1.0 / resonance);
-    const auto h = (float) (1.0 / (1.0 + r2 * g + g * g));
-    auto s1 = lowpassS1, s2 = lowpassS2;
-
-    const auto outGain = powerValue * 0.5f + 0.45f;
-    const ToneShape shape { soul->load() * 0.18f + 0.28f,
-                            powerValue * 0.22f + 0.25f,
-                            chaosValue,
-                            (personality == zander ? 8.0f : 4.0f) * gritValue + 1.0f };
-    const auto phaseStep = juce::MathConstants<double>::twoPi * frequency / sampleRate;
-    const auto subStep = juce::MathConstants<double>::pi * frequency / sampleRate;
-    const auto numChannels = out.getNumChannels();
-    constexpr auto inversePi = 1.0 / juce::MathConstants<double>::pi;
-    Chunk chunk;
+    beginBlock();
 
     for (int done = 0; done < numSamples;)
     {
-        // The envelope first: the note ends on the sample where it goes idle,
-        // and nothing after that sample is rendered.
-        const auto length = juce::jmin (chunkLength, numSamples - done);
-        auto count = length;
-        auto ended = false;
+        const auto count = renderTone (juce::jmin (chunkLength, numSamples - done));
+        filterChunk (count);
+        addChunk (out, startSample + done, count);
 
-        for (int i = 0; i < length; ++i)
+        if (chunkEndsNote)
         {
-            chunk.envelope[i] = adsr.getNextSample();
-
-            if (! adsr.isActive())
-            {
-                count = i + 1;
-                ended = true;
-                break;
-            }
-        }
-
-        for (int i = 0; i < count; ++i)
-        {
-            chunk.phase[i] = (float) phase;
-            chunk.saw[i] = (float) (phase * inversePi) - 1.0f;
-            chunk.subPhase[i] = (float) subPhase;
-            noise = (2.0f * random.nextFloat() - 1.0f) * 0.18f + noise * 0.82f;
-            chunk.noise[i] = noise;
-            phase = wrapped (phase + phaseStep);
-            subPhase = wrapped (subPhase + subStep);
-        }
-
-        shapeTone (personality, chunk, shape, count);
-
-        for (int i = 0; i < count; ++i)
-        {
-            const auto high = h * (chunk.tone[i] - s1 * (g + r2) - s2);
-            const auto band = high * g + s1;
-            s1 = high * g + band;
-            const auto y = band * g + s2;
-            s2 = band * g + y;
-            chunk.tone[i] = y * chunk.envelope[i] * velocity * outGain;
-        }
-
-        for (int c = 0; c < numChannels; ++c)
-        {
-            auto* samples = out.getWritePointer (c, startSample + done);
-
-            for (int i = 0; i < count; ++i)
-                samples[i] += chunk.tone[i];
-        }
-
-        if (ended)
-        {
-            clearCurrentNote();
+            endChunk();
             break;
         }
 
         done += count;
     }
-
-    lowpassS1 = s1;
-    lowpassS2 = s2;
 }
