@@ -162,6 +162,13 @@ void VaskVoice::beginBlock() noexcept
 
 int VaskVoice::renderTone (int length) noexcept
 {
+    // The recurrences run on local copies, which stay in registers (the
+    // chunk's arrays would otherwise make the compiler store them every sample).
+    auto envelope = adsr;
+    auto generator = random;
+    auto notePhase = phase, octavePhase = subPhase;
+    auto noiseValue = noise;
+
     // The envelope first: the note ends on the sample where it goes idle, and
     // nothing after that sample is rendered.
     auto count = length;
@@ -169,9 +176,9 @@ int VaskVoice::renderTone (int length) noexcept
 
     for (int i = 0; i < length; ++i)
     {
-        chunk.envelope[i] = adsr.getNextSample();
+        chunk.envelope[i] = envelope.getNextSample();
 
-        if (! adsr.isActive())
+        if (! envelope.isActive())
         {
             count = i + 1;
             chunkEndsNote = true;
@@ -180,17 +187,24 @@ int VaskVoice::renderTone (int length) noexcept
     }
 
     constexpr auto inversePi = 1.0 / juce::MathConstants<double>::pi;
+    const auto phaseStep = block.phaseStep, subStep = block.subStep;
 
     for (int i = 0; i < count; ++i)
     {
-        chunk.phase[i] = (float) phase;
-        chunk.saw[i] = (float) (phase * inversePi) - 1.0f;
-        chunk.subPhase[i] = (float) subPhase;
-        noise = (2.0f * random.nextFloat() - 1.0f) * 0.18f + noise * 0.82f;
-        chunk.noise[i] = noise;
-        phase = wrapped (phase + block.phaseStep);
-        subPhase = wrapped (subPhase + block.subStep);
+        chunk.phase[i] = (float) notePhase;
+        chunk.saw[i] = (float) (notePhase * inversePi) - 1.0f;
+        chunk.subPhase[i] = (float) octavePhase;
+        noiseValue = (2.0f * generator.nextFloat() - 1.0f) * 0.18f + noiseValue * 0.82f;
+        chunk.noise[i] = noiseValue;
+        notePhase = wrapped (notePhase + phaseStep);
+        octavePhase = wrapped (octavePhase + subStep);
     }
+
+    adsr = envelope;
+    random = generator;
+    phase = notePhase;
+    subPhase = octavePhase;
+    noise = noiseValue;
 
     const ToneShape shape { block.soul * 0.18f + 0.28f, block.subGain, block.chaos,
                             (block.personality == zander ? 8.0f : 4.0f) * block.grit + 1.0f };
