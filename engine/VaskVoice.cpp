@@ -106,7 +106,7 @@ struct ToneShape
     colouring and the soft clip. One copy per personality, so the loop holds no
     switch and the compiler vectorises it. */
 template <int personality>
-void shapeTone (VaskVoice::Chunk& chunk, const ToneShape& shape, int numSamples) noexcept
+[[gnu::always_inline]] inline void shapeTone (VaskVoice::Chunk& chunk, const ToneShape& shape, int numSamples) noexcept
 {
     for (int i = 0; i < numSamples; ++i)
     {
@@ -160,6 +160,12 @@ void VaskVoice::beginBlock() noexcept
     b.subStep = juce::MathConstants<double>::pi * frequency / sampleRate;
 }
 
+// The tone is the voice's costliest work: on processors with AVX2 a copy of
+// it works on eight samples at a time instead of four (picked once, at load,
+// by the instruction set rather than the processor model, so any AVX2
+// processor gets it). The file is compiled without fused multiply-adds, so
+// both copies round alike.
+__attribute__ ((target_clones ("avx2", "default")))
 int VaskVoice::renderTone (int length) noexcept
 {
     // The recurrences run on local copies, which stay in registers (the
