@@ -240,6 +240,35 @@ void spectrumFrameCost (benchmark::State& state)
 }
 #endif
 
+/** The synthesiser alone: four held notes rendered into a block that already
+    holds the bass (as in HYBRID). Arguments: block size, voice personality
+    ("character" 0..3). */
+void synthVoicesCost (benchmark::State& state)
+{
+    const auto blockSize = (int) state.range (0);
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    TovakAudioProcessor processor;
+    processor.prepareToPlay (sampleRate, blockSize);
+    setRaw (processor, "character", (float) state.range (1));
+
+    auto& synth = processor.getSynth();
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    fillFromBassLine (buffer, 0);
+    juce::MidiBuffer midi;
+    for (int note : { 28, 35, 40, 47 })
+        midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
+
+    synth.renderNextBlock (buffer, midi, 0, blockSize);
+    midi.clear();
+
+    for (auto _ : state)
+    {
+        synth.renderNextBlock (buffer, midi, 0, blockSize);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+}
+
 /** HYBRID, every module on, four held notes, 64-sample blocks: each iteration
     runs four seconds of the bass line through a fresh processor, timing every
     block on its own. A block's time is its least over the iterations (the
@@ -296,6 +325,8 @@ void blockSpread (benchmark::State& state)
 
 BENCHMARK (processBlockCost)->Apply (allModes)->Unit (benchmark::kMicrosecond);
 BENCHMARK (processBlockCost)->Name ("moduleAlone")->Apply (eachModuleAlone)->Unit (benchmark::kMicrosecond);
+
+BENCHMARK (synthVoicesCost)->ArgNames ({ "block", "character" })->ArgsProduct ({ { 32, 128 }, { 0, 1, 2, 3 } })->Unit (benchmark::kMicrosecond);
 
 BENCHMARK (customCabinetCost)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
 #if VELMORA_HAS_REAL_SPECTRUM

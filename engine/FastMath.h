@@ -49,6 +49,8 @@ inline float sin (float x) noexcept
     constexpr float halfPi = 1.57079632679489661923f;
 
     const auto scaled = x * inverseTwoPi;
+    // The whole turns go through a 32-bit int (|x| far below 1e9): vector
+    // units convert floats to 32-bit integers, so loops over arrays vectorise.
     const auto turns = (float) (int) (scaled + (scaled < 0.0f ? -0.5f : 0.5f));
     auto r = (x - turns * twoPiHigh) - turns * twoPiLow;
 

@@ -1,4 +1,5 @@
 #include "ImpulseFir.h"
+#include "VectorClones.h"
 #include "SlidingDotProducts.h"
 
 #include <algorithm>
@@ -17,11 +18,9 @@ constexpr int log2Of (int n)
 /** The sum over partitions j of x[slot (j)] h[j], each a spectrum of n bins
     (a multiple of 16) held as split arrays, partition j's input spectrum at
     slot (j) = (newest - j) mod partitions. Sixteen bins at a time, their sums
-    kept in registers across the partitions. An AVX2/FMA copy beside the
+    kept in registers across the partitions. An AVX2 copy beside the
     plain one is picked at load time on processors that have them. */
-#if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__)
-__attribute__ ((target_clones ("arch=haswell", "default")))
-#endif
+VELMORA_AVX2_CLONES
 void sumOfProducts (float* __restrict sumRe, float* __restrict sumIm,
                     const float* __restrict xRe, const float* __restrict xIm,
                     const float* __restrict hRe, const float* __restrict hIm,

@@ -1,9 +1,3 @@
-// The per-sample loops here are written to vectorise; their branches (the
-// input limits, the tanh's small-argument case) only become selects if the
-// compiler need not keep floating-point exceptions exact. Nothing reads those
-// flags, and no result changes.
-#pragma GCC optimize ("no-trapping-math")
-
 #include "TovakAudioProcessor.h"
 #include "FastMath.h"
 

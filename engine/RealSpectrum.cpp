@@ -1,16 +1,11 @@
 #include "RealSpectrum.h"
+#include "VectorClones.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-#if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__)
- #define VELMORA_VECTOR_CLONES __attribute__ ((target_clones ("arch=haswell", "default")))
-#else
- #define VELMORA_VECTOR_CLONES
-#endif
-
 /** The butterflies of one length over split complex arrays of n points,
     with the twiddles of each length contiguous (length L at L / 2 - 1). In
     time (bit-reversed order in) the second half of each group is turned by
@@ -57,9 +52,9 @@ inline __attribute__ ((always_inline)) void butterfliesOfLength (float* __restri
 }
 
 /** The decimation-in-time butterflies of length firstLength, 2 firstLength,
-    ... half. GCC builds an AVX2/FMA copy of these and the next loops beside
+    ... half. GCC builds an AVX2 copy of these and the next loops beside
     the plain ones and picks it at load time on processors that have them. */
-VELMORA_VECTOR_CLONES
+VELMORA_AVX2_CLONES
 void butterflies (float* __restrict r, float* __restrict i, int half, int firstLength,
                   const float* __restrict cosines, const float* __restrict sines) noexcept
 {
@@ -68,7 +63,7 @@ void butterflies (float* __restrict r, float* __restrict i, int half, int firstL
 }
 
 /** The decimation-in-frequency butterflies of length n, n / 2, ... 8. */
-VELMORA_VECTOR_CLONES
+VELMORA_AVX2_CLONES
 void butterfliesInFrequency (float* __restrict r, float* __restrict i, int n,
                              const float* __restrict cosines, const float* __restrict sines) noexcept
 {

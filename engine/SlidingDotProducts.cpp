@@ -1,4 +1,5 @@
 #include "SlidingDotProducts.h"
+#include "VectorClones.h"
 
 namespace
 {
@@ -20,25 +21,19 @@ inline __attribute__ ((always_inline)) void products (const float* b, const floa
 }
 } // namespace
 
-#if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__)
- #define VELMORA_VECTOR_CLONES __attribute__ ((target_clones ("arch=haswell", "default")))
-#else
- #define VELMORA_VECTOR_CLONES
-#endif
-
 namespace sliding_dot
 {
-VELMORA_VECTOR_CLONES void products8 (const float* b, const float* a, int length, float* out) noexcept
+VELMORA_AVX2_CLONES void products8 (const float* b, const float* a, int length, float* out) noexcept
 {
     products<8> (b, a, length, out);
 }
 
-VELMORA_VECTOR_CLONES void products32 (const float* b, const float* a, int length, float* out) noexcept
+VELMORA_AVX2_CLONES void products32 (const float* b, const float* a, int length, float* out) noexcept
 {
     products<32> (b, a, length, out);
 }
 
-VELMORA_VECTOR_CLONES void products64 (const float* b, const float* a, int length, float* out) noexcept
+VELMORA_AVX2_CLONES void products64 (const float* b, const float* a, int length, float* out) noexcept
 {
     products<64> (b, a, length, out);
 }

@@ -1,4 +1,5 @@
 #include "VaskSynthesiser.h"
+#include "VaskVoice.h"
 
 #include <algorithm>
 
@@ -62,4 +63,69 @@ juce::SynthesiserVoice* VaskSynthesiser::findVoiceToSteal (juce::SynthesiserSoun
 
     // Only protected voices are left: the higher one goes, the bass note stays.
     return top != nullptr ? top : low;
+}
+
+void VaskSynthesiser::renderVoices (juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
+{
+    std::array<VaskVoice*, maxVoices> sounding {};
+    int numSounding = 0;
+
+    for (auto* voice : voices)
+    {
+        auto* vaskVoice = dynamic_cast<VaskVoice*> (voice);
+
+        if (vaskVoice == nullptr || numSounding == maxVoices)
+        {
+            juce::Synthesiser::renderVoices (buffer, startSample, numSamples);
+            return;
+        }
+
+        if (vaskVoice->getCurrentlyPlayingNote() >= 0)
+        {
+            vaskVoice->beginBlock();
+            sounding[(size_t) numSounding++] = vaskVoice;
+        }
+    }
+
+    for (int done = 0; done < numSamples && numSounding > 0;)
+    {
+        const auto length = juce::jmin (VaskVoice::chunkLength, numSamples - done);
+        std::array<int, maxVoices> counts {};
+        std::array<VaskVoice*, maxVoices> together {};
+        int numTogether = 0;
+
+        // A voice whose note ends inside the chunk is filtered alone, up to its end.
+        for (int v = 0; v < numSounding; ++v)
+        {
+            auto* voice = sounding[(size_t) v];
+            counts[(size_t) v] = voice->renderTone (length);
+
+            if (voice->chunkEndsTheNote())
+                voice->filterChunk (counts[(size_t) v]);
+            else
+                together[(size_t) numTogether++] = voice;
+        }
+
+        if (numTogether == 1)
+            together[0]->filterChunk (length);
+        else
+            VaskVoice::filterChunks (together.data(), numTogether, length);
+
+        // Added in the voices' order, as rendering them one by one would.
+        int kept = 0;
+
+        for (int v = 0; v < numSounding; ++v)
+        {
+            auto* voice = sounding[(size_t) v];
+            voice->addChunk (buffer, startSample + done, counts[(size_t) v]);
+
+            if (voice->chunkEndsTheNote())
+                voice->endChunk();
+            else
+                sounding[(size_t) kept++] = voice;
+        }
+
+        numSounding = kept;
+        done += length;
+    }
 }

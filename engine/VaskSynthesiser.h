@@ -17,6 +17,11 @@ public:
     static constexpr int maxVoices = 32;
 
 protected:
+    /** Renders the sounding voices chunk by chunk, their low-passes side by
+        side; the same samples as rendering them one after another. */
+    void renderVoices (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) override;
+    using juce::Synthesiser::renderVoices;
+
     juce::SynthesiserVoice* findVoiceToSteal (juce::SynthesiserSound* soundToPlay,
                                               int midiChannel, int midiNoteNumber) const override;
 };

@@ -1,4 +1,5 @@
 #include "VaskVoice.h"
+#include "VectorClones.h"
 #include "FastMath.h"
 #include "VaskSound.h"
 
@@ -95,78 +96,243 @@ void VaskVoice::pitchWheelMoved (int newValue)
         frequency = noteFrequency (bentNote (note, newValue));
 }
 
+namespace
+{
+struct ToneShape
+{
+    float sawGain, subGain, chaos, driveGain;
+};
+
+/** The tone of a chunk before the low-pass: the oscillators, the personality's
+    colouring and the soft clip. One copy per personality, so the loop holds no
+    switch and the compiler vectorises it. */
+template <int personality>
+[[gnu::always_inline]] inline void shapeTone (VaskVoice::Chunk& chunk, const ToneShape& shape, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto s = fast_math::sin (chunk.subPhase[i]);
+        auto tone = 0.32f * fast_math::sin (chunk.phase[i]) + chunk.saw[i] * shape.sawGain + shape.subGain * s;
+
+        if constexpr (personality == sardona)
+            tone += 0.035f * chunk.noise[i];
+        else if constexpr (personality == quorven)
+            tone = 0.7f * tone + 0.42f * s;
+        else if constexpr (personality == zander)
+            tone += fast_math::sin (3.0f * chunk.phase[i]) * shape.chaos * chunk.noise[i] * 0.18f;
+        else
+            tone += 0.16f * fast_math::sin (1.005f * chunk.phase[i]);
+
+        chunk.output[i] = fast_math::tanh (shape.driveGain * tone);
+    }
+}
+
+/** One step of the resonant low-pass (a topology-preserving state variable
+    filter) for one voice (float) or several side by side (SIMD lanes). */
+template <typename Value>
+Value lowpassStep (Value x, Value& s1, Value& s2, Value g, Value r2, Value h) noexcept
+{
+    const auto high = h * (x - s1 * (g + r2) - s2);
+    const auto band = high * g + s1;
+    s1 = high * g + band;
+    const auto y = band * g + s2;
+    s2 = band * g + y;
+    return y;
+}
+} // namespace
+
+void VaskVoice::beginBlock() noexcept
+{
+    auto& b = block;
+    b.personality = juce::jlimit (0, 3, (int) character->load());
+    b.grit = grit->load();
+    b.chaos = chaos->load();
+    b.soul = soul->load();
+    const auto powerValue = power->load();
+
+    const auto cutoffHz = blockCutoff (cutoff->load(), b.personality, sampleRate);
+    const auto resonance = b.chaos * 0.65f + 0.15f;
+    b.g = (float) std::tan (juce::MathConstants<double>::pi * cutoffHz / sampleRate);
+    b.r2 = (float) (1.0 / resonance);
+    b.h = (float) (1.0 / (1.0 + b.r2 * b.g + b.g * b.g));
+    b.outGain = powerValue * 0.5f + 0.45f;
+    b.subGain = powerValue * 0.22f + 0.25f;
+    b.phaseStep = juce::MathConstants<double>::twoPi * frequency / sampleRate;
+    b.subStep = juce::MathConstants<double>::pi * frequency / sampleRate;
+}
+
+// The tone is the voice's costliest work: on processors with AVX2 a copy of
+// it works on eight samples at a time instead of four (picked once, at load,
+// by the instruction set rather than the processor model, so any AVX2
+// processor gets it). The file is compiled without fused multiply-adds, so
+// both copies round alike.
+VELMORA_AVX2_CLONES
+int VaskVoice::renderTone (int length) noexcept
+{
+    // The recurrences run on local copies, which stay in registers (the
+    // chunk's arrays would otherwise make the compiler store them every sample).
+    auto envelope = adsr;
+    auto generator = random;
+    auto notePhase = phase, octavePhase = subPhase;
+    auto noiseValue = noise;
+
+    // The envelope first: the note ends on the sample where it goes idle, and
+    // nothing after that sample is rendered.
+    auto count = length;
+    chunkEndsNote = false;
+
+    for (int i = 0; i < length; ++i)
+    {
+        chunk.envelope[i] = envelope.getNextSample();
+
+        if (! envelope.isActive())
+        {
+            count = i + 1;
+            chunkEndsNote = true;
+            break;
+        }
+    }
+
+    constexpr auto inversePi = 1.0 / juce::MathConstants<double>::pi;
+    const auto phaseStep = block.phaseStep, subStep = block.subStep;
+
+    for (int i = 0; i < count; ++i)
+    {
+        chunk.phase[i] = (float) notePhase;
+        chunk.saw[i] = (float) (notePhase * inversePi) - 1.0f;
+        chunk.subPhase[i] = (float) octavePhase;
+        noiseValue = (2.0f * generator.nextFloat() - 1.0f) * 0.18f + noiseValue * 0.82f;
+        chunk.noise[i] = noiseValue;
+        notePhase = wrapped (notePhase + phaseStep);
+        octavePhase = wrapped (octavePhase + subStep);
+    }
+
+    adsr = envelope;
+    random = generator;
+    phase = notePhase;
+    subPhase = octavePhase;
+    noise = noiseValue;
+
+    const ToneShape shape { block.soul * 0.18f + 0.28f, block.subGain, block.chaos,
+                            (block.personality == zander ? 8.0f : 4.0f) * block.grit + 1.0f };
+
+    switch (block.personality)
+    {
+        case quorven: shapeTone<quorven> (chunk, shape, count); break;
+        case zander: shapeTone<zander> (chunk, shape, count); break;
+        case olvante: shapeTone<olvante> (chunk, shape, count); break;
+        default: shapeTone<sardona> (chunk, shape, count); break;
+    }
+
+    return count;
+}
+
+void VaskVoice::filterChunk (int count) noexcept
+{
+    auto s1 = lowpassS1, s2 = lowpassS2;
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto y = lowpassStep (chunk.output[i], s1, s2, block.g, block.r2, block.h);
+        chunk.output[i] = y * chunk.envelope[i] * velocity * block.outGain;
+    }
+
+    lowpassS1 = s1;
+    lowpassS2 = s2;
+}
+
+void VaskVoice::filterChunks (VaskVoice* const* voices, int numVoices, int count) noexcept
+{
+    using Lanes = juce::dsp::SIMDRegister<float>;
+    constexpr auto width = (int) Lanes::size();
+
+    for (int first = 0; first < numVoices; first += width)
+    {
+        const auto lanes = juce::jmin (width, numVoices - first);
+        auto* const* group = voices + first;
+
+        // Lanes without a voice filter silence with the first voice's coefficients.
+        alignas (16) float s1[width] {}, s2[width] {}, g[width], r2[width], h[width];
+
+        for (int v = 0; v < width; ++v)
+        {
+            const auto& voice = *group[juce::jmin (v, lanes - 1)];
+            g[v] = voice.block.g;
+            r2[v] = voice.block.r2;
+            h[v] = voice.block.h;
+
+            if (v < lanes)
+            {
+                s1[v] = voice.lowpassS1;
+                s2[v] = voice.lowpassS2;
+            }
+        }
+
+        auto state1 = Lanes::fromRawArray (s1), state2 = Lanes::fromRawArray (s2);
+        const auto gLanes = Lanes::fromRawArray (g), r2Lanes = Lanes::fromRawArray (r2), hLanes = Lanes::fromRawArray (h);
+        alignas (16) float x[width] {}, y[width];
+
+        for (int i = 0; i < count; ++i)
+        {
+            for (int v = 0; v < lanes; ++v)
+                x[v] = group[v]->chunk.output[i];
+
+            lowpassStep (Lanes::fromRawArray (x), state1, state2, gLanes, r2Lanes, hLanes).copyToRawArray (y);
+
+            for (int v = 0; v < lanes; ++v)
+            {
+                auto& voice = *group[v];
+                voice.chunk.output[i] = y[v] * voice.chunk.envelope[i] * voice.velocity * voice.block.outGain;
+            }
+        }
+
+        state1.copyToRawArray (s1);
+        state2.copyToRawArray (s2);
+
+        for (int v = 0; v < lanes; ++v)
+        {
+            group[v]->lowpassS1 = s1[v];
+            group[v]->lowpassS2 = s2[v];
+        }
+    }
+}
+
+void VaskVoice::addChunk (juce::AudioBuffer<float>& out, int startSample, int count) const noexcept
+{
+    for (int c = 0; c < out.getNumChannels(); ++c)
+    {
+        auto* samples = out.getWritePointer (c, startSample);
+
+        for (int i = 0; i < count; ++i)
+            samples[i] += chunk.output[i];
+    }
+}
+
+void VaskVoice::endChunk() noexcept
+{
+    if (chunkEndsNote)
+        clearCurrentNote();
+}
+
 void VaskVoice::renderNextBlock (juce::AudioBuffer<float>& out, int startSample, int numSamples)
 {
     if (getCurrentlyPlayingNote() < 0)
         return;
 
-    const auto personality = juce::jlimit (0, 3, (int) character->load());
-    const auto gritValue = grit->load();
-    const auto chaosValue = chaos->load();
-    const auto powerValue = power->load();
+    beginBlock();
 
-    const auto cutoffHz = blockCutoff (cutoff->load(), personality, sampleRate);
-    const auto resonance = chaosValue * 0.65f + 0.15f;
-    const auto g = (float) std::tan (juce::MathConstants<double>::pi * cutoffHz / sampleRate);
-    const auto r2 = (float) (1.0 / resonance);
-    const auto h = (float) (1.0 / (1.0 + r2 * g + g * g));
-    auto s1 = lowpassS1, s2 = lowpassS2;
-
-    const auto outGain = powerValue * 0.5f + 0.45f;
-    const auto subGain = powerValue * 0.22f + 0.25f;
-    const auto sawGain = soul->load() * 0.18f + 0.28f;
-    const auto phaseStep = juce::MathConstants<double>::twoPi * frequency / sampleRate;
-    const auto subStep = juce::MathConstants<double>::pi * frequency / sampleRate;
-    const auto numChannels = out.getNumChannels();
-    constexpr auto inversePi = 1.0 / juce::MathConstants<double>::pi;
-
-    for (int i = 0; i < numSamples; ++i)
+    for (int done = 0; done < numSamples;)
     {
-        const auto s = fast_math::sin ((float) subPhase);
-        noise = (2.0f * random.nextFloat() - 1.0f) * 0.18f + noise * 0.82f;
+        const auto count = renderTone (juce::jmin (chunkLength, numSamples - done));
+        filterChunk (count);
+        addChunk (out, startSample + done, count);
 
-        auto tone = 0.32f * fast_math::sin ((float) phase)
-                    + ((float) (phase * inversePi) - 1.0f) * sawGain
-                    + subGain * s;
-        auto drive = 4.0f;
-
-        switch (personality)
+        if (chunkEndsNote)
         {
-            case sardona: tone += 0.035f * noise; break;
-            case quorven: tone = 0.7f * tone + 0.42f * s; break;
-            case zander:
-                tone += fast_math::sin (3.0f * (float) phase) * chaosValue * noise * 0.18f;
-                drive = 8.0f;
-                break;
-            case olvante: tone += 0.16f * fast_math::sin (1.005f * (float) phase); break;
-            default: break;
-        }
-
-        auto y = fast_math::tanh ((drive * gritValue + 1.0f) * tone);
-        const auto envelope = adsr.getNextSample();
-        {
-            const auto high = h * (y - s1 * (g + r2) - s2);
-            const auto band = high * g + s1;
-            s1 = high * g + band;
-            y = band * g + s2;
-            s2 = band * g + y;
-        }
-
-        const auto sample = y * envelope * velocity * outGain;
-
-        for (int c = 0; c < numChannels; ++c)
-            out.addSample (c, startSample + i, sample);
-
-        phase = wrapped (phase + phaseStep);
-        subPhase = wrapped (subPhase + subStep);
-
-        if (! adsr.isActive())
-        {
-            clearCurrentNote();
+            endChunk();
             break;
         }
-    }
 
-    lowpassS1 = s1;
-    lowpassS2 = s2;
+        done += count;
+    }
 }

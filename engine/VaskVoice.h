@@ -37,6 +37,42 @@ public:
         kept below 0.45 x the sample rate so the filter stays stable. */
     static float blockCutoff (float toneHz, int character, double sampleRate) noexcept;
 
+    /** Samples rendered per pass. The recurrences (envelope, phases, noise, the
+        low-pass) run one sample after another over a chunk; the waveforms, the
+        personality and the soft clip, which depend only on those values, are
+        computed over the whole chunk in loops the compiler vectorises. */
+    static constexpr int chunkLength = 64;
+
+    struct Chunk
+    {
+        float envelope[chunkLength];
+        float phase[chunkLength];    // the note's phase, 0..2 pi
+        float saw[chunkLength];      // the rising saw, -1..1
+        float subPhase[chunkLength]; // the sub octave's phase, 0..2 pi
+        float noise[chunkLength];
+        float output[chunkLength];   // the tone, then (after the low-pass) the voice's samples
+    };
+
+    // The steps of renderNextBlock. The synthesiser runs them itself for all
+    // its sounding voices, so that their low-passes (a chain of dependent
+    // operations per sample) run side by side in vector lanes.
+
+    /** Reads the controls and makes the coefficients of a block. */
+    void beginBlock() noexcept;
+    /** The tone of the next 'length' (at most chunkLength) samples before the
+        low-pass; returns how many of them the note lasts (fewer where its
+        envelope ends, see chunkEndsTheNote). */
+    int renderTone (int length) noexcept;
+    /** The low-pass and the gains over the first 'count' samples of the chunk. */
+    void filterChunk (int count) noexcept;
+    /** filterChunk for several voices at once; the same results. */
+    static void filterChunks (VaskVoice* const* voices, int numVoices, int count) noexcept;
+    /** Adds the chunk's samples to every channel of the buffer. */
+    void addChunk (juce::AudioBuffer<float>& out, int startSample, int count) const noexcept;
+    bool chunkEndsTheNote() const noexcept { return chunkEndsNote; }
+    /** Frees the voice if its note ended in this chunk. */
+    void endChunk() noexcept;
+
 private:
     juce::AudioProcessorValueTreeState& parameters;
     std::atomic<float>* character = nullptr;
@@ -58,6 +94,20 @@ private:
     double sampleRate = 44100.0;
     float velocity = 0.0f;
     float noise = 0.0f;
+
+    // What a block's controls make, for its chunks.
+    struct BlockSettings
+    {
+        int personality = 0;
+        float grit = 0.0f, chaos = 0.0f, soul = 0.0f;
+        float g = 0.0f, r2 = 0.0f, h = 0.0f;
+        float outGain = 0.0f, subGain = 0.0f;
+        double phaseStep = 0.0, subStep = 0.0;
+    };
+
+    BlockSettings block;
+    Chunk chunk;
+    bool chunkEndsNote = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VaskVoice)
 };
