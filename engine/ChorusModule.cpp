@@ -46,42 +46,101 @@ void ChorusModule::process (juce::AudioBuffer<float>& buffer) noexcept
     const auto increment = twoPi * rateHz / sampleRate;
     const auto spread = (double) width * juce::MathConstants<double>::halfPi;
     const auto longestDelay = (float) (length - 2);
+    const auto wetGain = mix * 0.72f;
 
     auto* channels = buffer.getArrayOfWritePointers();
     auto* lines = delayBuffer.getArrayOfWritePointers();
 
-    for (int i = 0; i < numSamples; ++i)
+    // Each chunk runs in passes: the recurrences (split filters, LFO phase,
+    // delay writes) sample by sample, and the sine, the delay times and the
+    // mix over the whole chunk, where the compiler vectorises them.
+    constexpr int chunkSize = 64;
+    std::array<double, chunkSize> phases;
+    std::array<std::array<float, chunkSize>, 2> lows, highs, wets;
+    std::array<float, chunkSize> monoLows, delays, fractions;
+    std::array<int, chunkSize> backs;
+
+    for (int start = 0; start < numSamples; start += chunkSize)
     {
-        std::array<float, 2> low {}, high {};
-        auto lowSum = 0.0f;
+        const auto n = juce::jmin (chunkSize, numSamples - start);
+
+        for (int i = 0; i < n; ++i)
+        {
+            phases[(size_t) i] = lfoPhase;
+            lfoPhase = module_math::wrapPhase (lfoPhase + increment);
+        }
 
         for (int c = 0; c < numChannels; ++c)
         {
-            auto& state = splitLowState[(size_t) c];
-            const auto x = channels[c][i];
-            state += (x - state) * split;
-            low[(size_t) c] = state;
-            high[(size_t) c] = x - state;
-            lowSum += state;
+            const auto* x = channels[c] + start;
+            auto* low = lows[(size_t) c].data();
+            auto* high = highs[(size_t) c].data();
+            auto state = splitLowState[(size_t) c];
+
+            for (int i = 0; i < n; ++i)
+            {
+                state += (x[i] - state) * split;
+                low[i] = state;
+                high[i] = x[i] - state;
+            }
+
+            splitLowState[(size_t) c] = state;
         }
 
-        const auto monoLow = lowSum / (float) numChannels;
+        if (numChannels == 1)
+            for (int i = 0; i < n; ++i)
+                monoLows[(size_t) i] = (0.0f + lows[0][(size_t) i]) / 1.0f;
+        else
+            for (int i = 0; i < n; ++i)
+                monoLows[(size_t) i] = (0.0f + lows[0][(size_t) i] + lows[1][(size_t) i]) / 2.0f;
 
         for (int c = 0; c < numChannels; ++c)
         {
-            const auto offset = numChannels == 1 ? 0.0 : (c == 0 ? -1.0 : 1.0);
-            const auto lfo = fast_math::sin ((float) (lfoPhase + offset * spread));
-            const auto delay = juce::jlimit (1.0f, longestDelay, (lfo * 0.5f + 0.5f) * depth + centre);
-            const auto wet = readDelay (c, delay);
-            lines[c][writeIndex] = high[(size_t) c];
+            const auto offset = numChannels == 1 ? 0.0 : (c == 0 ? -spread : spread);
 
-            const auto lo = low[(size_t) c];
-            channels[c][i] = lo + (monoLow - lo) * mix + high[(size_t) c] + mix * 0.72f * wet;
+            for (int i = 0; i < n; ++i)
+            {
+                const auto lfo = fast_math::sin ((float) (phases[(size_t) i] + offset));
+                delays[(size_t) i] = juce::jlimit (1.0f, longestDelay, (lfo * 0.5f + 0.5f) * depth + centre);
+            }
+
+            for (int i = 0; i < n; ++i)
+            {
+                const auto tap = module_math::delayTap (delays[(size_t) i]);
+                backs[(size_t) i] = tap.back;
+                fractions[(size_t) i] = tap.fraction;
+            }
+
+            auto* line = lines[c];
+            auto* wet = wets[(size_t) c].data();
+            const auto* high = highs[(size_t) c].data();
+            auto write = writeIndex;
+
+            for (int i = 0; i < n; ++i)
+            {
+                auto index = write - backs[(size_t) i];
+                index += index < 0 ? length : 0;
+                const auto next = index + 1 < length ? index + 1 : 0;
+                const auto current = line[index];
+                wet[i] = current + fractions[(size_t) i] * (line[next] - current);
+                line[write] = high[i];
+
+                if (++write >= length)
+                    write = 0;
+            }
         }
 
-        if (++writeIndex >= length)
-            writeIndex = 0;
+        for (int c = 0; c < numChannels; ++c)
+        {
+            auto* y = channels[c] + start;
+            const auto* low = lows[(size_t) c].data();
+            const auto* high = highs[(size_t) c].data();
+            const auto* wet = wets[(size_t) c].data();
 
-        lfoPhase = module_math::wrapPhase (lfoPhase + increment);
+            for (int i = 0; i < n; ++i)
+                y[i] = low[i] + (monoLows[(size_t) i] - low[i]) * mix + high[i] + wetGain * wet[i];
+        }
+
+        writeIndex = (writeIndex + n) % length;
     }
 }

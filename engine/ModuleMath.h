@@ -76,6 +76,24 @@ inline float readInterpolated (const float* line, int length, int writeIndex, fl
     return current + fraction * (line[next] - current);
 }
 
+/** A read position 'delaySamples' behind a write index, as a whole number of
+    samples back and the interpolation fraction toward the sample after it.
+    For a delay of at least 1 both are exact in float (its fractional part
+    and 1 minus that carry no rounding): reading line[write - back] and the
+    sample after it gives readInterpolated's result bit for bit. */
+struct DelayTap
+{
+    int back;
+    float fraction;
+};
+
+inline DelayTap delayTap (float delaySamples) noexcept
+{
+    const auto whole = (int) delaySamples;
+    const auto part = delaySamples - (float) whole;
+    return part > 0.0f ? DelayTap { whole + 1, 1.0f - part } : DelayTap { whole, 0.0f };
+}
+
 /** Sizes a delay line for 'maximumMs' at the sample rate: clamp (channels, 1, 2)
     channels of max (4, ceil (fs x maximumMs / 1000) + 2) samples, reallocated
     only when the size changes, and cleared. */
