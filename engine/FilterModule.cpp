@@ -4,14 +4,7 @@
 void FilterModule::prepare (const juce::dsp::ProcessSpec& spec)
 {
     sampleRate = juce::jmax (spec.sampleRate, 1.0);
-
-    for (auto& filter : filters)
-    {
-        // prepare() resets the filter and recomputes its coefficients from the
-        // cutoff and resonance it already holds.
-        filter.prepare ({ sampleRate, juce::jmax (spec.maximumBlockSize, (juce::uint32) 1), 1 });
-    }
-
+    updateCoefficients();
     reset();
 }
 
@@ -20,8 +13,16 @@ void FilterModule::reset() noexcept
     envelope = 0.0f;
     updateCountdown = 0;
 
-    for (auto& filter : filters)
-        filter.reset();
+    integrator1.fill (0.0f);
+    integrator2.fill (0.0f);
+}
+
+void FilterModule::updateCoefficients() noexcept
+{
+    // The same arithmetic as juce::dsp::StateVariableTPTFilter::update().
+    g = (float) std::tan (juce::MathConstants<double>::pi * cutoffHz / sampleRate);
+    twoR = (float) (1.0 / filterResonance);
+    h = (float) (1.0 / (1.0 + twoR * g + g * g));
 }
 
 void FilterModule::setBase (float position) noexcept        { base = juce::jlimit (0.0f, 1.0f, position); }
@@ -56,13 +57,8 @@ void FilterModule::process (juce::AudioBuffer<float>& buffer) noexcept
         return;
 
     const auto bandPass = filterMode != 0;
-
-    for (auto& filter : filters)
-    {
-        filter.setType (bandPass ? juce::dsp::StateVariableTPTFilterType::bandpass
-                                 : juce::dsp::StateVariableTPTFilterType::lowpass);
-        filter.setResonance (resonance * 0.72f + 0.25f);
-    }
+    filterResonance = resonance * 0.72f + 0.25f;
+    updateCoefficients();
 
     const auto attack = module_math::timeFactor (3.0, sampleRate);
     const auto release = module_math::timeFactor (85.0, sampleRate);
@@ -70,24 +66,53 @@ void FilterModule::process (juce::AudioBuffer<float>& buffer) noexcept
 
     auto* channels = buffer.getArrayOfWritePointers();
 
-    for (int i = 0; i < numSamples; ++i)
+    for (int i = 0; i < numSamples;)
     {
+        // The envelope steps ahead over the samples that share one cutoff (it
+        // reads the input, which the filter below then overwrites), and the
+        // filter runs over them with constant coefficients.
         envelope = module_math::followPeak (envelope, module_math::monoMagnitude (channels, numChannels, i), attack, release);
 
         if (--updateCountdown < 1)
         {
             updateCountdown = updateInterval;
-            const auto cutoff = cutoffForEnvelope (envelope);
-
-            for (auto& filter : filters)
-                filter.setCutoffFrequency (cutoff);
+            cutoffHz = cutoffForEnvelope (envelope);
+            updateCoefficients();
         }
+
+        const auto run = juce::jmin (updateCountdown, numSamples - i);
+
+        for (int j = i + 1; j < i + run; ++j)
+        {
+            envelope = module_math::followPeak (envelope, module_math::monoMagnitude (channels, numChannels, j), attack, release);
+            --updateCountdown;
+        }
+
+        const auto feedback = g + twoR;
 
         for (int c = 0; c < numChannels; ++c)
         {
-            const auto x = channels[c][i];
-            const auto y = filters[(size_t) c].processSample (0, x) * outputGain;
-            channels[c][i] = x + (y - x) * mix;
+            auto* samples = channels[c];
+            auto s1 = integrator1[(size_t) c];
+            auto s2 = integrator2[(size_t) c];
+
+            for (int j = i; j < i + run; ++j)
+            {
+                const auto x = samples[j];
+                const auto highPass = h * (x - s1 * feedback - s2);
+                const auto bandOut = highPass * g + s1;
+                s1 = highPass * g + bandOut;
+                const auto lowOut = bandOut * g + s2;
+                s2 = bandOut * g + lowOut;
+
+                const auto y = (bandPass ? bandOut : lowOut) * outputGain;
+                samples[j] = x + (y - x) * mix;
+            }
+
+            integrator1[(size_t) c] = s1;
+            integrator2[(size_t) c] = s2;
         }
+
+        i += run;
     }
 }
