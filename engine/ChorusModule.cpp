@@ -64,35 +64,51 @@ void ChorusModule::process (juce::AudioBuffer<float>& buffer) noexcept
     {
         const auto n = juce::jmin (chunkSize, numSamples - start);
 
-        for (int i = 0; i < n; ++i)
+        // The two channels' split filters run in one loop, so that their
+        // recurrences (and the LFO phase's) overlap in the processor.
+        if (numChannels == 2)
         {
-            phases[(size_t) i] = lfoPhase;
-            lfoPhase = module_math::wrapPhase (lfoPhase + increment);
-        }
-
-        for (int c = 0; c < numChannels; ++c)
-        {
-            const auto* x = channels[c] + start;
-            auto* low = lows[(size_t) c].data();
-            auto* high = highs[(size_t) c].data();
-            auto state = splitLowState[(size_t) c];
+            const auto* x0 = channels[0] + start;
+            const auto* x1 = channels[1] + start;
+            auto state0 = splitLowState[0];
+            auto state1 = splitLowState[1];
 
             for (int i = 0; i < n; ++i)
             {
-                state += (x[i] - state) * split;
-                low[i] = state;
-                high[i] = x[i] - state;
+                phases[(size_t) i] = lfoPhase;
+                lfoPhase = module_math::wrapPhase (lfoPhase + increment);
+
+                state0 += (x0[i] - state0) * split;
+                state1 += (x1[i] - state1) * split;
+                lows[0][(size_t) i] = state0;
+                lows[1][(size_t) i] = state1;
+                highs[0][(size_t) i] = x0[i] - state0;
+                highs[1][(size_t) i] = x1[i] - state1;
             }
 
-            splitLowState[(size_t) c] = state;
-        }
+            splitLowState = { state0, state1 };
 
-        if (numChannels == 1)
-            for (int i = 0; i < n; ++i)
-                monoLows[(size_t) i] = (0.0f + lows[0][(size_t) i]) / 1.0f;
-        else
             for (int i = 0; i < n; ++i)
                 monoLows[(size_t) i] = (0.0f + lows[0][(size_t) i] + lows[1][(size_t) i]) / 2.0f;
+        }
+        else
+        {
+            const auto* x = channels[0] + start;
+            auto state = splitLowState[0];
+
+            for (int i = 0; i < n; ++i)
+            {
+                phases[(size_t) i] = lfoPhase;
+                lfoPhase = module_math::wrapPhase (lfoPhase + increment);
+
+                state += (x[i] - state) * split;
+                lows[0][(size_t) i] = state;
+                highs[0][(size_t) i] = x[i] - state;
+                monoLows[(size_t) i] = (0.0f + state) / 1.0f;
+            }
+
+            splitLowState[0] = state;
+        }
 
         for (int c = 0; c < numChannels; ++c)
         {

@@ -48,7 +48,7 @@ inline float sin (float x) noexcept
     constexpr float halfPi = 1.57079632679489661923f;
 
     const auto scaled = x * inverseTwoPi;
-    const auto turns = (float) (long) (scaled + (scaled < 0.0f ? -0.5f : 0.5f));
+    const auto turns = (float) (int) (scaled + (scaled < 0.0f ? -0.5f : 0.5f));
     auto r = (x - turns * twoPiHigh) - turns * twoPiLow;
 
     if (r > halfPi)

@@ -78,9 +78,9 @@ inline float readInterpolated (const float* line, int length, int writeIndex, fl
 
 /** A read position 'delaySamples' behind a write index, as a whole number of
     samples back and the interpolation fraction toward the sample after it.
-    For a delay of at least 1 both are exact in float (its fractional part
-    and 1 minus that carry no rounding): reading line[write - back] and the
-    sample after it gives readInterpolated's result bit for bit. */
+    For a delay of at least 1 both are exact in float: reading
+    line[write - back] and the sample after it gives readInterpolated's
+    result bit for bit. */
 struct DelayTap
 {
     int back;
@@ -89,9 +89,11 @@ struct DelayTap
 
 inline DelayTap delayTap (float delaySamples) noexcept
 {
-    const auto whole = (int) delaySamples;
-    const auto part = delaySamples - (float) whole;
-    return part > 0.0f ? DelayTap { whole + 1, 1.0f - part } : DelayTap { whole, 0.0f };
+    // back is the delay rounded up: delay <= back <= 2 delay for a delay of at
+    // least 1, so back - delay is exact. No branches: loops of it vectorise.
+    auto back = (int) delaySamples;
+    back += (float) back < delaySamples ? 1 : 0;
+    return { back, (float) back - delaySamples };
 }
 
 /** Sizes a delay line for 'maximumMs' at the sample rate: clamp (channels, 1, 2)
