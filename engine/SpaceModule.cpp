@@ -104,8 +104,14 @@ void SpaceModule::process (juce::AudioBuffer<float>& buffer) noexcept
             driveRight[(size_t) i] = (wetRight + (wetLeft - wetRight) * width) * feedback + mono + (x1[i] - mono) * width;
         }
 
+        // The loop's filters and the two wet high-passes: four recurrences in
+        // one loop, so that they overlap in the processor.
         auto left = lineState[0];
         auto right = lineState[1];
+        auto high0 = wetHighPass[0];
+        auto high1 = wetHighPass[1];
+        auto* y0 = channels[0] + start;
+        auto* y1 = channels[other] + start;
         auto write = writeIndex;
 
         for (int i = 0; i < n; ++i)
@@ -113,30 +119,22 @@ void SpaceModule::process (juce::AudioBuffer<float>& buffer) noexcept
             left += (driveLeft[(size_t) i] - left) * damping;
             right += (driveRight[(size_t) i] - right) * damping;
             lines[0][write] = left;
+            high0 += (wets[0][(size_t) i] - high0) * highPass;
+            y0[i] += (wets[0][(size_t) i] - high0) * mix * 0.82f;
 
             if (numChannels > 1)
+            {
                 lines[1][write] = right;
+                high1 += (wets[1][(size_t) i] - high1) * highPass;
+                y1[i] += (wets[1][(size_t) i] - high1) * mix * 0.82f;
+            }
 
             if (++write >= length)
                 write = 0;
         }
 
         lineState = { left, right };
+        wetHighPass = { high0, high1 };
         writeIndex = write;
-
-        for (int c = 0; c < numChannels; ++c)
-        {
-            auto* y = channels[c] + start;
-            const auto* wet = wets[(size_t) c].data();
-            auto state = wetHighPass[(size_t) c];
-
-            for (int i = 0; i < n; ++i)
-            {
-                state += (wet[i] - state) * highPass;
-                y[i] += (wet[i] - state) * mix * 0.82f;
-            }
-
-            wetHighPass[(size_t) c] = state;
-        }
     }
 }
