@@ -89,29 +89,34 @@ void FilterModule::process (juce::AudioBuffer<float>& buffer) noexcept
         }
 
         const auto feedback = g + twoR;
-
-        for (int c = 0; c < numChannels; ++c)
+        const auto step = [&] (float x, float& s1, float& s2)
         {
-            auto* samples = channels[c];
-            auto s1 = integrator1[(size_t) c];
-            auto s2 = integrator2[(size_t) c];
+            const auto highOut = h * (x - s1 * feedback - s2);
+            const auto bandOut = highOut * g + s1;
+            s1 = highOut * g + bandOut;
+            const auto lowOut = bandOut * g + s2;
+            s2 = bandOut * g + lowOut;
 
-            for (int j = i; j < i + run; ++j)
-            {
-                const auto x = samples[j];
-                const auto highPass = h * (x - s1 * feedback - s2);
-                const auto bandOut = highPass * g + s1;
-                s1 = highPass * g + bandOut;
-                const auto lowOut = bandOut * g + s2;
-                s2 = bandOut * g + lowOut;
+            const auto y = (bandPass ? bandOut : lowOut) * outputGain;
+            return x + (y - x) * mix;
+        };
 
-                const auto y = (bandPass ? bandOut : lowOut) * outputGain;
-                samples[j] = x + (y - x) * mix;
-            }
+        // Both channels in one loop: their recurrences overlap in the processor.
+        auto* left = channels[0];
+        auto* right = channels[numChannels - 1];
+        auto leftS1 = integrator1[0], leftS2 = integrator2[0];
+        auto rightS1 = integrator1[1], rightS2 = integrator2[1];
 
-            integrator1[(size_t) c] = s1;
-            integrator2[(size_t) c] = s2;
+        for (int j = i; j < i + run; ++j)
+        {
+            left[j] = step (left[j], leftS1, leftS2);
+
+            if (numChannels > 1)
+                right[j] = step (right[j], rightS1, rightS2);
         }
+
+        integrator1 = { leftS1, rightS1 };
+        integrator2 = { leftS2, rightS2 };
 
         i += run;
     }
