@@ -66,12 +66,22 @@ void FilterModule::process (juce::AudioBuffer<float>& buffer) noexcept
 
     auto* channels = buffer.getArrayOfWritePointers();
 
+    // module_math::monoMagnitude's result, with its division by the channel
+    // count (1 or 2) as the exact multiplication: the envelope's inner step.
+    const auto* first = channels[0];
+    const auto* last = channels[numChannels - 1];
+    const auto half = numChannels > 1 ? 0.5f : 1.0f;
+    const auto magnitude = [first, last, half, numChannels] (int index)
+    {
+        return std::abs ((numChannels > 1 ? first[index] + last[index] : first[index]) * half);
+    };
+
     for (int i = 0; i < numSamples;)
     {
         // The envelope steps ahead over the samples that share one cutoff (it
         // reads the input, which the filter below then overwrites), and the
         // filter runs over them with constant coefficients.
-        envelope = module_math::followPeak (envelope, module_math::monoMagnitude (channels, numChannels, i), attack, release);
+        envelope = module_math::followPeak (envelope, magnitude (i), attack, release);
 
         if (--updateCountdown < 1)
         {
@@ -84,7 +94,7 @@ void FilterModule::process (juce::AudioBuffer<float>& buffer) noexcept
 
         for (int j = i + 1; j < i + run; ++j)
         {
-            envelope = module_math::followPeak (envelope, module_math::monoMagnitude (channels, numChannels, j), attack, release);
+            envelope = module_math::followPeak (envelope, magnitude (j), attack, release);
             --updateCountdown;
         }
 
