@@ -88,6 +88,8 @@ void ChorusModule::process (juce::AudioBuffer<float>& buffer) noexcept
 
             splitLowState = { state0, state1 };
 
+            // Summed from zero, as the mono low always was: the same bits, down
+            // to the sign of a zero.
             for (int i = 0; i < n; ++i)
                 monoLows[(size_t) i] = (0.0f + lows[0][(size_t) i] + lows[1][(size_t) i]) / 2.0f;
         }
@@ -104,7 +106,7 @@ void ChorusModule::process (juce::AudioBuffer<float>& buffer) noexcept
                 state += (x[i] - state) * split;
                 lows[0][(size_t) i] = state;
                 highs[0][(size_t) i] = x[i] - state;
-                monoLows[(size_t) i] = (0.0f + state) / 1.0f;
+                monoLows[(size_t) i] = 0.0f + state;
             }
 
             splitLowState[0] = state;
@@ -132,6 +134,8 @@ void ChorusModule::process (juce::AudioBuffer<float>& buffer) noexcept
             const auto* high = highs[(size_t) c].data();
             auto write = writeIndex;
 
+            // Read and write alternate sample by sample: a delay shorter than
+            // the chunk reads samples this chunk has written.
             for (int i = 0; i < n; ++i)
             {
                 auto index = write - backs[(size_t) i];

@@ -4,7 +4,7 @@
 void FilterModule::prepare (const juce::dsp::ProcessSpec& spec)
 {
     sampleRate = juce::jmax (spec.sampleRate, 1.0);
-    updateCoefficients();
+    updateCoefficients (true);
     reset();
 }
 
@@ -17,10 +17,13 @@ void FilterModule::reset() noexcept
     integrator2.fill (0.0f);
 }
 
-void FilterModule::updateCoefficients() noexcept
+void FilterModule::updateCoefficients (bool cutoffMoved) noexcept
 {
-    // The same arithmetic as juce::dsp::StateVariableTPTFilter::update().
-    g = (float) std::tan (juce::MathConstants<double>::pi * cutoffHz / sampleRate);
+    // The same arithmetic as juce::dsp::StateVariableTPTFilter::update(); the
+    // tangent is taken only when the cutoff has moved.
+    if (cutoffMoved)
+        g = (float) std::tan (juce::MathConstants<double>::pi * cutoffHz / sampleRate);
+
     twoR = (float) (1.0 / filterResonance);
     h = (float) (1.0 / (1.0 + twoR * g + g * g));
 }
@@ -58,7 +61,7 @@ void FilterModule::process (juce::AudioBuffer<float>& buffer) noexcept
 
     const auto bandPass = filterMode != 0;
     filterResonance = resonance * 0.72f + 0.25f;
-    updateCoefficients();
+    updateCoefficients (false);
 
     const auto attack = module_math::timeFactor (3.0, sampleRate);
     const auto release = module_math::timeFactor (85.0, sampleRate);
@@ -87,7 +90,7 @@ void FilterModule::process (juce::AudioBuffer<float>& buffer) noexcept
         {
             updateCountdown = updateInterval;
             cutoffHz = cutoffForEnvelope (envelope);
-            updateCoefficients();
+            updateCoefficients (true);
         }
 
         const auto run = juce::jmin (updateCountdown, numSamples - i);

@@ -43,8 +43,9 @@ public:
 
 private:
     /** The state-variable filter's coefficients (topology-preserving
-        transform) for the current cutoff and resonance. */
-    void updateCoefficients() noexcept;
+        transform) for the current cutoff and resonance; the cutoff's own one
+        only when it has moved. */
+    void updateCoefficients (bool cutoffMoved) noexcept;
 
     float base = 0.25f;
     float depth = 0.55f;
