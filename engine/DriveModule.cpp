@@ -24,6 +24,38 @@ void DriveModule::setBlend (float amount) noexcept          { blendAmount = juce
 void DriveModule::setSplitFrequency (float hz) noexcept     { splitFrequency = juce::jlimit (45.0f, 500.0f, hz); }
 void DriveModule::setOutputGain (float gain) noexcept       { outputGain = juce::jlimit (0.0f, 2.0f, gain); }
 
+namespace
+{
+// Samples per pass: the serial filters and the vectorised saturation trade
+// their results through stack arrays of this length.
+constexpr int chunkLength = 64;
+
+struct Shaping
+{
+    float driveGain, secondStageGain, character, blendAmount, outputGain, mix;
+};
+
+// The saturation and the mixes of 'length' samples, given the split's low band
+// of each: no state, so the compiler vectorises it (the AVX2 clone without FMA
+// rounds exactly as the plain one).
+VELMORA_AVX2_CLONES void shape (const float* input, const float* lowBand, float* output, int length, const Shaping& s) noexcept
+{
+    for (int i = 0; i < length; ++i)
+    {
+        const auto x = input[i];
+        const auto low = lowBand[i];
+
+        const auto fullBand = fast_math::tanh (x * s.driveGain);
+        const auto highBand = fast_math::tanh ((x - low) * s.driveGain);
+        const auto fullBand2 = fullBand + (fast_math::tanh (s.secondStageGain * fullBand) - fullBand) * s.character;
+        const auto highBand2 = highBand + (fast_math::tanh (s.secondStageGain * highBand) - highBand) * s.character;
+
+        const auto wet = (fullBand2 + ((highBand2 + low) - fullBand2) * s.blendAmount) * s.outputGain;
+        output[i] = x + (wet - x) * s.mix;
+    }
+}
+} // namespace
+
 void DriveModule::process (juce::AudioBuffer<float>& buffer) noexcept
 {
     const auto numSamples = buffer.getNumSamples();
@@ -34,7 +66,7 @@ void DriveModule::process (juce::AudioBuffer<float>& buffer) noexcept
 
     const auto split = module_math::onePoleFactor (splitFrequency, sampleRate);
     const auto pole = (float) std::exp (-juce::MathConstants<double>::twoPi * 4.5 / sampleRate);
-    const auto secondStageGain = 10.0f * character + 1.0f;
+    const Shaping shaping { driveGain, 10.0f * character + 1.0f, character, blendAmount, outputGain, mix };
 
     // In LIVE and HYBRID both channels often arrive identical, with identical
     // filter states: the second channel is then a copy of the first.
@@ -42,31 +74,41 @@ void DriveModule::process (juce::AudioBuffer<float>& buffer) noexcept
                               && dcOut[0] == dcOut[1]
                               && std::memcmp (buffer.getReadPointer (0), buffer.getReadPointer (1), sizeof (float) * (size_t) numSamples) == 0;
 
+    float lowBand[chunkLength];
+    float shaped[chunkLength];
+
     for (int c = 0; c < (sameChannels ? 1 : numChannels); ++c)
     {
         auto* samples = buffer.getWritePointer (c);
-        auto& low = splitLowState[(size_t) c];
-        auto& previousIn = dcIn[(size_t) c];
-        auto& previousOut = dcOut[(size_t) c];
+        auto low = splitLowState[(size_t) c];
+        auto previousIn = dcIn[(size_t) c];
+        auto previousOut = dcOut[(size_t) c];
 
-        for (int i = 0; i < numSamples; ++i)
+        for (int start = 0; start < numSamples; start += chunkLength)
         {
-            const auto x = samples[i];
-            low += (x - low) * split;
+            const auto length = juce::jmin (chunkLength, numSamples - start);
+            auto* chunk = samples + start;
 
-            const auto fullBand = fast_math::tanh (x * driveGain);
-            const auto highBand = fast_math::tanh ((x - low) * driveGain);
-            const auto fullBand2 = fullBand + (fast_math::tanh (secondStageGain * fullBand) - fullBand) * character;
-            const auto highBand2 = highBand + (fast_math::tanh (secondStageGain * highBand) - highBand) * character;
+            for (int i = 0; i < length; ++i)
+            {
+                low += (chunk[i] - low) * split;
+                lowBand[i] = low;
+            }
 
-            const auto wet = (fullBand2 + ((highBand2 + low) - fullBand2) * blendAmount) * outputGain;
-            const auto y = x + (wet - x) * mix;
+            shape (chunk, lowBand, shaped, length, shaping);
 
-            const auto out = y - previousIn + pole * previousOut;
-            previousIn = y;
-            previousOut = out;
-            samples[i] = out;
+            for (int i = 0; i < length; ++i)
+            {
+                const auto out = shaped[i] - previousIn + pole * previousOut;
+                previousIn = shaped[i];
+                previousOut = out;
+                chunk[i] = out;
+            }
         }
+
+        splitLowState[(size_t) c] = low;
+        dcIn[(size_t) c] = previousIn;
+        dcOut[(size_t) c] = previousOut;
     }
 
     if (sameChannels)

@@ -1,3 +1,11 @@
+// The runs of samples in process are written so that their saturators and
+// mixes vectorise; their branches (the clamps, the tanh's small-argument
+// case) only become selects if the compiler need not keep floating-point
+// exceptions exact. Nothing here reads those flags, and no result changes.
+#if defined(__GNUC__) && ! defined(__clang__)
+ #pragma GCC optimize ("no-trapping-math")
+#endif
+
 #include "EngineCore.h"
 #include "FastMath.h"
 
@@ -162,6 +170,12 @@ void EngineCore::setParameters (EngineCoreParameters& p) noexcept
 
 void EngineCore::triggerGesture (int midiNote) noexcept
 {
+    startGesture (midiNote);
+    fractureHold = {};
+}
+
+void EngineCore::startGesture (int midiNote) noexcept
+{
     const auto n = (juce::uint32) juce::jmax (midiNote, 0);
     triggerSeed = triggerSeed * 1664525u - n * 2048144777u - 1034240554u;
 
@@ -175,7 +189,6 @@ void EngineCore::triggerGesture (int midiNote) noexcept
     gestureEnv = 1.0f;
     gestureAge = 0;
     gestureHoldoff = (int) std::lround (0.052 * sampleRate);
-    fractureHold = {};
 }
 
 //==============================================================================
@@ -288,7 +301,9 @@ EngineCore::Detection EngineCore::detect (float m, const BlockSetup& setup) noex
     }
     else if ((onset || retrigger) && params.type == ep::zander && gestureHoldoff < 1)
     {
-        triggerGesture (setup.note);
+        // The FRACTURE holds restart when the personality reaches this sample.
+        startGesture (setup.note);
+        result.gestureStarted = true;
         rearm = settled;
     }
 
@@ -317,21 +332,6 @@ float EngineCore::exchangeRing (float highBand, int delay) noexcept
     return delayed;
 }
 
-EnginePersonalities::Output EngineCore::runPersonality (size_t ch, const EnginePersonalities::ChannelSample& in,
-                                                        const EnginePersonalities::SharedValues& shared,
-                                                        const EnginePersonalities::BlockConstants& block) noexcept
-{
-    switch (params.type)
-    {
-        case ep::sardona: return ep::sardonaStage (in, shared, params, block, sardonaSmooth[ch], sardonaTone[ch]);
-        case ep::quorven: return ep::quorvenStage (in, shared, params, block, quorvenGain[ch], quorvenPresence[ch]);
-        case ep::zander:  return ep::zanderStage (in, shared, params, block, fractureHeld[ch], fractureHold[ch]);
-        case ep::olvante: return ep::olvanteStage (in, shared, params, block, olvanteHigh[ch]);
-        case ep::doriel:
-        default:          return ep::dorielStage (in, shared, params, block, dorielResidue[ch], dorielHigh[ch]);
-    }
-}
-
 void EngineCore::finishSample (const BlockSetup& setup) noexcept
 {
     if (params.type == ep::zander)
@@ -342,10 +342,6 @@ void EngineCore::finishSample (const BlockSetup& setup) noexcept
         if (gestureHoldoff > 0)
             --gestureHoldoff;
 
-        for (auto& hold : fractureHold)
-            if (hold > 0)
-                --hold;
-
         gestureEnv *= setup.gestureDecay[(size_t) gestureIndex.load (std::memory_order_relaxed)];
     }
 
@@ -354,6 +350,352 @@ void EngineCore::finishSample (const BlockSetup& setup) noexcept
     phase += setup.increment;
     if (phase >= twoPi)
         phase -= twoPi;
+}
+
+//==============================================================================
+/** Up to 'size' samples of a block on their way through process: the input,
+    what the detector and the band split made of it, and the personality's
+    output. One array per value, so that the loops over them vectorise: the
+    recurrences (detector, filters) run sample by sample, and the saturators
+    and mixes between them run over the whole run. */
+struct EngineCore::Run
+{
+    static constexpr int size = 64;
+
+    std::array<float*, maxChannels> channels {};
+    int numChannels = 1;
+    int start = 0;
+    int length = 0;
+
+    float x[maxChannels][size], lo[maxChannels][size], hi[maxChannels][size];
+    float y[maxChannels][size], activity[maxChannels][size];
+    float envSlow[size], threshold[size], rise[size], envHigh[size], envAll[size];
+    float sumLow[size], sumHigh[size], transient[size], highRatio[size];
+    float brightTarget[size], dynamicsTarget[size], brightness[size], dynamics[size];
+    float delayed[size], phase[size], gestureEnv[size];
+    int gestureIndex[size], gestureAge[size];
+    bool noteActive[size], gestureStarted[size];
+
+    ep::ChannelSample sample (int ch, int i) const noexcept { return { x[ch][i], lo[ch][i], hi[ch][i] }; }
+
+    void store (int ch, int i, ep::Output out) noexcept
+    {
+        y[ch][i] = out.y;
+        activity[ch][i] = out.activity;
+    }
+};
+
+void EngineCore::analyseRun (Run& run, const BlockSetup& setup) noexcept
+{
+    const auto numChannels = run.numChannels;
+
+    for (int i = 0; i < run.length; ++i)
+    {
+        float sum = 0.0f;
+
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            const auto x = run.channels[(size_t) ch][run.start + i];
+            run.x[ch][i] = std::isfinite (x) ? x : 0.0f;
+            sum += run.x[ch][i];
+        }
+
+        const auto detection = detect (sum * setup.channelScale, setup);
+
+        // Band split per channel.
+        float sumLow = 0.0f, sumHigh = 0.0f;
+
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            auto& low = splitLow[(size_t) ch];
+            low += (run.x[ch][i] - low) * setup.splitFactor;
+            run.lo[ch][i] = low;
+            run.hi[ch][i] = run.x[ch][i] - low;
+            sumLow += std::abs (run.lo[ch][i]);
+            sumHigh += std::abs (run.hi[ch][i]);
+        }
+
+        run.envSlow[i] = envSlow;
+        run.threshold[i] = detection.threshold;
+        run.rise[i] = detection.rise;
+        run.envHigh[i] = envHigh;
+        run.envAll[i] = envAll;
+        run.sumLow[i] = sumLow;
+        run.sumHigh[i] = sumHigh;
+        run.delayed[i] = exchangeRing (numChannels > 1 ? (run.hi[0][i] + run.hi[1][i]) * 0.5f : run.hi[0][i], setup.delay);
+        run.noteActive[i] = noteActive;
+        run.gestureStarted[i] = detection.gestureStarted;
+        run.gestureIndex[i] = gestureIndex.load (std::memory_order_relaxed);
+        run.gestureEnv[i] = gestureEnv;
+        run.gestureAge[i] = gestureAge;
+        run.phase[i] = (float) phase;
+
+        finishSample (setup);
+    }
+}
+
+void EngineCore::followBrightness (Run& run, const BlockSetup& setup) noexcept
+{
+    for (int i = 0; i < run.length; ++i)
+    {
+        const auto transient = run.rise[i] / (run.envSlow[i] + 0.00001f);
+        auto b = clamp01 (run.envHigh[i] / (run.envAll[i] + 0.00001f) * 1.55f + clamp01 (transient * 0.2f) * 0.08f);
+
+        if (setup.useBalance)
+            b = b * 0.45f + setup.balanceTarget * 0.55f;
+
+        run.transient[i] = transient;
+        run.brightTarget[i] = b;
+        run.dynamicsTarget[i] = clamp01 (transient * 0.08f + setup.dynamicRangeDrive);
+    }
+
+    for (int i = 0; i < run.length; ++i)
+    {
+        if (run.noteActive[i] || setup.levelAboveFloor)
+            brightness += (run.brightTarget[i] - brightness) * setup.brightnessFactor;
+        else
+            brightness += (0.5f - brightness) * setup.brightnessFactor * 0.08f;
+
+        dynamics += (run.dynamicsTarget[i] - dynamics) * setup.dynamicsFactor;
+        run.brightness[i] = brightness;
+        run.dynamics[i] = dynamics;
+    }
+}
+
+float EngineCore::runPersonality (Run& run, const BlockSetup& setup) noexcept
+{
+    const auto& block = setup.personality;
+    const auto n = run.length;
+    float before[Run::size], state1[Run::size], state2[Run::size];
+
+    switch (params.type)
+    {
+        case ep::sardona:
+            for (int ch = 0; ch < run.numChannels; ++ch)
+            {
+                for (int i = 0; i < n; ++i)
+                    before[i] = ep::sardonaSaturate (block.sardonaShape, run.x[ch][i]);
+
+                for (int i = 0; i < n; ++i)
+                {
+                    ep::sardonaFilters (block, before[i], sardonaSmooth[(size_t) ch], sardonaTone[(size_t) ch]);
+                    state1[i] = sardonaSmooth[(size_t) ch];
+                    state2[i] = sardonaTone[(size_t) ch];
+                }
+
+                for (int i = 0; i < n; ++i)
+                    run.store (ch, i, ep::sardonaOutput (run.sample (ch, i), run.envSlow[i], params, state1[i], state2[i]));
+            }
+            break;
+
+        case ep::quorven:
+            // The gain's target is the same for both channels.
+            for (int i = 0; i < n; ++i)
+                before[i] = ep::quorvenGainTarget (run.noteActive[i], run.envSlow[i], run.threshold[i], params.weight);
+
+            for (int ch = 0; ch < run.numChannels; ++ch)
+            {
+                for (int i = 0; i < n; ++i)
+                {
+                    ep::quorvenFilters (block, before[i], run.hi[ch][i], quorvenGain[(size_t) ch], quorvenPresence[(size_t) ch]);
+                    state1[i] = quorvenGain[(size_t) ch];
+                    state2[i] = quorvenPresence[(size_t) ch];
+                }
+
+                for (int i = 0; i < n; ++i)
+                    run.store (ch, i, ep::quorvenOutput (run.sample (ch, i), run.transient[i], params, state1[i], state2[i]));
+            }
+            break;
+
+        case ep::zander:
+            runZander (run, setup);
+            break;
+
+        case ep::olvante:
+            for (int i = 0; i < n; ++i)
+                run.highRatio[i] = ep::highBandRatio (run.sumLow[i], run.sumHigh[i], setup.channelScale);
+
+            for (int ch = 0; ch < run.numChannels; ++ch)
+            {
+                for (int i = 0; i < n; ++i)
+                {
+                    ep::detail::follow (olvanteHigh[(size_t) ch], run.hi[ch][i], block.olvanteHighFactor);
+                    state1[i] = olvanteHigh[(size_t) ch];
+                }
+
+                for (int i = 0; i < n; ++i)
+                {
+                    ep::SharedValues shared;
+                    shared.transient = run.transient[i];
+                    shared.highRatio = run.highRatio[i];
+                    shared.delayed = run.delayed[i];
+                    run.store (ch, i, ep::olvanteOutput (run.sample (ch, i), shared, params, state1[i]));
+                }
+            }
+            break;
+
+        case ep::doriel:
+        default:
+            for (int ch = 0; ch < run.numChannels; ++ch)
+            {
+                for (int i = 0; i < n; ++i)
+                    before[i] = ep::dorielShaved (run.lo[ch][i], params);
+
+                for (int i = 0; i < n; ++i)
+                {
+                    ep::dorielFilters (block, before[i], run.hi[ch][i], dorielResidue[(size_t) ch], dorielHigh[(size_t) ch]);
+                    state1[i] = dorielResidue[(size_t) ch];
+                    state2[i] = dorielHigh[(size_t) ch];
+                }
+
+                for (int i = 0; i < n; ++i)
+                    run.store (ch, i, ep::dorielOutput (run.sample (ch, i), before[i], run.brightness[i], run.dynamics[i],
+                                                        params, block, state1[i], state2[i]));
+            }
+            break;
+    }
+
+    float peak = 0.0f;
+
+    for (int ch = 0; ch < run.numChannels; ++ch)
+        for (int i = 0; i < n; ++i)
+            peak = juce::jmax (peak, run.activity[ch][i]);
+
+    return peak;
+}
+
+void EngineCore::runZander (Run& run, const BlockSetup& setup) noexcept
+{
+    const auto n = run.length;
+    const auto chaos = params.chaos;
+    float sine[Run::size], ramp[Run::size], sat[Run::size], q[Run::size];
+
+    for (int i = 0; i < n; ++i)
+    {
+        sine[i] = fast_math::sin (run.phase[i]);
+        ramp[i] = ep::zanderRamp (run.gestureAge[i], params.weight, sampleRate);
+    }
+
+    // A run with one gesture and no new one (nearly every run) takes the
+    // gesture out of the loop, so that the loop vectorises; FRACTURE holds
+    // state from sample to sample and always runs sample by sample.
+    auto gesture = run.gestureIndex[0];
+    auto steady = gesture != ep::fracture;
+
+    for (int i = 0; i < n && steady; ++i)
+        steady = run.gestureIndex[i] == gesture && ! run.gestureStarted[i];
+
+    for (int ch = 0; ch < maxChannels; ++ch)
+    {
+        auto& held = fractureHeld[(size_t) ch];
+        auto& hold = fractureHold[(size_t) ch];
+
+        if (ch >= run.numChannels)
+        {
+            // A channel the buffer lacks still counts its hold down.
+            for (int i = 0; i < n; ++i)
+                hold = run.gestureStarted[i] ? 0 : juce::jmax (hold - 1, 0);
+
+            continue;
+        }
+
+        for (int i = 0; i < n; ++i)
+            sat[i] = ep::zanderSaturate (run.hi[ch][i], setup.personality.zanderDrive);
+
+        if (steady)
+        {
+            const auto fill = [&] (int g)
+            {
+                for (int i = 0; i < n; ++i)
+                    q[i] = ep::zanderGesture (g, sat[i], sine[i], chaos, held, hold);
+            };
+
+            if (gesture == ep::bite)
+                fill (ep::bite);
+            else if (gesture == ep::drop)
+                fill (ep::drop);
+            else
+                fill (ep::squawk);
+
+            hold = juce::jmax (hold - n, 0);
+        }
+        else
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                if (run.gestureStarted[i])
+                    hold = 0;
+
+                q[i] = ep::zanderGesture (run.gestureIndex[i], sat[i], sine[i], chaos, held, hold);
+
+                if (hold > 0)
+                    --hold;
+            }
+        }
+
+        for (int i = 0; i < n; ++i)
+            run.store (ch, i, ep::zanderOutput (run.sample (ch, i), sat[i], q[i], ramp[i], run.gestureEnv[i], params));
+    }
+}
+
+void EngineCore::writeRun (Run& run, const BlockSetup& setup) noexcept
+{
+    const auto n = run.length;
+
+    if (params.type == ep::olvante && run.numChannels == 2)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            ep::SharedValues shared;
+            shared.highRatio = run.highRatio[i];
+            shared.delayed = run.delayed[i];
+            const auto side = ep::olvanteStereoSide (run.hi[0][i], run.hi[1][i], shared, params, setup.personality, stereoLow1, stereoLow2);
+            run.y[0][i] += side;
+            run.y[1][i] -= side;
+        }
+    }
+
+    // Output stage: SARDONA's DC blocker, then the limit. The blocker's
+    // recurrence runs both channels in one loop, so that their chains overlap.
+    if (params.type == ep::sardona)
+    {
+        const auto pole = setup.dcPole;
+        auto in = dcIn, out = dcOut;
+
+        const auto blockDc = [&] (int ch, int i)
+        {
+            const auto y = run.y[ch][i];
+            const auto blocked = y - in[(size_t) ch] + pole * out[(size_t) ch];
+            in[(size_t) ch] = y;
+            out[(size_t) ch] = blocked;
+            run.y[ch][i] = blocked;
+        };
+
+        if (run.numChannels == 2)
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                blockDc (0, i);
+                blockDc (1, i);
+            }
+        }
+        else
+        {
+            for (int i = 0; i < n; ++i)
+                blockDc (0, i);
+        }
+
+        dcIn = in;
+        dcOut = out;
+    }
+
+    for (int ch = 0; ch < run.numChannels; ++ch)
+    {
+        auto* channel = run.channels[(size_t) ch] + run.start;
+
+        for (int i = 0; i < n; ++i)
+            channel[i] = juce::jlimit (-2.0f, 2.0f, run.y[ch][i]);
+    }
 }
 
 void EngineCore::process (juce::AudioBuffer<float>& buffer) noexcept
@@ -366,107 +708,21 @@ void EngineCore::process (juce::AudioBuffer<float>& buffer) noexcept
 
     juce::ScopedNoDenormals noDenormals;
 
-    const auto type = params.type;
     const auto setup = makeBlockSetup (numChannels);
     startBlockGesture (setup.note);
 
-    std::array<float*, maxChannels> channels { buffer.getWritePointer (0),
-                                               numChannels > 1 ? buffer.getWritePointer (1) : nullptr };
+    Run run;
+    run.channels = { buffer.getWritePointer (0), numChannels > 1 ? buffer.getWritePointer (1) : nullptr };
+    run.numChannels = numChannels;
     float peak = 0.0f;
 
-    for (int i = 0; i < numSamples; ++i)
+    for (run.start = 0; run.start < numSamples; run.start += run.length)
     {
-        std::array<ep::ChannelSample, maxChannels> in {};
-        float sum = 0.0f;
-
-        for (size_t ch = 0; ch < (size_t) numChannels; ++ch)
-        {
-            const auto x = channels[ch][i];
-            in[ch].x = std::isfinite (x) ? x : 0.0f;
-            sum += in[ch].x;
-        }
-
-        const auto detection = detect (sum * setup.channelScale, setup);
-
-        // Band split per channel.
-        float sumLow = 0.0f, sumHigh = 0.0f;
-
-        for (size_t ch = 0; ch < (size_t) numChannels; ++ch)
-        {
-            auto& s = in[ch];
-            splitLow[ch] += (s.x - splitLow[ch]) * setup.splitFactor;
-            s.lo = splitLow[ch];
-            s.hi = s.x - s.lo;
-            sumLow += std::abs (s.lo);
-            sumHigh += std::abs (s.hi);
-        }
-
-        // Values every channel shares.
-        ep::SharedValues shared;
-        shared.envSlow = envSlow;
-        shared.threshold = detection.threshold;
-        shared.transient = detection.rise / (envSlow + 0.00001f);
-        shared.highRatio = (sumHigh * setup.channelScale)
-                           / (sumLow * setup.channelScale + sumHigh * setup.channelScale + 0.000001f);
-
-        auto b = clamp01 (envHigh / (envAll + 0.00001f) * 1.55f + clamp01 (shared.transient * 0.2f) * 0.08f);
-
-        if (setup.useBalance)
-            b = b * 0.45f + setup.balanceTarget * 0.55f;
-
-        if (noteActive || setup.levelAboveFloor)
-            brightness += (b - brightness) * setup.brightnessFactor;
-        else
-            brightness += (0.5f - brightness) * setup.brightnessFactor * 0.08f;
-
-        dynamics += (clamp01 (shared.transient * 0.08f + setup.dynamicRangeDrive) - dynamics) * setup.dynamicsFactor;
-
-        shared.delayed = exchangeRing (numChannels > 1 ? (in[0].hi + in[1].hi) * 0.5f : in[0].hi, setup.delay);
-        shared.brightness = brightness;
-        shared.dynamics = dynamics;
-        shared.noteActive = noteActive;
-        shared.gestureIndex = gestureIndex.load (std::memory_order_relaxed);
-        shared.gestureEnv = gestureEnv;
-
-        if (type == ep::zander)
-        {
-            shared.sine = fast_math::sin ((float) phase);
-            shared.ramp = ep::zanderRamp (gestureAge, params.weight, sampleRate);
-        }
-
-        // The personality, channel by channel, then OLVANTE's stereo side.
-        std::array<float, maxChannels> y {};
-
-        for (size_t ch = 0; ch < (size_t) numChannels; ++ch)
-        {
-            const auto out = runPersonality (ch, in[ch], shared, setup.personality);
-            y[ch] = out.y;
-            peak = juce::jmax (peak, out.activity);
-        }
-
-        if (type == ep::olvante && numChannels == 2)
-        {
-            const auto side = ep::olvanteStereoSide (in[0].hi, in[1].hi, shared, params, setup.personality, stereoLow1, stereoLow2);
-            y[0] += side;
-            y[1] -= side;
-        }
-
-        // Output stage: SARDONA's DC blocker, then the limit.
-        for (size_t ch = 0; ch < (size_t) numChannels; ++ch)
-        {
-            auto out = y[ch];
-
-            if (type == ep::sardona)
-            {
-                out = y[ch] - dcIn[ch] + setup.dcPole * dcOut[ch];
-                dcIn[ch] = y[ch];
-                dcOut[ch] = out;
-            }
-
-            channels[ch][i] = juce::jlimit (-2.0f, 2.0f, out);
-        }
-
-        finishSample (setup);
+        run.length = juce::jmin (Run::size, numSamples - run.start);
+        analyseRun (run, setup);
+        followBrightness (run, setup);
+        peak = juce::jmax (peak, runPersonality (run, setup));
+        writeRun (run, setup);
     }
 
     activityLevel.store (activityLevel.load (std::memory_order_relaxed) * 0.72f + clamp01 (peak) * 0.28f,
@@ -487,20 +743,35 @@ void EngineCore::processWidth (juce::AudioBuffer<float>& buffer) noexcept
     auto* left = buffer.getWritePointer (0);
     auto* right = buffer.getWritePointer (1);
 
-    for (int i = 0; i < numSamples; ++i)
+    // The side's high pass runs sample by sample (its state is kept for
+    // OLVANTE whatever the personality); the matrix around it over a run.
+    constexpr int runSize = 64;
+    float side[runSize], highPassed[runSize];
+
+    for (int start = 0; start < numSamples; start += runSize)
     {
-        const auto mid = (left[i] + right[i]) * 0.5f;
-        auto side = (left[i] - right[i]) * 0.5f;
+        const auto n = juce::jmin (runSize, numSamples - start);
+        auto* l = left + start;
+        auto* r = right + start;
 
-        widthLow1 += (side - widthLow1) * kw;
-        const auto s1 = side - widthLow1;
-        widthLow2 += (s1 - widthLow2) * kw;
-        const auto s2 = s1 - widthLow2;
+        for (int i = 0; i < n; ++i)
+            side[i] = (l[i] - r[i]) * 0.5f;
 
-        if (highPassSide)
-            side = s2;
+        for (int i = 0; i < n; ++i)
+        {
+            widthLow1 += (side[i] - widthLow1) * kw;
+            const auto s1 = side[i] - widthLow1;
+            widthLow2 += (s1 - widthLow2) * kw;
+            highPassed[i] = s1 - widthLow2;
+        }
 
-        left[i] = mid + side * w;
-        right[i] = mid - side * w;
+        const auto* s = highPassSide ? highPassed : side;
+
+        for (int i = 0; i < n; ++i)
+        {
+            const auto mid = (l[i] + r[i]) * 0.5f;
+            l[i] = mid + s[i] * w;
+            r[i] = mid - s[i] * w;
+        }
     }
 }

@@ -75,20 +75,28 @@ private:
         float channelScale = 1.0f;
     };
 
-    /** The detector's onset threshold u and rise v of one sample. */
+    /** The detector's onset threshold u and rise v of one sample, and whether
+        it started a ZANDER gesture. */
     struct Detection
     {
         float threshold = 0.0f;
         float rise = 0.0f;
+        bool gestureStarted = false;
     };
+
+    /** A run of samples on its way through process, defined in the .cpp. */
+    struct Run;
 
     BlockSetup makeBlockSetup (int numChannels) const noexcept;
     void startBlockGesture (int note) noexcept;
+    void startGesture (int midiNote) noexcept;
     Detection detect (float monoSample, const BlockSetup& setup) noexcept;
     float exchangeRing (float highBand, int delay) noexcept;
-    EnginePersonalities::Output runPersonality (size_t channel, const EnginePersonalities::ChannelSample& in,
-                                                const EnginePersonalities::SharedValues& shared,
-                                                const EnginePersonalities::BlockConstants& block) noexcept;
+    void analyseRun (Run& run, const BlockSetup& setup) noexcept;
+    void followBrightness (Run& run, const BlockSetup& setup) noexcept;
+    float runPersonality (Run& run, const BlockSetup& setup) noexcept;
+    void runZander (Run& run, const BlockSetup& setup) noexcept;
+    void writeRun (Run& run, const BlockSetup& setup) noexcept;
     void finishSample (const BlockSetup& setup) noexcept;
 
     EngineCoreParameters params;

@@ -36,7 +36,8 @@ inline float tanh (float x) noexcept
 }
 
 /** sin (x) for |x| up to a few hundred radians: reduction to [-pi, pi] with a
-    two-part 2 pi, a fold into [-pi/2, pi/2] and an odd polynomial of degree 11.
+    two-part 2 pi (whole turns counted in an int, so |x| below 1e9), a fold
+    into [-pi/2, pi/2] and an odd polynomial of degree 11.
     Absolute error below 5e-7 for |x| <= 32; the reduction's rounding grows
     slowly with |x| beyond. */
 inline float sin (float x) noexcept

@@ -4,6 +4,15 @@
 
 #include <cmath>
 
+/** On a function whose loops the compiler vectorises: an AVX2 version beside
+    the plain one, picked at load time. AVX2 without FMA keeps every rounding
+    of the plain version, so both give the same results. */
+#if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__)
+ #define VELMORA_AVX2_CLONES __attribute__ ((target_clones ("avx2", "default")))
+#else
+ #define VELMORA_AVX2_CLONES
+#endif
+
 /** Small helpers shared by the effect modules. */
 namespace module_math
 {

@@ -1,6 +1,7 @@
 #include "OctaverModule.h"
 #include "FastMath.h"
 #include "ModuleMath.h"
+#include "PitchFollowers.h"
 
 void OctaverModule::prepare (const juce::dsp::ProcessSpec& spec)
 {
@@ -28,6 +29,23 @@ void OctaverModule::setGain (float newGain) noexcept       { gain = juce::jlimit
 void OctaverModule::setRatio (float newRatio) noexcept     { ratio = juce::jlimit (0.25f, 2.0f, newRatio); }
 void OctaverModule::setRelease (float milliseconds) noexcept { releaseMs = juce::jlimit (10.0f, 600.0f, milliseconds); }
 
+namespace
+{
+// The sine of 'length' samples at their phases, scaled by each sample's level
+// envelope and gate amplitude: no state, so the compiler vectorises it.
+VELMORA_AVX2_CLONES void renderSine (const double* phases, const float* envelopes, const float* amplitudes,
+                                     float outputScale, float* output, int length) noexcept
+{
+    float angles[pitch_followers::chunkLength];
+
+    for (int i = 0; i < length; ++i)
+        angles[i] = (float) phases[i];
+
+    for (int i = 0; i < length; ++i)
+        output[i] = fast_math::sin (angles[i]) * envelopes[i] * amplitudes[i] * outputScale;
+}
+} // namespace
+
 void OctaverModule::process (juce::AudioBuffer<float>& buffer) noexcept
 {
     const auto numSamples = buffer.getNumSamples();
@@ -41,27 +59,26 @@ void OctaverModule::process (juce::AudioBuffer<float>& buffer) noexcept
     const auto glideTarget = juce::jlimit (lowestFrequency, highestFrequency, target);
     const auto gateTarget = active ? pitchAmount : 0.0f;
 
-    const auto attack = module_math::timeFactor (2.0, sampleRate);
-    const auto release = module_math::timeFactor (releaseMs, sampleRate);
-    const auto glide = 1.0f - module_math::timeFactor (18.0, sampleRate);
-    const auto gateSpeed = 1.0f - module_math::timeFactor (active ? 4.0 : 35.0, sampleRate);
+    const auto speeds = pitch_followers::speedsFor (2.0, releaseMs, 18.0, glideTarget, active ? 4.0 : 35.0, gateTarget, sampleRate);
     const auto outputScale = gain * level;
     const auto phasePerHz = juce::MathConstants<double>::twoPi / sampleRate;
+    const auto phaseStep = [phasePerHz] (float hz) { return phasePerHz * hz; };
 
     auto* channels = buffer.getArrayOfWritePointers();
+    pitch_followers::State state { envelope, frequency, amplitude, phase };
+    pitch_followers::Chunk chunk;
+    float voice[pitch_followers::chunkLength];
 
-    for (int i = 0; i < numSamples; ++i)
+    for (int start = 0; start < numSamples; start += pitch_followers::chunkLength)
     {
-        envelope = module_math::followPeak (envelope, module_math::monoMagnitude (channels, numChannels, i), attack, release);
-
-        frequency += (glideTarget - frequency) * glide;
-        amplitude += (gateTarget - amplitude) * gateSpeed;
-
-        const auto y = fast_math::sin ((float) phase) * envelope * amplitude * outputScale;
-
-        phase = module_math::wrapPhase (phase + phasePerHz * frequency);
-
-        for (int c = 0; c < numChannels; ++c)
-            channels[c][i] += y;
+        const auto length = juce::jmin (pitch_followers::chunkLength, numSamples - start);
+        pitch_followers::follow (state, speeds, channels, numChannels, start, length, phaseStep, chunk);
+        renderSine (chunk.phases, chunk.envelopes, chunk.amplitudes, outputScale, voice, length);
+        pitch_followers::addToChannels (channels, numChannels, start, voice, length);
     }
+
+    envelope = state.envelope;
+    frequency = state.frequency;
+    amplitude = state.amplitude;
+    phase = state.phase;
 }

@@ -1,6 +1,7 @@
 #include "SynthLayerModule.h"
 #include "FastMath.h"
 #include "ModuleMath.h"
+#include "PitchFollowers.h"
 
 void SynthLayerModule::prepare (const juce::dsp::ProcessSpec& spec)
 {
@@ -33,25 +34,59 @@ void SynthLayerModule::setRelease (float milliseconds) noexcept    { releaseMs =
 
 float SynthLayerModule::polyBlep (float t, float dt) noexcept
 {
+    // Both corrections are computed and one is kept, without branches, so the
+    // oscillator loop that calls this vectorises.
     const auto d = juce::jmin (dt, 0.45f);
-
-    if (dt < 0.0f || d <= 0.0f)
-        return 0.0f;
-
-    if (t < d)
-    {
-        const auto x = t / d;
-        return x + x - x * x - 1.0f;
-    }
-
-    if (t > 1.0f - d)
-    {
-        const auto x = (t - 1.0f) / d;
-        return x * x + x + x + 1.0f;
-    }
-
-    return 0.0f;
+    const auto rising = t / d;
+    const auto falling = (t - 1.0f) / d;
+    const auto afterStep = rising + rising - rising * rising - 1.0f;
+    const auto beforeStep = falling * falling + falling + falling + 1.0f;
+    const auto correction = t < d ? afterStep : (t > 1.0f - d ? beforeStep : 0.0f);
+    // d is dt when dt is below 0.45: d <= 0 also covers dt < 0.
+    return d <= 0.0f ? 0.0f : correction;
 }
+
+namespace
+{
+struct Oscillator
+{
+    double sampleRate;
+    float nyquistGuard, harmonicFadeWidth, saw, secondHarmonic;
+};
+
+// The oscillator of 'length' samples from each sample's phase, frequency,
+// level envelope and gate amplitude: no state, so the compiler vectorises it.
+VELMORA_AVX2_CLONES void renderOscillator (const double* phases, const float* frequencies, const float* envelopes,
+                                           const float* amplitudes, float* output, int length, const Oscillator& o) noexcept
+{
+    constexpr auto twoPi = juce::MathConstants<double>::twoPi;
+    float angles[pitch_followers::chunkLength];
+    float doubledAngles[pitch_followers::chunkLength];
+    float turns[pitch_followers::chunkLength];
+    float steps[pitch_followers::chunkLength];
+
+    // The phase is kept in double: its conversions get a loop of their own.
+    for (int i = 0; i < length; ++i)
+    {
+        angles[i] = (float) phases[i];
+        doubledAngles[i] = (float) (2.0 * phases[i]);
+        turns[i] = (float) (phases[i] / twoPi);
+        steps[i] = (float) (frequencies[i] / o.sampleRate);
+    }
+
+    for (int i = 0; i < length; ++i)
+    {
+        const auto frequency = frequencies[i];
+        const auto sine = fast_math::sin (angles[i]);
+        const auto t = turns[i];
+        const auto bandLimitedSaw = (2.0f * t - 1.0f) - SynthLayerModule::polyBlep (t, steps[i]);
+        const auto octaveUp = fast_math::sin (doubledAngles[i]);
+        const auto fade = juce::jlimit (0.0f, 1.0f, (o.nyquistGuard - 2.0f * frequency) / o.harmonicFadeWidth);
+        const auto osc = sine + (bandLimitedSaw - sine) * o.saw + octaveUp * o.secondHarmonic * fade * 0.35f;
+        output[i] = osc * envelopes[i] * amplitudes[i];
+    }
+}
+} // namespace
 
 void SynthLayerModule::process (juce::AudioBuffer<float>& buffer) noexcept
 {
@@ -68,36 +103,37 @@ void SynthLayerModule::process (juce::AudioBuffer<float>& buffer) noexcept
     const auto glideTarget = juce::jlimit (lowestFrequency, juce::jmax (lowestFrequency, nyquistGuard), target);
     const auto gateTarget = active ? pitchAmount : 0.0f;
 
-    const auto attack = module_math::timeFactor (3.5, sampleRate);
-    const auto release = module_math::timeFactor (releaseMs, sampleRate);
-    const auto glide = 1.0f - module_math::timeFactor (14.0, sampleRate);
-    const auto gateSpeed = 1.0f - module_math::timeFactor (active ? 3.0 : 45.0, sampleRate);
+    const auto speeds = pitch_followers::speedsFor (3.5, releaseMs, 14.0, glideTarget, active ? 3.0 : 45.0, gateTarget, sampleRate);
     const auto lowPass = module_math::onePoleFactor (juce::jmin (lowPassHz, nyquistGuard), sampleRate);
     const auto harmonicFadeWidth = juce::jmax (nyquistGuard * 0.22f, 1.0f);
+    const auto rate = sampleRate;
+    const auto phaseStep = [rate] (float hz) { return twoPi * hz / rate; };
 
+    const Oscillator oscillator { sampleRate, nyquistGuard, harmonicFadeWidth, saw, secondHarmonic };
     auto* channels = buffer.getArrayOfWritePointers();
+    pitch_followers::State state { envelope, frequency, amplitude, phase };
+    pitch_followers::Chunk chunk;
+    float voice[pitch_followers::chunkLength];
+    auto smoothed = lowPassState;
 
-    for (int i = 0; i < numSamples; ++i)
+    for (int start = 0; start < numSamples; start += pitch_followers::chunkLength)
     {
-        envelope = module_math::followPeak (envelope, module_math::monoMagnitude (channels, numChannels, i), attack, release);
+        const auto length = juce::jmin (pitch_followers::chunkLength, numSamples - start);
+        pitch_followers::follow (state, speeds, channels, numChannels, start, length, phaseStep, chunk);
+        renderOscillator (chunk.phases, chunk.frequencies, chunk.envelopes, chunk.amplitudes, voice, length, oscillator);
 
-        frequency += (glideTarget - frequency) * glide;
-        amplitude += (gateTarget - amplitude) * gateSpeed;
+        for (int i = 0; i < length; ++i)
+        {
+            smoothed += (voice[i] - smoothed) * lowPass;
+            voice[i] = smoothed * level;
+        }
 
-        const auto sine = fast_math::sin ((float) phase);
-        const auto t = (float) (phase / twoPi);
-        const auto dt = (float) (frequency / sampleRate);
-        const auto bandLimitedSaw = (2.0f * t - 1.0f) - polyBlep (t, dt);
-        const auto octaveUp = fast_math::sin ((float) (2.0 * phase));
-        const auto fade = juce::jlimit (0.0f, 1.0f, (nyquistGuard - 2.0f * frequency) / harmonicFadeWidth);
-        const auto osc = sine + (bandLimitedSaw - sine) * saw + octaveUp * secondHarmonic * fade * 0.35f;
-
-        lowPassState += (osc * envelope * amplitude - lowPassState) * lowPass;
-        const auto y = lowPassState * level;
-
-        phase = module_math::wrapPhase (phase + twoPi * frequency / sampleRate);
-
-        for (int c = 0; c < numChannels; ++c)
-            channels[c][i] += y;
+        pitch_followers::addToChannels (channels, numChannels, start, voice, length);
     }
+
+    envelope = state.envelope;
+    frequency = state.frequency;
+    amplitude = state.amplitude;
+    phase = state.phase;
+    lowPassState = smoothed;
 }

@@ -67,7 +67,7 @@ struct Case
 
 std::vector<Case> allCases()
 {
-    const char* engines[] { "ZANDER", "SARDONA", "QUORVEN", "OLVANTE", "DORIEL" };
+    const char* engines[] { "SARDONA", "QUORVEN", "ZANDER", "OLVANTE", "DORIEL" }; // the order of the engine choice
     const char* modes[] { "LIVE", "SYNTH", "HYBRID" };
     std::vector<Case> cases;
 
@@ -314,7 +314,7 @@ TEST (InstanceIndependence, FreshProcessorRendersTheSameWhateverRunsBeside)
     const auto bass = bassLine (rate);
     ASSERT_GT (bass.getNumSamples(), 0) << "the bass recordings are missing";
 
-    const Case row { "ZANDER_HYBRID", 0, 2 };
+    const Case row { "SARDONA_HYBRID", 0, 2 };
     const auto alone = render (row, bass, rate);
     ASSERT_EQ (alone.audio.getNumSamples(), bass.getNumSamples());
 
