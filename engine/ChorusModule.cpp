@@ -46,42 +46,121 @@ void ChorusModule::process (juce::AudioBuffer<float>& buffer) noexcept
     const auto increment = twoPi * rateHz / sampleRate;
     const auto spread = (double) width * juce::MathConstants<double>::halfPi;
     const auto longestDelay = (float) (length - 2);
+    const auto wetGain = mix * 0.72f;
 
     auto* channels = buffer.getArrayOfWritePointers();
     auto* lines = delayBuffer.getArrayOfWritePointers();
 
-    for (int i = 0; i < numSamples; ++i)
+    // Each chunk runs in passes: the recurrences (split filters, LFO phase,
+    // delay writes) sample by sample, and the sine, the delay times and the
+    // mix over the whole chunk, where the compiler vectorises them.
+    constexpr int chunkSize = 64;
+    std::array<double, chunkSize> phases;
+    std::array<std::array<float, chunkSize>, 2> lows, highs, wets;
+    std::array<float, chunkSize> monoLows, delays, fractions;
+    std::array<int, chunkSize> backs;
+
+    for (int start = 0; start < numSamples; start += chunkSize)
     {
-        std::array<float, 2> low {}, high {};
-        auto lowSum = 0.0f;
+        const auto n = juce::jmin (chunkSize, numSamples - start);
+
+        // The two channels' split filters run in one loop, so that their
+        // recurrences (and the LFO phase's) overlap in the processor.
+        if (numChannels == 2)
+        {
+            const auto* x0 = channels[0] + start;
+            const auto* x1 = channels[1] + start;
+            auto state0 = splitLowState[0];
+            auto state1 = splitLowState[1];
+
+            for (int i = 0; i < n; ++i)
+            {
+                phases[(size_t) i] = lfoPhase;
+                lfoPhase = module_math::wrapPhase (lfoPhase + increment);
+
+                state0 += (x0[i] - state0) * split;
+                state1 += (x1[i] - state1) * split;
+                lows[0][(size_t) i] = state0;
+                lows[1][(size_t) i] = state1;
+                highs[0][(size_t) i] = x0[i] - state0;
+                highs[1][(size_t) i] = x1[i] - state1;
+            }
+
+            splitLowState = { state0, state1 };
+
+            // Summed from zero, as the mono low always was: the same bits, down
+            // to the sign of a zero.
+            for (int i = 0; i < n; ++i)
+                monoLows[(size_t) i] = (0.0f + lows[0][(size_t) i] + lows[1][(size_t) i]) / 2.0f;
+        }
+        else
+        {
+            const auto* x = channels[0] + start;
+            auto state = splitLowState[0];
+
+            for (int i = 0; i < n; ++i)
+            {
+                phases[(size_t) i] = lfoPhase;
+                lfoPhase = module_math::wrapPhase (lfoPhase + increment);
+
+                state += (x[i] - state) * split;
+                lows[0][(size_t) i] = state;
+                highs[0][(size_t) i] = x[i] - state;
+                monoLows[(size_t) i] = 0.0f + state;
+            }
+
+            splitLowState[0] = state;
+        }
 
         for (int c = 0; c < numChannels; ++c)
         {
-            auto& state = splitLowState[(size_t) c];
-            const auto x = channels[c][i];
-            state += (x - state) * split;
-            low[(size_t) c] = state;
-            high[(size_t) c] = x - state;
-            lowSum += state;
-        }
+            const auto offset = numChannels == 1 ? 0.0 : (c == 0 ? -spread : spread);
 
-        const auto monoLow = lowSum / (float) numChannels;
+            for (int i = 0; i < n; ++i)
+            {
+                const auto lfo = fast_math::sin ((float) (phases[(size_t) i] + offset));
+                delays[(size_t) i] = juce::jlimit (1.0f, longestDelay, (lfo * 0.5f + 0.5f) * depth + centre);
+            }
+
+            for (int i = 0; i < n; ++i)
+            {
+                const auto tap = module_math::delayTap (delays[(size_t) i]);
+                backs[(size_t) i] = tap.back;
+                fractions[(size_t) i] = tap.fraction;
+            }
+
+            auto* line = lines[c];
+            auto* wet = wets[(size_t) c].data();
+            const auto* high = highs[(size_t) c].data();
+            auto write = writeIndex;
+
+            // Read and write alternate sample by sample: a delay shorter than
+            // the chunk reads samples this chunk has written.
+            for (int i = 0; i < n; ++i)
+            {
+                auto index = write - backs[(size_t) i];
+                index += index < 0 ? length : 0;
+                const auto next = index + 1 < length ? index + 1 : 0;
+                const auto current = line[index];
+                wet[i] = current + fractions[(size_t) i] * (line[next] - current);
+                line[write] = high[i];
+
+                if (++write >= length)
+                    write = 0;
+            }
+        }
 
         for (int c = 0; c < numChannels; ++c)
         {
-            const auto offset = numChannels == 1 ? 0.0 : (c == 0 ? -1.0 : 1.0);
-            const auto lfo = fast_math::sin ((float) (lfoPhase + offset * spread));
-            const auto delay = juce::jlimit (1.0f, longestDelay, (lfo * 0.5f + 0.5f) * depth + centre);
-            const auto wet = readDelay (c, delay);
-            lines[c][writeIndex] = high[(size_t) c];
+            auto* y = channels[c] + start;
+            const auto* low = lows[(size_t) c].data();
+            const auto* high = highs[(size_t) c].data();
+            const auto* wet = wets[(size_t) c].data();
 
-            const auto lo = low[(size_t) c];
-            channels[c][i] = lo + (monoLow - lo) * mix + high[(size_t) c] + mix * 0.72f * wet;
+            for (int i = 0; i < n; ++i)
+                y[i] = low[i] + (monoLows[(size_t) i] - low[i]) * mix + high[i] + wetGain * wet[i];
         }
 
-        if (++writeIndex >= length)
-            writeIndex = 0;
-
-        lfoPhase = module_math::wrapPhase (lfoPhase + increment);
+        writeIndex = (writeIndex + n) % length;
     }
 }

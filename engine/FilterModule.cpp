@@ -4,14 +4,7 @@
 void FilterModule::prepare (const juce::dsp::ProcessSpec& spec)
 {
     sampleRate = juce::jmax (spec.sampleRate, 1.0);
-
-    for (auto& filter : filters)
-    {
-        // prepare() resets the filter and recomputes its coefficients from the
-        // cutoff and resonance it already holds.
-        filter.prepare ({ sampleRate, juce::jmax (spec.maximumBlockSize, (juce::uint32) 1), 1 });
-    }
-
+    updateCoefficients (true);
     reset();
 }
 
@@ -20,8 +13,19 @@ void FilterModule::reset() noexcept
     envelope = 0.0f;
     updateCountdown = 0;
 
-    for (auto& filter : filters)
-        filter.reset();
+    integrator1.fill (0.0f);
+    integrator2.fill (0.0f);
+}
+
+void FilterModule::updateCoefficients (bool cutoffMoved) noexcept
+{
+    // The same arithmetic as juce::dsp::StateVariableTPTFilter::update(); the
+    // tangent is taken only when the cutoff has moved.
+    if (cutoffMoved)
+        g = (float) std::tan (juce::MathConstants<double>::pi * cutoffHz / sampleRate);
+
+    twoR = (float) (1.0 / filterResonance);
+    h = (float) (1.0 / (1.0 + twoR * g + g * g));
 }
 
 void FilterModule::setBase (float position) noexcept        { base = juce::jlimit (0.0f, 1.0f, position); }
@@ -56,13 +60,8 @@ void FilterModule::process (juce::AudioBuffer<float>& buffer) noexcept
         return;
 
     const auto bandPass = filterMode != 0;
-
-    for (auto& filter : filters)
-    {
-        filter.setType (bandPass ? juce::dsp::StateVariableTPTFilterType::bandpass
-                                 : juce::dsp::StateVariableTPTFilterType::lowpass);
-        filter.setResonance (resonance * 0.72f + 0.25f);
-    }
+    filterResonance = resonance * 0.72f + 0.25f;
+    updateCoefficients (false);
 
     const auto attack = module_math::timeFactor (3.0, sampleRate);
     const auto release = module_math::timeFactor (85.0, sampleRate);
@@ -70,24 +69,68 @@ void FilterModule::process (juce::AudioBuffer<float>& buffer) noexcept
 
     auto* channels = buffer.getArrayOfWritePointers();
 
-    for (int i = 0; i < numSamples; ++i)
+    // module_math::monoMagnitude's result, with its division by the channel
+    // count (1 or 2) as the exact multiplication: the envelope's inner step.
+    const auto* first = channels[0];
+    const auto* last = channels[numChannels - 1];
+    const auto half = numChannels > 1 ? 0.5f : 1.0f;
+    const auto magnitude = [first, last, half, numChannels] (int index)
     {
-        envelope = module_math::followPeak (envelope, module_math::monoMagnitude (channels, numChannels, i), attack, release);
+        return std::abs ((numChannels > 1 ? first[index] + last[index] : first[index]) * half);
+    };
+
+    for (int i = 0; i < numSamples;)
+    {
+        // The envelope steps ahead over the samples that share one cutoff (it
+        // reads the input, which the filter below then overwrites), and the
+        // filter runs over them with constant coefficients.
+        envelope = module_math::followPeak (envelope, magnitude (i), attack, release);
 
         if (--updateCountdown < 1)
         {
             updateCountdown = updateInterval;
-            const auto cutoff = cutoffForEnvelope (envelope);
-
-            for (auto& filter : filters)
-                filter.setCutoffFrequency (cutoff);
+            cutoffHz = cutoffForEnvelope (envelope);
+            updateCoefficients (true);
         }
 
-        for (int c = 0; c < numChannels; ++c)
+        const auto run = juce::jmin (updateCountdown, numSamples - i);
+
+        for (int j = i + 1; j < i + run; ++j)
         {
-            const auto x = channels[c][i];
-            const auto y = filters[(size_t) c].processSample (0, x) * outputGain;
-            channels[c][i] = x + (y - x) * mix;
+            envelope = module_math::followPeak (envelope, magnitude (j), attack, release);
+            --updateCountdown;
         }
+
+        const auto feedback = g + twoR;
+        const auto step = [&] (float x, float& s1, float& s2)
+        {
+            const auto highOut = h * (x - s1 * feedback - s2);
+            const auto bandOut = highOut * g + s1;
+            s1 = highOut * g + bandOut;
+            const auto lowOut = bandOut * g + s2;
+            s2 = bandOut * g + lowOut;
+
+            const auto y = (bandPass ? bandOut : lowOut) * outputGain;
+            return x + (y - x) * mix;
+        };
+
+        // Both channels in one loop: their recurrences overlap in the processor.
+        auto* left = channels[0];
+        auto* right = channels[numChannels - 1];
+        auto leftS1 = integrator1[0], leftS2 = integrator2[0];
+        auto rightS1 = integrator1[1], rightS2 = integrator2[1];
+
+        for (int j = i; j < i + run; ++j)
+        {
+            left[j] = step (left[j], leftS1, leftS2);
+
+            if (numChannels > 1)
+                right[j] = step (right[j], rightS1, rightS2);
+        }
+
+        integrator1 = { leftS1, rightS1 };
+        integrator2 = { leftS2, rightS2 };
+
+        i += run;
     }
 }

@@ -34,7 +34,7 @@ public:
 
     float getMinFrequency() const noexcept { return minFrequency; }
     float getMaxFrequency() const noexcept { return maxFrequency; }
-    float getCutoffHz() const noexcept { return filters[0].getCutoffFrequency(); }
+    float getCutoffHz() const noexcept { return cutoffHz; }
     float getEnvelope() const noexcept { return envelope; }
 
     /** The cutoff for an envelope value: lowest x (highest / lowest) ^ position,
@@ -42,6 +42,11 @@ public:
     float cutoffForEnvelope (float envelopeValue) const noexcept;
 
 private:
+    /** The state-variable filter's coefficients (topology-preserving
+        transform) for the current cutoff and resonance; the cutoff's own one
+        only when it has moved. */
+    void updateCoefficients (bool cutoffMoved) noexcept;
+
     float base = 0.25f;
     float depth = 0.55f;
     float sensitivity = 4.0f;
@@ -51,7 +56,13 @@ private:
     float maxFrequency = 2200.0f;
     int filterMode = 1;
 
-    std::array<juce::dsp::StateVariableTPTFilter<float>, 2> filters;
+    // The state-variable filter, one state pair per channel sharing one set
+    // of coefficients; the cutoff and resonance start as a fresh
+    // juce::dsp::StateVariableTPTFilter's.
+    std::array<float, 2> integrator1 {}, integrator2 {};
+    float cutoffHz = 1000.0f;
+    float filterResonance = 0.70710678f;
+    float g = 0.0f, h = 0.0f, twoR = 0.0f;
     double sampleRate = 44100.0;
     float envelope = 0.0f;
     int updateCountdown = 0;

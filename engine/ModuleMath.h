@@ -78,6 +78,26 @@ inline float readInterpolated (const float* line, int length, int writeIndex, fl
     return current + fraction * (line[next] - current);
 }
 
+/** A read position 'delaySamples' behind a write index, as a whole number of
+    samples back and the interpolation fraction toward the sample after it.
+    For a delay of at least 1 both are exact in float: reading
+    line[write - back] and the sample after it gives readInterpolated's
+    result bit for bit. */
+struct DelayTap
+{
+    int back;
+    float fraction;
+};
+
+inline DelayTap delayTap (float delaySamples) noexcept
+{
+    // back is the delay rounded up: delay <= back <= 2 delay for a delay of at
+    // least 1, so back - delay is exact. No branches: loops of it vectorise.
+    auto back = (int) delaySamples;
+    back += (float) back < delaySamples ? 1 : 0;
+    return { back, (float) back - delaySamples };
+}
+
 /** Sizes a delay line for 'maximumMs' at the sample rate: clamp (channels, 1, 2)
     channels of max (4, ceil (fs x maximumMs / 1000) + 2) samples, reallocated
     only when the size changes, and cleared. */

@@ -1,6 +1,8 @@
 #include "SpaceModule.h"
 #include "ModuleMath.h"
 
+#include <algorithm>
+
 void SpaceModule::prepare (const juce::dsp::ProcessSpec& spec)
 {
     sampleRate = juce::jmax (spec.sampleRate, 1.0);
@@ -29,6 +31,29 @@ float SpaceModule::readDelay (int channel, float delaySamples) const noexcept
                                           writeIndex, delaySamples);
 }
 
+namespace
+{
+/** Reads the tap of a circular line for the next 'count' write positions
+    into 'out'. Every sample read must lie behind the write index; count is
+    at most 64. */
+void readTap (const float* line, int length, int writeIndex, const module_math::DelayTap& tap, int count, float* out) noexcept
+{
+    constexpr int maximumCount = 64;
+    std::array<float, maximumCount + 1> span;
+    auto index = writeIndex - tap.back;
+    index += index < 0 ? length : 0;
+
+    // The count + 1 samples are copied out in at most two runs around the
+    // wrap, so the interpolation below runs without index arithmetic.
+    const auto firstRun = juce::jmin (count + 1, length - index);
+    std::copy (line + index, line + index + firstRun, span.begin());
+    std::copy (line, line + (count + 1 - firstRun), span.begin() + firstRun);
+
+    for (int i = 0; i < count; ++i)
+        out[i] = span[(size_t) i] + tap.fraction * (span[(size_t) i + 1] - span[(size_t) i]);
+}
+} // namespace
+
 void SpaceModule::process (juce::AudioBuffer<float>& buffer) noexcept
 {
     const auto numSamples = buffer.getNumSamples();
@@ -43,40 +68,73 @@ void SpaceModule::process (juce::AudioBuffer<float>& buffer) noexcept
     const auto highPass = module_math::onePoleFactor (highPassHz, sampleRate);
     const auto other = numChannels > 1 ? 1 : 0;
     const auto longestDelay = (float) (length - 2);
-    const auto tap = [longestDelay] (float delay) { return juce::jlimit (1.0f, longestDelay, delay); };
+    const auto tap = [longestDelay] (float delay) { return module_math::delayTap (juce::jlimit (1.0f, longestDelay, delay)); };
     const auto tapA = tap (time), tapB = tap (0.613f * time), tapC = tap (1.113f * time), tapD = tap (0.731f * time);
+
+    // A chunk reads only samples written before it starts: at most the
+    // shortest tap's distance minus one (the read takes the sample after it too).
+    constexpr int chunkSize = 32;
+    const auto shortestBack = juce::jmin (tapA.back, tapB.back, juce::jmin (tapC.back, tapD.back));
+    const auto chunk = juce::jlimit (1, chunkSize, shortestBack - 1);
 
     auto* channels = buffer.getArrayOfWritePointers();
     auto* lines = delayBuffer.getArrayOfWritePointers();
+    std::array<float, chunkSize> readA, readB, readC, readD, driveLeft, driveRight;
+    std::array<std::array<float, chunkSize>, 2> wets;
 
-    for (int i = 0; i < numSamples; ++i)
+    for (int start = 0; start < numSamples; start += chunk)
     {
-        const auto wetLeft = 0.72f * readDelay (0, tapA) + 0.28f * readDelay (other, tapB);
-        const auto wetRight = 0.72f * readDelay (other, tapC) + 0.28f * readDelay (0, tapD);
+        const auto n = juce::jmin (chunk, numSamples - start);
+        const auto* x0 = channels[0] + start;
+        const auto* x1 = channels[other] + start;
 
-        const auto x0 = channels[0][i];
-        const auto x1 = channels[other][i];
-        const auto mono = numChannels > 1 ? (x0 + x1) * 0.5f : x0;
+        readTap (lines[0], length, writeIndex, tapA, n, readA.data());
+        readTap (lines[other], length, writeIndex, tapB, n, readB.data());
+        readTap (lines[other], length, writeIndex, tapC, n, readC.data());
+        readTap (lines[0], length, writeIndex, tapD, n, readD.data());
 
-        auto& left = lineState[0];
-        auto& right = lineState[1];
-        left += ((wetLeft + (wetRight - wetLeft) * width) * feedback + mono + (x0 - mono) * width - left) * damping;
-        right += ((wetRight + (wetLeft - wetRight) * width) * feedback + mono + (x1 - mono) * width - right) * damping;
-
-        lines[0][writeIndex] = left;
-
-        if (numChannels > 1)
-            lines[1][writeIndex] = right;
-
-        for (int c = 0; c < numChannels; ++c)
+        for (int i = 0; i < n; ++i)
         {
-            const auto wet = c == 0 ? wetLeft : wetRight;
-            auto& state = wetHighPass[(size_t) c];
-            state += (wet - state) * highPass;
-            channels[c][i] += (wet - state) * mix * 0.82f;
+            const auto wetLeft = 0.72f * readA[(size_t) i] + 0.28f * readB[(size_t) i];
+            const auto wetRight = 0.72f * readC[(size_t) i] + 0.28f * readD[(size_t) i];
+            const auto mono = numChannels > 1 ? (x0[i] + x1[i]) * 0.5f : x0[i];
+            wets[0][(size_t) i] = wetLeft;
+            wets[1][(size_t) i] = wetRight;
+            driveLeft[(size_t) i] = (wetLeft + (wetRight - wetLeft) * width) * feedback + mono + (x0[i] - mono) * width;
+            driveRight[(size_t) i] = (wetRight + (wetLeft - wetRight) * width) * feedback + mono + (x1[i] - mono) * width;
         }
 
-        if (++writeIndex >= length)
-            writeIndex = 0;
+        // The loop's filters and the two wet high-passes: four recurrences in
+        // one loop, so that they overlap in the processor.
+        auto left = lineState[0];
+        auto right = lineState[1];
+        auto high0 = wetHighPass[0];
+        auto high1 = wetHighPass[1];
+        auto* y0 = channels[0] + start;
+        auto* y1 = channels[other] + start;
+        auto write = writeIndex;
+
+        for (int i = 0; i < n; ++i)
+        {
+            left += (driveLeft[(size_t) i] - left) * damping;
+            right += (driveRight[(size_t) i] - right) * damping;
+            lines[0][write] = left;
+            high0 += (wets[0][(size_t) i] - high0) * highPass;
+            y0[i] += (wets[0][(size_t) i] - high0) * mix * 0.82f;
+
+            if (numChannels > 1)
+            {
+                lines[1][write] = right;
+                high1 += (wets[1][(size_t) i] - high1) * highPass;
+                y1[i] += (wets[1][(size_t) i] - high1) * mix * 0.82f;
+            }
+
+            if (++write >= length)
+                write = 0;
+        }
+
+        lineState = { left, right };
+        wetHighPass = { high0, high1 };
+        writeIndex = write;
     }
 }

@@ -74,16 +74,67 @@ INSTANTIATE_TEST_SUITE_P (Rows, InterpolatedRead, ::testing::Values (
     ReadCase { "zero delay reads the write slot", 4, 0.0f, 50.0f },
     ReadCase { "longest delay", 4, 3.0f, 20.0f }));
 
+struct TapCase
+{
+    int writeIndex;
+    float delay;
+};
+
+void PrintTo (const TapCase& row, std::ostream* os) { *os << "write " << row.writeIndex << ", delay " << row.delay; }
+
+class DelayTapRead : public ::testing::TestWithParam<TapCase> {};
+
+TEST_P (DelayTapRead, MatchesTheInterpolatedReadBitForBit)
+{
+    // A line of irregular values, so that any other rounding of the fraction shows.
+    const float line[] { 0.3183099f, -1.7320508f, 2.7182817f, -0.5772157f, 1.4142135f, -3.1415927f, 0.6931472f };
+    constexpr int length = 7;
+    const auto& row = GetParam();
+
+    const auto tap = module_math::delayTap (row.delay);
+    auto index = row.writeIndex - tap.back;
+    index += index < 0 ? length : 0;
+    const auto next = index + 1 < length ? index + 1 : 0;
+    const auto read = line[index] + tap.fraction * (line[next] - line[index]);
+
+    EXPECT_EQ (read, module_math::readInterpolated (line, length, row.writeIndex, row.delay));
+}
+
+INSTANTIATE_TEST_SUITE_P (Rows, DelayTapRead, ::testing::Values (
+    TapCase { 3, 1.0f },           // shortest delay, whole
+    TapCase { 0, 1.0f },           // wraps to the last slot
+    TapCase { 2, 1.25f },
+    TapCase { 1, 2.5f },           // between the last and the first slot
+    TapCase { 6, 5.0f },           // longest delay (length - 2)
+    TapCase { 4, 4.9999995f },     // just below it
+    TapCase { 5, 1.0000001f },     // the smallest fraction above a whole delay
+    TapCase { 3, 3.3333333f },
+    TapCase { 0, 2.7182817f }));
+
 //==============================================================================
-TEST (Chorus, DepthZeroIsAPlainDelayOfTheHighs)
+struct PlainDelayCase
+{
+    double sampleRate;
+    float centreMs;
+    int firstEcho;       // the first sample the wet path reaches
+    float atFirst, afterFirst;
+};
+
+void PrintTo (const PlainDelayCase& row, std::ostream* os) { *os << row.sampleRate << " Hz, " << row.centreMs << " ms"; }
+
+class ChorusPlainDelay : public ::testing::TestWithParam<PlainDelayCase> {};
+
+TEST_P (ChorusPlainDelay, DepthZeroIsAPlainDelayOfTheHighs)
 {
     // With equal channels and no depth, the output after an impulse is only
-    // the wet path: 0.72 x mix x HIGH, delayed by the centre (10 ms = 480 samples).
-    // HIGH[0] = 1 - k, HIGH[n] = -k (1 - k)^n, k = 1 - exp (-2 pi 155 / 48000).
+    // the wet path: 0.72 x mix x HIGH, delayed by the centre, read with linear
+    // interpolation. HIGH[0] = 1 - k, HIGH[n] = -k (1 - k)^n,
+    // k = 1 - exp (-2 pi 155 / fs).
+    const auto& row = GetParam();
     ChorusModule chorus;
-    chorus.prepare (makeSpec (48000.0, 1024));
+    chorus.prepare (makeSpec (row.sampleRate, 1024));
     chorus.setDepth (0.0f);
-    chorus.setCentreDelay (10.0f);
+    chorus.setCentreDelay (row.centreMs);
     chorus.setSplit (155.0f);
     chorus.setWidth (0.86f);
     chorus.setRate (3.0f);
@@ -97,13 +148,21 @@ TEST (Chorus, DepthZeroIsAPlainDelayOfTheHighs)
 
     for (int c = 0; c < 2; ++c)
     {
-        for (int i = 1; i < 480; ++i)
+        for (int i = 1; i < row.firstEcho; ++i)
             ASSERT_NEAR (buffer.getSample (c, i), 0.0f, 1.0e-7f) << "channel " << c << " sample " << i;
 
-        EXPECT_NEAR (buffer.getSample (c, 480), 0.7055388f, 1.0e-6f);
-        EXPECT_NEAR (buffer.getSample (c, 481), -0.0141708f, 1.0e-6f);
+        EXPECT_NEAR (buffer.getSample (c, row.firstEcho), row.atFirst, 1.0e-6f);
+        EXPECT_NEAR (buffer.getSample (c, row.firstEcho + 1), row.afterFirst, 1.0e-6f);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P (Rows, ChorusPlainDelay, ::testing::Values (
+    // 10 ms at 48 kHz: 480 samples, whole.
+    PlainDelayCase { 48000.0, 10.0f, 480, 0.7055388f, -0.0141708f },
+    // 1.1 ms at 8 kHz: 8.8 samples, shorter than the stretch of samples the
+    // module handles at once. Sample 8 reads 0.2 HIGH[0], sample 9
+    // 0.8 HIGH[0] + 0.2 HIGH[1] (k = 0.1146186).
+    PlainDelayCase { 8000.0, 1.1f, 8, 0.1274949f, 0.4953664f }));
 
 TEST (Chorus, MonoUsesNoPhaseSpread)
 {
