@@ -175,7 +175,15 @@ void TovakAudioProcessor::analyseInputBlock (const juce::AudioBuffer<float>& buf
 
         if (fftFill >= fftSize)
         {
-            analyseFftFrame();
+            // A frame still waiting (the one before, in a long block) goes first.
+            if (fftFramePending)
+                analyseFftFrame();
+
+            for (int j = 0; j < fftSize; ++j)
+                fftFrame[(size_t) j] = hannWindow[(size_t) j] * collected[j];
+
+            fftFramePending = true;
+            fftFrameWaited = false;
             fftFill = 0;
         }
     }
@@ -184,16 +192,31 @@ void TovakAudioProcessor::analyseInputBlock (const juce::AudioBuffer<float>& buf
         accumulateLearn ((double) m);
 }
 
+void TovakAudioProcessor::finishFftFrame (int numSamples, bool pitchDetected) noexcept
+{
+    if (! fftFramePending)
+        return;
+
+    // A detection and a frame each cost about as much as a whole short block:
+    // together in one block they would double the most expensive block a host
+    // must allow for. Blocks longer than a hop run detections in every block,
+    // and waiting would gain nothing there.
+    const auto hopSamples = pitchHopLength (trackingParameter->load()) * pitchDecimation;
+
+    if (pitchDetected && numSamples < hopSamples && ! fftFrameWaited)
+    {
+        fftFrameWaited = true;
+        return;
+    }
+
+    analyseFftFrame();
+}
+
 void TovakAudioProcessor::analyseFftFrame() noexcept
 {
-    std::array<float, fftSize> windowed;
     std::array<float, fftSize / 2 + 1> work;
-    const auto* collected = fftInput.getReadPointer (0);
-
-    for (int i = 0; i < fftSize; ++i)
-        windowed[(size_t) i] = hannWindow[(size_t) i] * collected[i];
-
-    spectrum.magnitudes (windowed.data(), work.data());
+    fftFramePending = false;
+    spectrum.magnitudes (fftFrame.data(), work.data());
 
     // A magnitude is normalised by the frame length before it becomes dB; a
     // NaN magnitude counts as silence, so the recursive bins cannot latch on it.

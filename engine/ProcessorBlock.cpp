@@ -30,7 +30,7 @@ void TovakAudioProcessor::processUnbypassedBlock (juce::AudioBuffer<float>& buff
     copyInputToDryBuffer (buffer, numSamples, numChannels);
 
     analyseInputBlock (dryBuffer, numSamples);
-    feedPitchTracker (numSamples);
+    finishFftFrame (numSamples, feedPitchTracker (numSamples));
 
     renderModeSignal (buffer, midi, numSamples, numChannels, modeIndex);
     runChainInSubBlocks (buffer, numSamples, numChannels);

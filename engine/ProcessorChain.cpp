@@ -58,8 +58,8 @@ void TovakAudioProcessor::processModuleChain (juce::AudioBuffer<float>& buffer, 
     core.profileReady = profileReady.load();
     for (int band = 0; band < numBands; ++band)
     {
-        core.liveBands[band] = liveBands[(size_t) band].load();
-        core.learnedBands[band] = learnedBands[(size_t) band].load();
+        core.liveBands[(size_t) band] = liveBands[(size_t) band].load();
+        core.learnedBands[(size_t) band] = learnedBands[(size_t) band].load();
     }
     core.dynamicRangeDb = dynamicRangeDb.load();
     core.noiseFloorDb = noiseFloorDb.load();

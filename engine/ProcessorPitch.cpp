@@ -103,13 +103,15 @@ void TovakAudioProcessor::pushPitchSample (float sample) noexcept
     pushPitchSamples (&sample, 1);
 }
 
-void TovakAudioProcessor::feedPitchTracker (int numSamples) noexcept
+bool TovakAudioProcessor::feedPitchTracker (int numSamples) noexcept
 {
-    pushPitchSamples (dryBuffer.getReadPointer (0), numSamples);
+    return pushPitchSamples (dryBuffer.getReadPointer (0), numSamples);
 }
 
-void TovakAudioProcessor::pushPitchSamples (const float* samples, int numSamples) noexcept
+bool TovakAudioProcessor::pushPitchSamples (const float* samples, int numSamples) noexcept
 {
+    auto detected = false;
+
     // The hop follows "tracking" from one call to the next; comparing with >=
     // keeps detections running when it shrinks below the current count.
     const auto hop = pitchHopLength (trackingParameter->load());
@@ -173,8 +175,11 @@ void TovakAudioProcessor::pushPitchSamples (const float* samples, int numSamples
         {
             pitchHopCounter = 0;
             detectPitch();
+            detected = true;
         }
     }
+
+    return detected;
 }
 
 void TovakAudioProcessor::detectPitch() noexcept
@@ -282,14 +287,23 @@ void TovakAudioProcessor::detectPitch() noexcept
             // The starts up to the highest, which are the lags down to the lowest.
             const auto lanes = juce::jmin (correlationLanes, (highestStart - (2 * offset + parity)) / 2 + 1);
 
+            // Lane l is lag first - start, start = 2 (offset + l) + parity: the
+            // lags fall as the lanes rise. The normalisation runs as one
+            // vector loop over the lanes.
+            const auto firstStart = 2 * offset + parity;
+            const auto firstLag = first - firstStart;
+            const auto* squaresAtStart = squaresAlong + firstStart;
+            const auto* squaresAtEnd = squaresAlong + firstStart + 2 * points;
+            double normalised[correlationLanes];
+
             for (int l = 0; l < lanes; ++l)
             {
-                const auto start = 2 * (offset + l) + parity;
-                const auto lag = first - start;
-                const auto last = start + 2 * (points - 1);
-                const auto saa = squaresAlong[last + 2] - squaresAlong[start];
-                pitchCorrelation[lag] = (float) juce::jlimit (-1.0, 1.0, (double) products[l] / (std::sqrt (saa * sbb) + 1.0e-12));
+                const auto saa = squaresAtEnd[2 * l] - squaresAtStart[2 * l];
+                normalised[l] = juce::jlimit (-1.0, 1.0, (double) products[l] / (std::sqrt (saa * sbb) + 1.0e-12));
             }
+
+            for (int l = 0; l < lanes; ++l)
+                pitchCorrelation[firstLag - 2 * l] = (float) normalised[l];
         }
     }
 

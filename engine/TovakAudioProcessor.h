@@ -224,18 +224,25 @@ public:
 private:
     friend struct AnalysisTestAccess;
 
-    /** Measures one block of the input: levels, noise floor, waveform, FFT
-        frames every 2048 samples, and the learn sums while a learn runs. */
+    /** Measures one block of the input: levels, noise floor, waveform, the
+        learn sums while a learn runs, and collects the FFT frames, one every
+        2048 samples, which finishFftFrame then analyses. */
     void analyseInputBlock (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
+    /** Analyses the frame collected last, after the pitch tracker has had the
+        block: in a block shorter than a detection hop that ran a detection,
+        the frame waits for the next block, so no short block does both. */
+    void finishFftFrame (int numSamples, bool pitchDetected) noexcept;
     void analyseFftFrame() noexcept;
     void accumulateLearn (double weight) noexcept;
 
     /** One input sample into the low-pass and decimator; runs a detection every hop. */
     void pushPitchSample (float sample) noexcept;
-    /** Feeds the first samples of the input copy's channel 0 to the decimator. */
-    void feedPitchTracker (int numSamples) noexcept;
-    /** Input samples into the low-pass and decimator; runs a detection every hop. */
-    void pushPitchSamples (const float* samples, int numSamples) noexcept;
+    /** Feeds the first samples of the input copy's channel 0 to the decimator;
+        true when a detection ran. */
+    bool feedPitchTracker (int numSamples) noexcept;
+    /** Input samples into the low-pass and decimator; runs a detection every
+        hop, and returns true when one ran. */
+    bool pushPitchSamples (const float* samples, int numSamples) noexcept;
     void detectPitch() noexcept;
     /** Ring sample at a chronological position counted from the oldest (0..1023). */
     float getPitchRingSample (int position) const noexcept;
@@ -287,6 +294,9 @@ private:
     RealSpectrum spectrum { fftOrder };
     juce::AudioBuffer<float> fftInput { 1, fftSize };
     int fftFill = 0;
+    std::array<float, fftSize> fftFrame {}; // the newest whole frame, windowed
+    bool fftFramePending = false;            // fftFrame waits for its analysis
+    bool fftFrameWaited = false;             // ... and has waited one block already
 
 public:
     // Analysis values published for the editor (written by the audio thread).

@@ -11,10 +11,11 @@ struct AnalysisTestAccess
     static void analyse (TovakAudioProcessor& p, const juce::AudioBuffer<float>& buffer, int numSamples)
     {
         p.analyseInputBlock (buffer, numSamples);
+        p.finishFftFrame (numSamples, false);
     }
 
     static void push (TovakAudioProcessor& p, float sample) { p.pushPitchSample (sample); }
-    static void pushBlock (TovakAudioProcessor& p, const float* samples, int numSamples) { p.pushPitchSamples (samples, numSamples); }
+    static bool pushBlock (TovakAudioProcessor& p, const float* samples, int numSamples) { return p.pushPitchSamples (samples, numSamples); }
     static void detect (TovakAudioProcessor& p) { p.detectPitch(); }
     static float ringSample (const TovakAudioProcessor& p, int position) { return p.getPitchRingSample (position); }
 

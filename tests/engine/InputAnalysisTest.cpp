@@ -272,6 +272,56 @@ TEST_F (FftCadence, OneLongBlockRunsTwoFramesAndCarriesTheRest)
     EXPECT_NEAR (loudestSpectrumBin (*processor), oneFrameSpectrum * (1.0f + 0.74f + 0.74f * 0.74f), 1.0e-5f);
 }
 
+// A pitch detection and a frame's analysis each cost about as much as the
+// rest of a short block. In blocks shorter than a detection hop, a frame that
+// completes in a block with a detection is analysed in the next block; longer
+// blocks run detections in every block and analyse each frame at once. The
+// detections are those of a second processor's tracker fed the same input.
+TEST (FftFrameScheduling, ShortBlocksNeverRunADetectionAndAFrameTogether)
+{
+    constexpr double rate = 48000.0;
+
+    for (const int blockSize : { 64, 2048 })
+    {
+        SCOPED_TRACE (blockSize);
+        auto processor = makePrepared (rate, blockSize);
+        auto tracker = makePrepared (rate, blockSize);
+        juce::Random random (5);
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        auto bands = processor->getLiveBands();
+        auto waiting = false;
+        auto waits = 0;
+
+        for (int block = 0; block < (int) (6.0 * rate) / blockSize; ++block)
+        {
+            for (int i = 0; i < blockSize; ++i)
+                buffer.setSample (0, i, (random.nextFloat() - 0.5f) * 0.6f);
+
+            buffer.copyFrom (1, 0, buffer, 0, 0, blockSize);
+            const auto detected = AnalysisTestAccess::pushBlock (*tracker, buffer.getReadPointer (0), blockSize);
+            const auto frameCompleted = (block + 1) * blockSize % 2048 == 0;
+
+            processor->processBlock (buffer, midi);
+            const auto analysed = processor->getLiveBands() != bands;
+            bands = processor->getLiveBands();
+
+            if (waiting)
+                EXPECT_TRUE (analysed) << "block " << block << ": a frame waits one block at most";
+            else if (frameCompleted)
+                EXPECT_EQ (analysed, ! (detected && blockSize == 64)) << "block " << block;
+            else
+                EXPECT_FALSE (analysed) << "block " << block;
+
+            waiting = frameCompleted && ! analysed;
+            waits += waiting ? 1 : 0;
+        }
+
+        if (blockSize == 64)
+            EXPECT_GT (waits, 0) << "the input must make some frames wait";
+    }
+}
+
 TEST (Analysis, ATonesOwnBandIsTheLoudest)
 {
     struct Case { double sampleRate; double frequency; int band; };
