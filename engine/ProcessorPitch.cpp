@@ -190,12 +190,15 @@ void TovakAudioProcessor::detectPitch() noexcept
     const auto minLag = lags.minLag;
     const auto maxLag = lags.maxLag;
 
-    double sum = 0.0;
+    // Sums over the ring are taken as four (or two) interleaved partial sums:
+    // a single chain of additions would make these loops wait on each sum.
+    double sums[4] {};
 
-    for (auto sample : pitchRing)
-        sum += sample;
+    for (int j = 0; j < pitchRingSize; j += 4)
+        for (int k = 0; k < 4; ++k)
+            sums[k] += pitchRing[j + k];
 
-    const auto mean = sum / pitchRingSize;
+    const auto mean = ((sums[0] + sums[1]) + (sums[2] + sums[3])) / pitchRingSize;
 
     // Normalised autocorrelation over every second sample of the newest part
     // of the ring: for each lag, the sum of b x a over the window points t
@@ -220,38 +223,52 @@ void TovakAudioProcessor::detectPitch() noexcept
     const auto span = pitchSilenceSpan (rate);
 
     // The ring in time order, oldest first, without its mean: the part from
-    // the write position to the end, then the part before it. One pass lays
-    // it out and takes every sum over it (each in time order, as separate
-    // chains the processor overlaps): the energy, the newest span's sum, the
-    // sums of squares along every second sample and the window points' energy.
+    // the write position to the end, then the part before it. Then every sum
+    // over it, each in time order and kept in registers: the sums of squares
+    // along every second sample, the newest span's sum and the window points'
+    // energy.
     double centred[pitchRingSize];
-    double energy = 0.0, spanSum = 0.0, sbb = 0.0;
-    squaresAlong[0] = squaresAlong[1] = 0.0;
+    const auto newerPart = pitchRingSize - pitchWritePosition;
+
+    for (int j = 0; j < newerPart; ++j)
+        centred[j] = (double) pitchRing[pitchWritePosition + j] - mean;
+
+    for (int j = newerPart; j < pitchRingSize; ++j)
+        centred[j] = (double) pitchRing[j - newerPart] - mean;
 
     for (int j = 0; j < pitchRingSize; ++j)
+        evenOdd[j & 1][j >> 1] = (float) centred[j];
+
+    double evenSquares = 0.0, oddSquares = 0.0;
+    squaresAlong[0] = squaresAlong[1] = 0.0;
+
+    for (int j = 0; j < pitchRingSize; j += 2)
     {
-        const auto index = j < pitchRingSize - pitchWritePosition ? pitchWritePosition + j : j - (pitchRingSize - pitchWritePosition);
-        const auto c = (double) pitchRing[index] - mean;
-        centred[j] = c;
-        energy += c * c;
-        evenOdd[j & 1][j >> 1] = (float) c;
-        squaresAlong[j + 2] = squaresAlong[j] + c * c;
-
-        if (j >= pitchRingSize - span)
-            spanSum += c;
-
-        if (j >= first && ((j - first) & 1) == 0)
-        {
-            windowPoints[(j - first) >> 1] = (float) c;
-            sbb += c * c;
-        }
+        evenSquares += centred[j] * centred[j];
+        oddSquares += centred[j + 1] * centred[j + 1];
+        squaresAlong[j + 2] = evenSquares;
+        squaresAlong[j + 3] = oddSquares;
     }
 
-    const auto spanMean = spanSum / span;
-    double spanEnergy = 0.0;
+    double spanSum = 0.0, sbb = 0.0;
 
     for (int j = pitchRingSize - span; j < pitchRingSize; ++j)
-        spanEnergy += (centred[j] - spanMean) * (centred[j] - spanMean);
+        spanSum += centred[j];
+
+    for (int j = first; j < pitchRingSize; j += 2)
+    {
+        windowPoints[(j - first) >> 1] = (float) centred[j];
+        sbb += centred[j] * centred[j];
+    }
+
+    const auto energy = squaresAlong[pitchRingSize] + squaresAlong[pitchRingSize + 1];
+    const auto spanMean = spanSum / span;
+    double spanEnergies[2] {};
+
+    for (int j = pitchRingSize - span; j < pitchRingSize; ++j)
+        spanEnergies[j & 1] += (centred[j] - spanMean) * (centred[j] - spanMean);
+
+    const auto spanEnergy = spanEnergies[0] + spanEnergies[1];
 
     const auto spanLevelDb = 10.0 * std::log10 (spanEnergy / span + 1.0e-30);
 
