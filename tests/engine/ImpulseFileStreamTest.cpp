@@ -121,12 +121,15 @@ juce::MemoryBlock aiffSound (bool littleEndianSamples = false)
 /** A comment chunk: 'claimed' comments, of which 'real' are written. */
 juce::MemoryBlock comments (std::uint32_t claimed, int real)
 {
-    auto content = bytes ({ claimed }, 2, true);
-
+    const auto count = bytes ({ claimed }, 2, true);
     const auto comment = join ({ bytes ({ 0 }, 4, true), bytes ({ 0, 4 }, 2, true), text ("note") });
 
+    // Sized once: appending comment by comment would copy the block each time.
+    juce::MemoryBlock content (count.getSize() + (size_t) real * comment.getSize());
+    content.copyFrom (count.getData(), 0, count.getSize());
+
     for (int i = 0; i < real; ++i)
-        content.append (comment.getData(), comment.getSize());
+        content.copyFrom (comment.getData(), (int) (count.getSize() + (size_t) i * comment.getSize()), comment.getSize());
 
     return content;
 }

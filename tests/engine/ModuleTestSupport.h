@@ -100,6 +100,23 @@ inline void appendText (juce::MemoryBlock& data, const char* fourCharacters)
     data.append (fourCharacters, 4);
 }
 
+/** 16-bit samples, appended in one piece (a memory block grows by exactly
+    what is appended: two bytes at a time, long files take quadratic time). */
+inline void appendSamples (juce::MemoryBlock& data, const std::vector<std::int16_t>& pcm, bool bigEndian)
+{
+    juce::MemoryBlock samples (pcm.size() * 2);
+    auto* bytes = static_cast<unsigned char*> (samples.getData());
+
+    for (size_t i = 0; i < pcm.size(); ++i)
+    {
+        const auto value = (std::uint16_t) pcm[i];
+        bytes[2 * i + (bigEndian ? 1 : 0)] = (unsigned char) (value & 0xff);
+        bytes[2 * i + (bigEndian ? 0 : 1)] = (unsigned char) (value >> 8);
+    }
+
+    data.append (samples.getData(), samples.getSize());
+}
+
 /** 16-bit PCM samples of a channel-interleaved frame list. */
 inline std::vector<std::int16_t> toPcm16 (const std::vector<float>& interleaved)
 {
@@ -132,8 +149,7 @@ inline void writeWav (const juce::File& file, const std::vector<float>& interlea
     appendText (data, "data");
     appendLittle (data, dataBytes, 4);
 
-    for (auto sample : pcm)
-        appendLittle (data, (std::uint32_t) (std::uint16_t) sample, 2);
+    appendSamples (data, pcm, false);
 
     ASSERT_TRUE (file.replaceWithData (data.getData(), data.getSize()));
 }
@@ -175,8 +191,7 @@ inline void writeAiff (const juce::File& file, const std::vector<float>& interle
     appendBig (data, 0, 4);
     appendBig (data, 0, 4);
 
-    for (auto sample : pcm)
-        appendBig (data, (std::uint32_t) (std::uint16_t) sample, 2);
+    appendSamples (data, pcm, true);
 
     ASSERT_TRUE (file.replaceWithData (data.getData(), data.getSize()));
 }
