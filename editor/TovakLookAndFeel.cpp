@@ -129,6 +129,13 @@ int comboArrowWidth (const juce::ComboBox& box)
     return juce::jlimit (19, 30, juce::roundToInt (0.4f * (float) box.getWidth()));
 }
 
+// The label starts one pixel in and ends where the arrow well starts: JUCE
+// gives the well what lies right of the label.
+int comboLabelWidth (const juce::ComboBox& box)
+{
+    return std::max (box.getWidth() - comboArrowWidth (box) - 1, 0);
+}
+
 const juce::BorderSize<int> comboTextBorder { 1, 4, 1, 2 };
 constexpr float comboMinimumSqueeze = 0.75f;
 constexpr float comboMinimumFontHeight = 9.0f;
@@ -137,7 +144,7 @@ constexpr float comboMinimumFontHeight = 9.0f;
 juce::Font TovakLookAndFeel::getComboBoxFont (juce::ComboBox& box)
 {
     auto font = LookAndFeel_V4::getComboBoxFont (box);
-    const auto room = (float) (box.getWidth() - comboArrowWidth (box) - comboTextBorder.getLeftAndRight());
+    const auto room = (float) (comboLabelWidth (box) - comboTextBorder.getLeftAndRight());
 
     auto widest = 0.0f;
     for (int i = 0; i < box.getNumItems(); ++i)
@@ -151,7 +158,7 @@ juce::Font TovakLookAndFeel::getComboBoxFont (juce::ComboBox& box)
 
 void TovakLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
 {
-    label.setBounds (1, 1, std::max (box.getWidth() - comboArrowWidth (box), 0), std::max (box.getHeight() - 2, 0));
+    label.setBounds (1, 1, comboLabelWidth (box), std::max (box.getHeight() - 2, 0));
     label.setFont (getComboBoxFont (box));
     label.setBorderSize (comboTextBorder);
     label.setMinimumHorizontalScale (comboMinimumSqueeze);
