@@ -103,6 +103,30 @@ TEST (ComboBoxDrawing, NarrowArrowButtonsFallBackToAFixedWell)
     EXPECT_EQ (image.getPixelAt (100, 15).getAlpha(), 255);
 }
 
+// A box lays its label out through the look-and-feel and gives the arrow what
+// lies right of the label: at every width the editor uses (the language box is
+// 42 px at the smallest size), that keeps the 19 px a well needs, so the
+// fallback well above never covers the text.
+TEST (ComboBoxDrawing, TheLabelLeavesTheArrowWellItsRoom)
+{
+    TovakLookAndFeel lf;
+
+    for (const int width : { 30, 42, 48, 57, 75, 200 })
+    {
+        juce::ComboBox box;
+        box.setLookAndFeel (&lf);
+        box.addItem ("PT-BR", 1);
+        box.setSize (width, 30);
+
+        auto* label = dynamic_cast<juce::Label*> (box.getChildComponent (0));
+        ASSERT_NE (label, nullptr);
+        const auto buttonWidth = width - label->getRight();
+        EXPECT_GE (buttonWidth, 19) << width;
+        EXPECT_EQ (buttonWidth, juce::jlimit (19, 30, juce::roundToInt (0.4f * (float) width))) << width;
+        box.setLookAndFeel (nullptr);
+    }
+}
+
 //==============================================================================
 TEST (LabelDrawing, PlainLabelsGetNoBoxWhateverTheirColours)
 {
