@@ -367,9 +367,7 @@ void AdvancedDnaComponent::refreshModuleStates()
         const auto on = moduleToggles[i].getToggleState();
         const auto colours = moduleButtonColours (on, moduleRows()[i].colour);
 
-        moduleToggles[i].setColour (juce::TextButton::buttonColourId, colours.body);
-        moduleToggles[i].setColour (juce::TextButton::buttonOnColourId, colours.body);
-        moduleToggles[i].setColour (juce::TextButton::textColourOffId, colours.text);
+        colourTextButton (moduleToggles[i], colours.body, colours.text);
         mixKnobs[i].setEnabled (on);
         mixKnobs[i].setAlpha (on ? 1.0f : 0.46f);
     }

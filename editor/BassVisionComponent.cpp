@@ -57,13 +57,6 @@ const HelpEntry spectrumPortuguese {
     "Os picos revelam fundamentais, harmônicos e ruído; a curva é suavizada para facilitar a leitura e não representa o ganho do EQ.",
     "Use para confirmar o que você ouve, não para perseguir uma curva bonita. Se não houver sinal, verifique a interface e o canal de entrada."
 };
-
-/** x, y, width and height each to the nearest whole number. */
-juce::Rectangle<int> roundedRect (juce::Rectangle<float> r)
-{
-    return { juce::roundToInt (r.getX()), juce::roundToInt (r.getY()),
-             juce::roundToInt (r.getWidth()), juce::roundToInt (r.getHeight()) };
-}
 } // namespace
 
 BassVisionComponent::BassVisionComponent (TovakAudioProcessor& p) : audioProcessor (p)
@@ -119,7 +112,7 @@ void BassVisionComponent::paint (juce::Graphics& g)
     auto area = bounds.reduced (14.0f * s);
     area.removeFromTop (m.headerHeight + 3.0f * s);
     const auto spectrumBox = area.removeFromBottom (0.27f * area.getHeight());
-    spectrumBounds = roundedRect (spectrumBox);
+    spectrumBounds = spectrumBox.toNearestInt();
     area.removeFromBottom (5.0f * s);
     const auto rowHeight = area.getHeight() / (float) numBands;
     std::array<juce::Rectangle<float>, numBands> rows;
@@ -127,7 +120,7 @@ void BassVisionComponent::paint (juce::Graphics& g)
     for (size_t k = 0; k < rows.size(); ++k)
     {
         rows[k] = area.removeFromTop (rowHeight).reduced (0.0f, 2.0f * s);
-        rowBounds[k] = roundedRect (rows[k]);
+        rowBounds[k] = rows[k].toNearestInt();
     }
 
     // Everything but the levels, the peaks and the spectrum curve depends only
@@ -173,10 +166,10 @@ void BassVisionComponent::paintRowBackground (juce::Graphics& g, juce::Rectangle
     const auto nameArea = names.removeFromTop (0.52f * names.getHeight());
     g.setColour (Palette::primaryText);
     g.setFont (fontcompat::makeBoldFont (10.0f * s));
-    g.drawFittedText (pickLanguageText (info.english, info.portuguese), roundedRect (nameArea), juce::Justification::centredLeft, 1, 0.82f);
+    g.drawFittedText (pickLanguageText (info.english, info.portuguese), nameArea.toNearestInt(), juce::Justification::centredLeft, 1, 0.82f);
     g.setColour (Palette::dimText);
     g.setFont (fontcompat::makeFont (7.4f * s));
-    g.drawFittedText (info.range, roundedRect (names), juce::Justification::centredLeft, 1, 0.72f);
+    g.drawFittedText (info.range, names.toNearestInt(), juce::Justification::centredLeft, 1, 0.72f);
 }
 
 void BassVisionComponent::paintRowLevels (juce::Graphics& g, juce::Rectangle<float> row, int band, float s)
@@ -201,11 +194,11 @@ void BassVisionComponent::paintRowLevels (juce::Graphics& g, juce::Rectangle<flo
     g.drawRoundedRectangle (badge, 3.0f * s, std::max (0.7f * s, 0.6f));
     g.setColour (levelColour);
     g.setFont (fontcompat::makeBoldFont (7.8f * s));
-    g.drawFittedText (levelWord (level), roundedRect (badge), juce::Justification::centred, 1, 0.72f);
+    g.drawFittedText (levelWord (level), badge.toNearestInt(), juce::Justification::centred, 1, 0.72f);
 
     g.setColour (Palette::secondaryText);
     g.setFont (fontcompat::makeFont (7.5f * s));
-    g.drawFittedText (levelDecibelText (level), roundedRect (right), juce::Justification::centred, 1, 0.78f);
+    g.drawFittedText (levelDecibelText (level), right.toNearestInt(), juce::Justification::centred, 1, 0.78f);
 
     const auto meter = inner.reduced (6.0f * s, 0.31f * inner.getHeight());
     const auto segments = juce::jlimit (14, 26, juce::roundToInt (meter.getWidth() / std::max (5.2f * s, 4.0f)));

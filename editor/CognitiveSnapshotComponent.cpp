@@ -1,6 +1,8 @@
 #include "CognitiveSnapshotComponent.h"
 
+#include "ControlStyling.h"
 #include "DrawingKit.h"
+#include "EditorTexts.h"
 #include "HelpTexts.h"
 #include "Palette.h"
 #include "TovakAudioProcessor.h"
@@ -41,26 +43,17 @@ const HelpEntry advancedHelpPortuguese {
     "seus ajustes permanecem ativos."
 };
 
-/** The Portuguese names of slots A to D, shown whatever name the slot holds. */
-const char* const portugueseSlotNames[] { "SESSÃO DE ESTÚDIO", "ARENA AO VIVO", "VINTAGE 74", "METAL MODERNO" };
-
 juce::String slotLetter (int slot)
 {
     return juce::String::charToString ((juce::juce_wchar) ('A' + slot));
-}
-
-void styleButton (juce::TextButton& button, juce::Colour body, juce::Colour text)
-{
-    button.setColour (juce::TextButton::buttonColourId, body);
-    button.setColour (juce::TextButton::buttonOnColourId, body);
-    button.setColour (juce::TextButton::textColourOffId, text);
 }
 } // namespace
 
 juce::String snapshotSlotButtonText (int slot, const juce::String& storedName)
 {
     slot = juce::jlimit (0, CognitiveSnapshotComponent::numSlotButtons - 1, slot);
-    const auto name = UiLanguage == 1 ? juce::String::fromUTF8 (portugueseSlotNames[slot]) : storedName;
+    // In Portuguese a slot shows its scene's Portuguese name, whatever name it holds.
+    const auto name = UiLanguage == 1 ? editor_texts::sceneName (slot) : storedName;
     return slotLetter (slot) + "\n" + name;
 }
 
@@ -85,19 +78,19 @@ CognitiveSnapshotComponent::CognitiveSnapshotComponent (TovakAudioProcessor& p) 
         button.setTooltip (getSnapshotHelpText ((std::size_t) i));
         button.setClickingTogglesState (false);
         button.setWantsKeyboardFocus (false);
-        styleButton (button, Palette::panel, Palette::secondaryText);
+        colourTextButton (button, Palette::panel, Palette::secondaryText);
         button.onClick = [this, i] { slotClicked (i); };
         addAndMakeVisible (button);
     }
 
     captureButton.setWantsKeyboardFocus (false);
-    styleButton (captureButton, Palette::panel, Palette::hot);
+    colourTextButton (captureButton, Palette::panel, Palette::hot);
     captureButton.setTooltip (composeHelpText (captureHelpEnglish, captureHelpPortuguese));
     captureButton.onClick = [this] { captureClicked(); };
     addAndMakeVisible (captureButton);
 
     advancedButton.setWantsKeyboardFocus (false);
-    styleButton (advancedButton, Palette::panel, Palette::accent);
+    colourTextButton (advancedButton, Palette::panel, Palette::accent);
     advancedButton.setTooltip (composeHelpText (advancedHelpEnglish, advancedHelpPortuguese));
     advancedButton.onClick = [this] { advancedClicked(); };
     addAndMakeVisible (advancedButton);
@@ -120,20 +113,20 @@ void CognitiveSnapshotComponent::refreshSlots()
         button.setButtonText (snapshotSlotButtonText (i, processor.getCognitiveSnapshotName (i)));
 
         if (isActive)
-            styleButton (button, Palette::accent.withAlpha ((juce::uint8) 0x1f), Palette::accent);
+            colourTextButton (button, Palette::accent.withAlpha ((juce::uint8) 0x1f), Palette::accent);
         else
-            styleButton (button, Palette::panel, Palette::secondaryText);
+            colourTextButton (button, Palette::panel, Palette::secondaryText);
 
         button.setToggleState (isActive, juce::dontSendNotification);
     }
 
-    if (! captureArmed)
+    if (armedSlot < 0)
         captureButton.setButtonText (snapshotCaptureButtonText (false, selectedSlot));
 }
 
 void CognitiveSnapshotComponent::refreshLanguage()
 {
-    captureButton.setButtonText (snapshotCaptureButtonText (captureArmed, selectedSlot));
+    captureButton.setButtonText (snapshotCaptureButtonText (armedSlot >= 0, selectedSlot));
     advancedButton.setButtonText (pickLanguageText ("ADVANCED", "AVANÇADO"));
     refreshSlots();
     repaint();
@@ -161,7 +154,7 @@ void CognitiveSnapshotComponent::advancedClicked()
 
 void CognitiveSnapshotComponent::captureClicked()
 {
-    if (captureArmed && selectedSlot == armedSlot)
+    if (selectedSlot == armedSlot)
     {
         processor.captureCognitiveSnapshot (selectedSlot);
 
@@ -175,20 +168,18 @@ void CognitiveSnapshotComponent::captureClicked()
 
     // A first click, or an armed state left behind by a change of the
     // selected slot: arm (again) for the slot selected now.
-    captureArmed = true;
     armedSlot = selectedSlot;
     captureButton.setButtonText (snapshotCaptureButtonText (true, selectedSlot));
-    styleButton (captureButton, Palette::hot.withAlpha ((juce::uint8) 0x26), Palette::hot);
+    colourTextButton (captureButton, Palette::hot.withAlpha ((juce::uint8) 0x26), Palette::hot);
     startTimer (armMilliseconds);
 }
 
 void CognitiveSnapshotComponent::disarmCapture()
 {
     stopTimer();
-    captureArmed = false;
     armedSlot = -1;
     captureButton.setButtonText (snapshotCaptureButtonText (false, selectedSlot));
-    styleButton (captureButton, Palette::panel, Palette::hot);
+    colourTextButton (captureButton, Palette::panel, Palette::hot);
 }
 
 void CognitiveSnapshotComponent::timerCallback()

@@ -63,7 +63,6 @@ public:
 private:
     int selectedSlot = 0;   // 0..3: the slot CAPTURE writes to
     int armedSlot = -1;     // the slot a capture is armed for; -1 while not armed
-    bool captureArmed = false;
 
     CachedPaintLayer cardLayer;
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CognitiveSnapshotComponent)

@@ -41,3 +41,10 @@ std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>
 
     return std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (state, parameterId, slider);
 }
+
+void colourTextButton (juce::TextButton& button, juce::Colour body, juce::Colour text)
+{
+    button.setColour (juce::TextButton::buttonColourId, body);
+    button.setColour (juce::TextButton::buttonOnColourId, body);
+    button.setColour (juce::TextButton::textColourOffId, text);
+}

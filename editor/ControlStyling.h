@@ -17,6 +17,9 @@ void styleLinearSlider (juce::Slider& slider, juce::Colour trackColour);
     range, an editable 58 x 18 text box below, the ring in fillColour. */
 void styleRotaryKnob (juce::Slider& knob, juce::Colour fillColour);
 
+/** A button's body (off and toggled on alike) and text colour. */
+void colourTextButton (juce::TextButton& button, juce::Colour body, juce::Colour text);
+
 /** A 9 px bold caption in the secondary text colour. */
 void styleSmallLabel (juce::Label& label, const juce::String& text, juce::Justification justification);
 

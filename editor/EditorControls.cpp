@@ -1,5 +1,6 @@
 #include "TovakAudioProcessorEditor.h"
 
+#include "ControlStyling.h"
 #include "EditorTexts.h"
 #include "FontCompat.h"
 #include "HelpTexts.h"
@@ -30,13 +31,6 @@ const std::array<MacroKnobSpec, 6> macroKnobSpecs { {
 /** Choice index of "mode" that each mode button selects: LIVE, HYBRID, SYNTH. */
 constexpr std::array<int, 3> modeChoiceForButton { 0, 2, 1 };
 
-/** Body (in both the off and the toggled-on state) and text colour of a button. */
-void colourButton (juce::TextButton& button, juce::Colour body, juce::Colour text)
-{
-    button.setColour (juce::TextButton::buttonColourId, body);
-    button.setColour (juce::TextButton::buttonOnColourId, body);
-    button.setColour (juce::TextButton::textColourOffId, text);
-}
 
 juce::AudioProcessorListener::ChangeDetails nonParameterStateChange()
 {
@@ -73,11 +67,11 @@ void TovakAudioProcessorEditor::setUpHeaderControls()
     };
 
     saveButton.setTooltip (pickLanguageText ("SAVE USER PRESET", "SALVAR PRESET DO USUÁRIO"));
-    colourButton (saveButton, Palette::panel, Palette::accent);
+    colourTextButton (saveButton, Palette::panel, Palette::accent);
     saveButton.onClick = [this] { saveUserPreset(); };
 
     loadButton.setTooltip (pickLanguageText ("LOAD USER PRESET", "CARREGAR PRESET DO USUÁRIO"));
-    colourButton (loadButton, Palette::panel, Palette::accent);
+    colourTextButton (loadButton, Palette::panel, Palette::accent);
     loadButton.onClick = [this] { loadUserPreset(); };
 
     languageBox.addItem ("EN", 1);
@@ -99,7 +93,7 @@ void TovakAudioProcessorEditor::setUpModeButtons()
     {
         auto& button = modeButtons[i];
         button.setTooltip (getModeHelpText ((size_t) i));
-        colourButton (button, Palette::panel, Palette::dimText);
+        colourTextButton (button, Palette::panel, Palette::dimText);
         button.onClick = [this, i]
         {
             if (auto* mode = audioProcessor.getValueTreeState().getParameter ("mode"))
@@ -146,7 +140,7 @@ void TovakAudioProcessorEditor::setUpMacroKnob (int j)
 
 void TovakAudioProcessorEditor::setUpLearnButton()
 {
-    colourButton (learnButton, Palette::panel, Palette::accent);
+    colourTextButton (learnButton, Palette::panel, Palette::accent);
     learnButton.setTooltip (editor_texts::learnHelpText());
     learnButton.onClick = [this] { audioProcessor.startLearnTone(); };
     addAndMakeVisible (learnButton);
@@ -227,9 +221,9 @@ void TovakAudioProcessorEditor::setTooltipsEnabled (bool enabled, bool store)
     tipsButton.setButtonText (enabled ? "TIPS ON" : "TIPS OFF");
 
     if (enabled)
-        colourButton (tipsButton, Palette::accent.withAlpha ((juce::uint8) 0x24), Palette::accent);
+        colourTextButton (tipsButton, Palette::accent.withAlpha ((juce::uint8) 0x24), Palette::accent);
     else
-        colourButton (tipsButton, Palette::panel, Palette::dimText);
+        colourTextButton (tipsButton, Palette::panel, Palette::dimText);
 
     tipsButton.repaint();
 
@@ -289,9 +283,9 @@ void TovakAudioProcessorEditor::refreshModeButtons()
     for (int i = 0; i < 3; ++i)
     {
         if (mode == modeChoiceForButton[(size_t) i])
-            colourButton (modeButtons[i], Palette::accent.withAlpha ((juce::uint8) 0x29), Palette::accent);
+            colourTextButton (modeButtons[i], Palette::accent.withAlpha ((juce::uint8) 0x29), Palette::accent);
         else
-            colourButton (modeButtons[i], Palette::panel, Palette::dimText);
+            colourTextButton (modeButtons[i], Palette::panel, Palette::dimText);
     }
 }
 

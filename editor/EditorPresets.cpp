@@ -101,7 +101,7 @@ void TovakAudioProcessorEditor::writePreset (const juce::File& target, const juc
 
 void TovakAudioProcessorEditor::onLoadPresetChosen (const juce::File& chosen)
 {
-    if (chosen.getFullPathName().isEmpty() || ! chosen.existsAsFile())
+    if (! chosen.existsAsFile())
         return;
 
     juce::MemoryBlock data;

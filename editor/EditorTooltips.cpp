@@ -30,9 +30,6 @@ void TovakAudioProcessorEditor::updateTooltipOverlay()
         if (c == &tooltipOverlay)
             continue;
 
-        if (c != this && ! isParentOf (c))
-            break;
-
         if (auto* client = dynamic_cast<juce::TooltipClient*> (c))
         {
             const auto text = client->getTooltip();

@@ -72,14 +72,14 @@ juce::String EngineSelectorComponent::titleFor (int engineIndex)
 int EngineSelectorComponent::readEngineIndex() const
 {
     if (auto* raw = audioProcessor.getValueTreeState().getRawParameterValue ("engine"))
-        return (int) raw->load();
+        return engineIndexForRawValue (raw->load());
 
     return 0;
 }
 
 void EngineSelectorComponent::refresh()
 {
-    const auto index = juce::jlimit (0, numEngines - 1, readEngineIndex());
+    const auto index = readEngineIndex();
     engineBox.setSelectedItemIndex (index, juce::dontSendNotification);
 
     const auto active = activeColourFor (index);
@@ -148,7 +148,7 @@ void EngineSelectorComponent::paint (juce::Graphics& g)
     const auto s = m.scale;
     const auto w = (float) getWidth(), h = (float) getHeight();
     const auto index = readEngineIndex();
-    const auto accent = index == zanderEngine ? Palette::hot : Palette::accent;
+    const auto accent = activeColourFor (index);
 
     drawCachedPanelCard (cardLayer, g, { 0.0f, 0.0f, w, h }, m, accent, true, 0.22f);
 

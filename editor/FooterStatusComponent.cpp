@@ -138,8 +138,10 @@ void FooterStatusComponent::paint (juce::Graphics& g)
     if (clip.contains (meterBounds.getIntersection (getLocalBounds())))
         paintedMeterLevelDb = levelDb;
 
+    const auto status = statusText (audioProcessor.getSampleRate(), levelDb);
+
     if (clip.contains (statusBounds.getIntersection (getLocalBounds())))
-        paintedStatus = statusText (audioProcessor.getSampleRate(), levelDb);
+        paintedStatus = status;
 
     paintedWhole = paintedWhole || clip.contains (getLocalBounds());
 
@@ -153,7 +155,7 @@ void FooterStatusComponent::paint (juce::Graphics& g)
 
     g.setColour (Palette::secondaryText);
     g.setFont (fontcompat::makeFont (7.3f * s));
-    g.drawFittedText (statusText (audioProcessor.getSampleRate(), levelDb), content.toNearestInt(),
+    g.drawFittedText (status, content.toNearestInt(),
                       juce::Justification::centredRight, 1, 0.78f);
 }
 

@@ -32,7 +32,6 @@ const HelpEntry panelHelpPortuguese {
 
 InstrumentProfileComponent::InstrumentProfileComponent (TovakAudioProcessor& p) : audioProcessor (p)
 {
-    rowBounds.fill ({});
     setOpaque (false);
 }
 

@@ -113,7 +113,7 @@ void TopNavigationComponent::paint (juce::Graphics& g)
         g.drawVerticalLine ((int) (0.29f * w), 10.0f, (float) bottom);
     }
 
-    const auto rw = std::min (w, 0.34f * w);
+    const auto rw = 0.34f * w;
     const juce::Rectangle<float> right (w - rw + 20.0f * s, top, std::max (rw - 40.0f * s, 0.0f), ch);
     g.setColour (Palette::dimText);
     g.setFont (fontcompat::makeBoldFont (7.5f * s));

@@ -43,7 +43,7 @@ TovakAudioProcessorEditor::TovakAudioProcessorEditor (TovakAudioProcessor& p)
       vaskifyCore (p),
       instrumentProfile (p),
       tuner (p),
-      soundControlsSection ("SOUND CONTROLS / PERSONALITY", Palette::accent),
+      soundControlsSection (editor_texts::soundControlsTitle(), Palette::accent),
       engineSelector (p),
       cognitiveSnapshots (p),
       advancedPanel (p),

@@ -1,5 +1,6 @@
 #include "VaskifyCoreComponent.h"
 
+#include "DrawingKit.h"
 #include "HelpTexts.h"
 #include "TovakAudioProcessor.h"
 #include "UiLanguage.h"
@@ -122,7 +123,7 @@ void VaskifyCoreComponent::tick (float dt)
 void VaskifyCoreComponent::updateFromProcessor (float dt)
 {
     const auto levelDb = audioProcessor.inputLevelDb.load();
-    inputActive = levelDb > -72.0f;
+    inputActive = isInputLevelActive (levelDb);
     learning = audioProcessor.learning.load();
 
     for (size_t k = 0; k < bands.size(); ++k)

@@ -32,13 +32,6 @@ const juce::Colour mintWhite { 0xffb8fff0 };
 const juce::Colour pink { 0xffff86ad };
 const juce::Colour aqua { 0xff8afff0 };
 
-/** x, y, width and height each to the nearest whole number. */
-juce::Rectangle<int> roundedRect (juce::Rectangle<float> r)
-{
-    return { juce::roundToInt (r.getX()), juce::roundToInt (r.getY()),
-             juce::roundToInt (r.getWidth()), juce::roundToInt (r.getHeight()) };
-}
-
 juce::Rectangle<float> circleAround (juce::Point<float> centre, float diameter)
 {
     return juce::Rectangle<float> (diameter, diameter).withCentre (centre);
@@ -149,7 +142,7 @@ void VaskifyCoreComponent::drawStarsAndParticles (juce::Graphics& g, juce::Colou
         return;
 
     juce::Graphics::ScopedSaveState state (g);
-    g.reduceClipRegion (roundedRect (coreArea));
+    g.reduceClipRegion (coreArea.toNearestInt());
 
     const auto a = inputActive ? energy : 0.0f;
     const auto centre = outerRing.getCentre();
@@ -700,11 +693,11 @@ void VaskifyCoreComponent::drawReadouts (juce::Graphics& g, float s)
 
         g.setColour (Palette::secondaryText.withAlpha (labelOpacity));
         g.setFont (labelFont);
-        g.drawFittedText (pickLanguageText (readout.english, readout.portuguese), roundedRect (label),
+        g.drawFittedText (pickLanguageText (readout.english, readout.portuguese), label.toNearestInt(),
                           readout.justification, 1, 0.76f);
         g.setColour (readout.colour.withAlpha (valueOpacity));
         g.setFont (valueFont);
-        g.drawFittedText (readout.value, roundedRect (area), readout.justification, 1, 0.78f);
+        g.drawFittedText (readout.value, area.toNearestInt(), readout.justification, 1, 0.78f);
     }
 }
 
@@ -734,6 +727,6 @@ void VaskifyCoreComponent::drawChainStrip (juce::Graphics& g, const UiMetrics& m
         g.setColour ((k == 1 || k == 3 ? Palette::hot : Palette::accent).withAlpha (0.42f));
         g.drawRoundedRectangle (box, 3.0f * s, m.stroke);
         g.setColour (Palette::secondaryText);
-        g.drawFittedText (labels[k], roundedRect (box), juce::Justification::centred, 2, 0.74f);
+        g.drawFittedText (labels[k], box.toNearestInt(), juce::Justification::centred, 2, 0.74f);
     }
 }
