@@ -1,6 +1,7 @@
 #include "DriveModule.h"
 #include "FastMath.h"
 #include "ModuleMath.h"
+#include "VectorClones.h"
 
 #include <cstring>
 

@@ -9,14 +9,14 @@
 /** The per-channel, per-sample stages of the five engine personalities and
     OLVANTE's stereo stage. EngineCore runs them after its detection and band
     split; they are pure functions of their inputs and the state they are given
-    by reference, so each can be exercised on its own.
+    by reference.
 
-    Each stage is also given in its parts: the saturator ahead of the stage's
+    Each stage is given in its parts: the saturator ahead of the stage's
     filters, the filters (one-pole recurrences, the only state), and the mix
     after them. EngineCore runs the parts over runs of samples, so that the
-    compiler can vectorise the saturators and mixes; the stage functions
-    compose the same parts for one sample. All of it is inline: the parts run
-    per sample and channel. */
+    compiler can vectorise the saturators and mixes; QUORVEN's and DORIEL's
+    stage functions compose the same parts for one sample. All of it is
+    inline: the parts run per sample and channel. */
 namespace EnginePersonalities
 {
 enum Type { sardona = 0, quorven = 1, zander = 2, olvante = 3, doriel = 4 };
@@ -98,10 +98,6 @@ struct SharedValues
     float brightness = 0.5f;
     float dynamics = 0.0f;
     float delayed = 0.0f;      // mono high band out of the ring
-    float sine = 0.0f;         // sin of the oscillator phase
-    float ramp = 0.0f;         // ZANDER gesture fade-in 0..1
-    float gestureEnv = 0.0f;
-    int gestureIndex = 0;
     bool noteActive = false;
 };
 
@@ -142,13 +138,6 @@ inline Output sardonaOutput (const ChannelSample& in, float envSlow, const Engin
                      * (1.0f - (texture * 0.1f + 0.1f) * heat);
 
     return { in.x + (wet - in.x) * g, (0.38f * heat + 0.62f) * g };
-}
-
-inline Output sardonaStage (const ChannelSample& in, const SharedValues& shared, const EngineCoreParameters& params,
-                            const BlockConstants& block, float& sardonaSmooth, float& sardonaTone) noexcept
-{
-    sardonaFilters (block, sardonaSaturate (block.sardonaShape, in.x), sardonaSmooth, sardonaTone);
-    return sardonaOutput (in, shared.envSlow, params, sardonaSmooth, sardonaTone);
 }
 
 //==============================================================================
@@ -245,14 +234,6 @@ inline Output zanderOutput (const ChannelSample& in, float sat, float q, float r
     return { y, amount * 0.6f + mixA };
 }
 
-inline Output zanderStage (const ChannelSample& in, const SharedValues& shared, const EngineCoreParameters& params,
-                           const BlockConstants& block, float& fractureHeld, int& fractureHold) noexcept
-{
-    const auto sat = zanderSaturate (in.hi, block.zanderDrive);
-    const auto q = zanderGesture (shared.gestureIndex, sat, shared.sine, params.chaos, fractureHeld, fractureHold);
-    return zanderOutput (in, sat, q, shared.ramp, shared.gestureEnv, params);
-}
-
 //==============================================================================
 /** hr: the mean high band's share of both bands, from the channels' sums of magnitudes. */
 inline float highBandRatio (float sumLow, float sumHigh, float channelScale) noexcept
@@ -275,13 +256,6 @@ inline Output olvanteOutput (const ChannelSample& in, const SharedValues& shared
                      + fast_math::tanh (kO * in.lo) / kO * (weight * 0.24f + 1.0f);
 
     return { in.x + (wet - in.x) * g, (shared.highRatio * 0.28f + 0.72f) * g };
-}
-
-inline Output olvanteStage (const ChannelSample& in, const SharedValues& shared, const EngineCoreParameters& params,
-                            const BlockConstants& block, float& olvanteHigh) noexcept
-{
-    detail::follow (olvanteHigh, in.hi, block.olvanteHighFactor);
-    return olvanteOutput (in, shared, params, olvanteHigh);
 }
 
 /** OLVANTE's stereo side signal, added to the left and subtracted from the

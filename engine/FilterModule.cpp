@@ -19,13 +19,9 @@ void FilterModule::reset() noexcept
 
 void FilterModule::updateCoefficients (bool cutoffMoved) noexcept
 {
-    // The same arithmetic as juce::dsp::StateVariableTPTFilter::update(); the
-    // tangent is taken only when the cutoff has moved.
-    if (cutoffMoved)
-        g = (float) std::tan (juce::MathConstants<double>::pi * cutoffHz / sampleRate);
-
-    twoR = (float) (1.0 / filterResonance);
-    h = (float) (1.0 / (1.0 + twoR * g + g * g));
+    // The tangent is taken only when the cutoff has moved.
+    const auto g = cutoffMoved ? module_math::stateVariableG (cutoffHz, sampleRate) : filter.g;
+    filter = module_math::stateVariableCoefficients (g, filterResonance);
 }
 
 void FilterModule::setBase (float position) noexcept        { base = juce::jlimit (0.0f, 1.0f, position); }
@@ -101,15 +97,10 @@ void FilterModule::process (juce::AudioBuffer<float>& buffer) noexcept
             --updateCountdown;
         }
 
-        const auto feedback = g + twoR;
         const auto step = [&] (float x, float& s1, float& s2)
         {
-            const auto highOut = h * (x - s1 * feedback - s2);
-            const auto bandOut = highOut * g + s1;
-            s1 = highOut * g + bandOut;
-            const auto lowOut = bandOut * g + s2;
-            s2 = bandOut * g + lowOut;
-
+            auto bandOut = 0.0f;
+            const auto lowOut = module_math::stateVariableStep (x, s1, s2, filter.g, filter.r2, filter.h, bandOut);
             const auto y = (bandPass ? bandOut : lowOut) * outputGain;
             return x + (y - x) * mix;
         };

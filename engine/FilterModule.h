@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ModuleMath.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
@@ -62,7 +64,7 @@ private:
     std::array<float, 2> integrator1 {}, integrator2 {};
     float cutoffHz = 1000.0f;
     float filterResonance = 0.70710678f;
-    float g = 0.0f, h = 0.0f, twoR = 0.0f;
+    module_math::StateVariableCoefficients filter { 0.0f, 0.0f, 0.0f };
     double sampleRate = 44100.0;
     float envelope = 0.0f;
     int updateCountdown = 0;

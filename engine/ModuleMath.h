@@ -2,8 +2,6 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-#include "VectorClones.h"
-
 #include <cmath>
 
 /** Small helpers shared by the effect modules. */
@@ -35,6 +33,39 @@ inline double wrapPhase (double phase) noexcept
         return phase - twoPi;
 
     return phase - twoPi * std::floor (phase / twoPi);
+}
+
+/** The coefficients of a topology-preserving state-variable filter, with the
+    arithmetic of juce::dsp::StateVariableTPTFilter: g = tan (pi fc / fs),
+    r2 = 1 / resonance and h = 1 / (1 + r2 g + g^2). */
+struct StateVariableCoefficients
+{
+    float g, r2, h;
+};
+
+inline StateVariableCoefficients stateVariableCoefficients (float g, float resonance) noexcept
+{
+    const auto r2 = (float) (1.0 / resonance);
+    return { g, r2, (float) (1.0 / (1.0 + r2 * g + g * g)) };
+}
+
+inline float stateVariableG (double cutoffHz, double sampleRate) noexcept
+{
+    return (float) std::tan (juce::MathConstants<double>::pi * cutoffHz / sampleRate);
+}
+
+/** One step of that filter on its states s1 and s2, for one signal (float) or
+    several side by side (SIMD lanes): returns the low-pass output and writes
+    the band-pass output to 'band'. */
+template <typename Value>
+inline Value stateVariableStep (Value x, Value& s1, Value& s2, Value g, Value r2, Value h, Value& band) noexcept
+{
+    const auto high = h * (x - s1 * (g + r2) - s2);
+    band = high * g + s1;
+    s1 = high * g + band;
+    const auto low = band * g + s2;
+    s2 = band * g + low;
+    return low;
 }
 
 /** |mean| of the first 'numChannels' channels at one sample: what the level followers see. */

@@ -1,6 +1,7 @@
 #include "OctaverModule.h"
 #include "FastMath.h"
 #include "ModuleMath.h"
+#include "VectorClones.h"
 #include "PitchFollowers.h"
 
 void OctaverModule::prepare (const juce::dsp::ProcessSpec& spec)

@@ -1,6 +1,7 @@
 #include "SynthLayerModule.h"
 #include "FastMath.h"
 #include "ModuleMath.h"
+#include "VectorClones.h"
 #include "PitchFollowers.h"
 
 void SynthLayerModule::prepare (const juce::dsp::ProcessSpec& spec)

@@ -1,7 +1,8 @@
 #include "VaskVoice.h"
-#include "VectorClones.h"
 #include "FastMath.h"
+#include "ModuleMath.h"
 #include "VaskSound.h"
+#include "VectorClones.h"
 
 namespace
 {
@@ -127,17 +128,12 @@ template <int personality>
     }
 }
 
-/** One step of the resonant low-pass (a topology-preserving state variable
-    filter) for one voice (float) or several side by side (SIMD lanes). */
+/** One step of the resonant low-pass for one voice (float) or several side by side (SIMD lanes). */
 template <typename Value>
 Value lowpassStep (Value x, Value& s1, Value& s2, Value g, Value r2, Value h) noexcept
 {
-    const auto high = h * (x - s1 * (g + r2) - s2);
-    const auto band = high * g + s1;
-    s1 = high * g + band;
-    const auto y = band * g + s2;
-    s2 = band * g + y;
-    return y;
+    Value band {};
+    return module_math::stateVariableStep (x, s1, s2, g, r2, h, band);
 }
 } // namespace
 
@@ -152,9 +148,10 @@ void VaskVoice::beginBlock() noexcept
 
     const auto cutoffHz = blockCutoff (cutoff->load(), b.personality, sampleRate);
     const auto resonance = b.chaos * 0.65f + 0.15f;
-    b.g = (float) std::tan (juce::MathConstants<double>::pi * cutoffHz / sampleRate);
-    b.r2 = (float) (1.0 / resonance);
-    b.h = (float) (1.0 / (1.0 + b.r2 * b.g + b.g * b.g));
+    const auto lowpass = module_math::stateVariableCoefficients (module_math::stateVariableG (cutoffHz, sampleRate), resonance);
+    b.g = lowpass.g;
+    b.r2 = lowpass.r2;
+    b.h = lowpass.h;
     b.outGain = powerValue * 0.5f + 0.45f;
     b.subGain = powerValue * 0.22f + 0.25f;
     b.phaseStep = juce::MathConstants<double>::twoPi * frequency / sampleRate;
