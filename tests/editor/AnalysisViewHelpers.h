@@ -87,12 +87,6 @@ struct PlayedBass
     int position = 0;
 };
 
-/** Writes an image as a PNG into the test output folder. */
-inline void savePng (const juce::Image& image, const juce::String& name)
-{
-    render_helpers::writePng (image, name);
-}
-
 /** The image of a panel's own paint at its current size. */
 inline juce::Image renderPanel (juce::Component& panel)
 {

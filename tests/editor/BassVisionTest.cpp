@@ -212,7 +212,7 @@ TEST (BassVisionRender, NarrowPanelKeepsItsSegmentsInRange)
         Access::levels (vision)[k] = 0.2f * (float) (k + 1);
 
     const auto image = renderPanel (vision);
-    savePng (image, "bass_vision_narrow.png");
+    render_helpers::writePng (image, "bass_vision_narrow.png");
     EXPECT_FALSE (render_helpers::fullyTransparent (image));
 }
 
@@ -234,7 +234,7 @@ TEST (BassVisionRender, PlayedBassBusyAndIdleToPng)
         }
 
         const auto busy = renderPanel (vision);
-        savePng (busy, juce::String ("bass_vision_busy_") + size.name + ".png");
+        render_helpers::writePng (busy, juce::String ("bass_vision_busy_") + size.name + ".png");
 
         for (int n = 0; n < 150; ++n)
         {
@@ -242,7 +242,7 @@ TEST (BassVisionRender, PlayedBassBusyAndIdleToPng)
             vision.updateFromProcessor();
         }
 
-        savePng (renderPanel (vision), juce::String ("bass_vision_idle_") + size.name + ".png");
+        render_helpers::writePng (renderPanel (vision), juce::String ("bass_vision_idle_") + size.name + ".png");
     }
 }
 } // namespace

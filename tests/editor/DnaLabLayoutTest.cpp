@@ -346,18 +346,6 @@ TEST (DnaLabPainting, TheTitlesFollowTheLanguageAtTheNextPaint)
 }
 
 //==============================================================================
-void writePng (const juce::Image& image, const juce::String& name)
-{
-    const auto folder = juce::File (VELMORA_TEST_OUTPUT_DIR);
-    folder.createDirectory();
-    auto file = folder.getChildFile (name);
-    file.deleteFile();
-    juce::FileOutputStream stream (file);
-    ASSERT_TRUE (stream.openedOk());
-    juce::PNGImageFormat png;
-    ASSERT_TRUE (png.writeImageToStream (image, stream));
-}
-
 TEST (DnaLabPainting, RendersTheOpenPanelInBothLanguages)
 {
     for (const auto& size : windowCases)
@@ -375,7 +363,7 @@ TEST (DnaLabPainting, RendersTheOpenPanelInBothLanguages)
 
             const auto image = open.panel.createComponentSnapshot (open.panel.getLocalBounds(), true, 1.0f);
             EXPECT_EQ (image.getWidth(), size.panel.getWidth());
-            writePng (image, juce::String ("dna_lab_") + juce::String (size.width) + "x" + juce::String (size.height)
+            render_helpers::writePng (image, juce::String ("dna_lab_") + juce::String (size.width) + "x" + juce::String (size.height)
                                  + (language == 1 ? "_pt" : "_en") + ".png");
         }
 }

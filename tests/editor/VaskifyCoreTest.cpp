@@ -774,7 +774,7 @@ TEST (VaskifyCoreRender, PlayedBassBusyIdleAndLearningToPng)
         EXPECT_TRUE (Access::inputActive (core)) << size.name;
         const auto busy = renderPanel (core);
         EXPECT_TRUE (everyPixelOpaque (busy)) << size.name; // nothing left uncovered under the metal or the chain strip
-        savePng (busy, juce::String ("vaskify_core_busy_") + size.name + ".png");
+        render_helpers::writePng (busy, juce::String ("vaskify_core_busy_") + size.name + ".png");
 
         for (int n = 0; n < 120; ++n)
         {
@@ -783,7 +783,7 @@ TEST (VaskifyCoreRender, PlayedBassBusyIdleAndLearningToPng)
         }
 
         EXPECT_FALSE (Access::inputActive (core)) << size.name;
-        savePng (renderPanel (core), juce::String ("vaskify_core_idle_") + size.name + ".png");
+        render_helpers::writePng (renderPanel (core), juce::String ("vaskify_core_idle_") + size.name + ".png");
 
         processor.startLearnTone();
         bass.position = 0;
@@ -794,7 +794,7 @@ TEST (VaskifyCoreRender, PlayedBassBusyIdleAndLearningToPng)
             core.tick (tickSeconds);
         }
 
-        savePng (renderPanel (core), juce::String ("vaskify_core_learning_") + size.name + ".png");
+        render_helpers::writePng (renderPanel (core), juce::String ("vaskify_core_learning_") + size.name + ".png");
         processor.learning = false;
     }
 }

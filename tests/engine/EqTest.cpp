@@ -111,7 +111,9 @@ TEST (Eq, EachBandFollowsThePeakingResponse)
             const auto expected = peakingMagnitude (f, c.centre, c.q, c.gainDb, c.rate);
 
             if (f == c.centre)
+            {
                 EXPECT_NEAR (expected, std::pow (10.0, c.gainDb / 20.0), 1.0e-9) << "a peaking filter's gain at its centre";
+            }
 
             const auto gain = measureGain (*makeEqualised (c.rate, c.id, c.gainDb), f, c.rate)
                               / measureGain (*makeEqualised (c.rate, nullptr, 0.0f), f, c.rate);

@@ -307,18 +307,26 @@ TEST (FftFrameScheduling, ShortBlocksNeverRunADetectionAndAFrameTogether)
             bands = processor->getLiveBands();
 
             if (waiting)
+            {
                 EXPECT_TRUE (analysed) << "block " << block << ": a frame waits one block at most";
+            }
             else if (frameCompleted)
+            {
                 EXPECT_EQ (analysed, ! (detected && blockSize == 64)) << "block " << block;
+            }
             else
+            {
                 EXPECT_FALSE (analysed) << "block " << block;
+            }
 
             waiting = frameCompleted && ! analysed;
             waits += waiting ? 1 : 0;
         }
 
         if (blockSize == 64)
+        {
             EXPECT_GT (waits, 0) << "the input must make some frames wait";
+        }
     }
 }
 

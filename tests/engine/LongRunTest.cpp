@@ -137,8 +137,10 @@ TEST_P (LongRun, LoopedBassLineStaysSteady)
         EXPECT_NEAR (minuteLevels[minute], reference, 6.0) << "minute " << minute + 1;
 
     if (row.engine == 2)
+    {
         for (size_t minute = 0; minute < minuteDraws.size(); ++minute)
             EXPECT_GT (minuteDraws[minute], 0) << "ZANDER drew no gesture in minute " << minute + 1;
+    }
 
     // The cost at the end against a fresh processor, block by block in turns
     // so that a busy machine slows both alike.

@@ -10,8 +10,8 @@
 // figures. Render the notes, then run the disabled test:
 //
 //   python3 tests/data/render_bass_notes.py --all /tmp/bass_notes
-//   VELMORA_PITCH_NOTES=/tmp/bass_notes build/tests/velmora_engine_tests \
-//       --gtest_also_run_disabled_tests --gtest_filter='PitchAccuracy.*'
+//   export VELMORA_PITCH_NOTES=/tmp/bass_notes
+//   build/tests/velmora_engine_tests --gtest_also_run_disabled_tests --gtest_filter='PitchAccuracy.*'
 //
 // Frames are 512 input samples apart (11.6 ms at 44.1 kHz). A frame is voiced
 // from 150 ms after the onset (the ring of 93 ms, one hop and one confirmation

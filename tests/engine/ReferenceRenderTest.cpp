@@ -4,6 +4,7 @@
 // sound. The references are remade with VELMORA_WRITE_REFERENCES=1 in the
 // environment (the test then writes them instead of comparing); remake them
 // only for a change that is meant to change the sound.
+#include "StressTestSupport.h"
 #include "TestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -67,13 +68,12 @@ struct Case
 
 std::vector<Case> allCases()
 {
-    const char* engines[] { "SARDONA", "QUORVEN", "ZANDER", "OLVANTE", "DORIEL" }; // the order of the engine choice
-    const char* modes[] { "LIVE", "SYNTH", "HYBRID" };
+    using stress_testing::engineNames, stress_testing::modeNames;
     std::vector<Case> cases;
 
-    for (int engine = 0; engine < 5; ++engine)
+    for (int engine = 0; engine < stress_testing::numEngines; ++engine)
         for (int mode : { 0, 2, 1 })
-            cases.push_back ({ std::string (engines[engine]) + "_" + modes[mode], engine, mode });
+            cases.push_back ({ std::string (engineNames[engine]) + "_" + modeNames[mode], engine, mode });
 
     return cases;
 }
