@@ -252,62 +252,46 @@ void AdvancedDnaComponent::configureModule (size_t index, const juce::String& na
     toggle.onClick = [this] { refreshModuleStates(); };
     addAndMakeVisible (toggle);
 
-    auto& knob = mixKnobs[index];
-    knob.setTooltip (mixHelp);
-    styleRotaryKnob (knob, moduleRows()[index].colour);
-    addAndMakeVisible (knob);
-
-    auto& label = mixLabels[index];
-    styleSmallLabel (label, "MIX", juce::Justification::centred);
-    label.setTooltip (mixHelp);
-    addAndMakeVisible (label);
+    styleRotaryKnob (mixKnobs[index], moduleRows()[index].colour);
+    addCaptionedSlider (mixKnobs[index], mixLabels[index], "MIX", juce::Justification::centred, mixHelp,
+                        mixAttachments[index], mixParameterId);
 
     if (state.getParameter (onParameterId) != nullptr)
         toggleAttachments[index] = std::make_unique<ButtonAttachment> (state, onParameterId, toggle);
-
-    mixAttachments[index] = makeSliderAttachment (state, mixParameterId, knob);
 }
 
 void AdvancedDnaComponent::addExpertSlider (size_t index, const juce::String& caption, const char* parameterId)
 {
-    const auto help = getInputStageHelpText (index);
-
-    auto& slider = expertSliders[index];
-    slider.setTooltip (help);
-    styleLinearSlider (slider, expertTrackColour (index));
-    addAndMakeVisible (slider);
-
-    auto& label = expertLabels[index];
-    styleSmallLabel (label, caption, juce::Justification::centredLeft);
-    label.setTooltip (help);
-    addAndMakeVisible (label);
-
-    expertAttachments[index] = makeSliderAttachment (processor.getValueTreeState(), parameterId, slider);
+    styleLinearSlider (expertSliders[index], expertTrackColour (index));
+    addCaptionedSlider (expertSliders[index], expertLabels[index], caption, juce::Justification::centredLeft,
+                        getInputStageHelpText (index), expertAttachments[index], parameterId);
 }
 
 void AdvancedDnaComponent::addEqSlider (size_t index, const juce::String& caption, const char* parameterId)
 {
-    const auto help = getEqHelpText (index);
-
+    // The linear look, standing up: a shorter drag and the value below.
     auto& slider = eqSliders[index];
-    slider.setTooltip (help);
+    styleLinearSlider (slider, Palette::accent);
     slider.setSliderStyle (juce::Slider::LinearVertical);
     slider.setMouseDragSensitivity (155);
     slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 50, 17);
     slider.setDoubleClickReturnValue (true, 0.0);
-    slider.setColour (juce::Slider::trackColourId, Palette::accent);
-    slider.setColour (juce::Slider::thumbColourId, Palette::primaryText);
-    slider.setColour (juce::Slider::backgroundColourId, Palette::sliderBackground);
-    slider.setColour (juce::Slider::textBoxTextColourId, Palette::secondaryText);
-    slider.setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
+    addCaptionedSlider (slider, eqLabels[index], caption, juce::Justification::centred, getEqHelpText (index),
+                        eqAttachments[index], parameterId);
+}
+
+void AdvancedDnaComponent::addCaptionedSlider (juce::Slider& slider, juce::Label& caption, const juce::String& captionText,
+                                               juce::Justification justification, const juce::String& help,
+                                               std::unique_ptr<SliderAttachment>& attachment, const char* parameterId)
+{
+    slider.setTooltip (help);
     addAndMakeVisible (slider);
 
-    auto& label = eqLabels[index];
-    styleSmallLabel (label, caption, juce::Justification::centred);
-    label.setTooltip (help);
-    addAndMakeVisible (label);
+    styleSmallLabel (caption, captionText, justification);
+    caption.setTooltip (help);
+    addAndMakeVisible (caption);
 
-    eqAttachments[index] = makeSliderAttachment (processor.getValueTreeState(), parameterId, slider);
+    attachment = makeSliderAttachment (processor.getValueTreeState(), parameterId, slider);
 }
 
 //==============================================================================

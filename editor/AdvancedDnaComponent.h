@@ -78,6 +78,11 @@ private:
     void configureModule (size_t index, const juce::String& name, const char* onParameterId, const char* mixParameterId);
     void addExpertSlider (size_t index, const juce::String& caption, const char* parameterId);
     void addEqSlider (size_t index, const juce::String& caption, const char* parameterId);
+    /** Shows a styled slider and its caption, both with the help text, and binds the slider. */
+    void addCaptionedSlider (juce::Slider& slider, juce::Label& caption, const juce::String& captionText,
+                             juce::Justification justification, const juce::String& help,
+                             std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>& attachment,
+                             const char* parameterId);
     void openCabinetChooser();
 
     void layOutHeader (int pad, int gap, int innerWidth, int headerHeight);
