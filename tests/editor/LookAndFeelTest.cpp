@@ -313,9 +313,18 @@ INSTANTIATE_TEST_SUITE_P (Styles, KnobSegments, ::testing::Values (
     KnobCase { "MacroKnob1", false, 0.51f, 17 },   // the prefix test is case-sensitive
     KnobCase { "xmacroKnob", false, 1.0f, 33 }));
 
-TEST_F (KnobDrawing, TwoRendersAreIdenticalAndTinyKnobsStillDraw)
+TEST_F (KnobDrawing, KeptLayersMatchDirectDrawingAndTinyKnobsStillDraw)
 {
-    EXPECT_TRUE (render_helpers::identical (draw ("macroKnob0", 0.3f), draw ("macroKnob0", 0.3f)));
+    // Both styles, on the first paint and on a repaint that reuses the kept
+    // layers, within a level or two of painting everything directly.
+    for (const auto* id : { "macroKnob0", "dnaMixKnob" })
+    {
+        lf.keepKnobImages = false;
+        const auto direct = draw (id, 0.3f);
+        lf.keepKnobImages = true;
+        EXPECT_LE (render_helpers::largestChannelDifference (draw (id, 0.3f), direct), 2) << id;
+        EXPECT_LE (render_helpers::largestChannelDifference (draw (id, 0.3f), direct), 2) << id;
+    }
 
     // A knob whose diameter leaves no cap, or is negative, still draws
     // without failing; one with a cap draws within reach of its area.
