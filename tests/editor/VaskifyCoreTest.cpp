@@ -100,6 +100,16 @@ struct Analysis
 
 struct CoreFixture : ::testing::Test
 {
+    /** Publishes the analysis and ticks the core, 'ticks' times. */
+    void play (const Analysis& analysis, int ticks)
+    {
+        for (int n = 0; n < ticks; ++n)
+        {
+            analysis.publish (processor);
+            core.tick (tickSeconds);
+        }
+    }
+
     TovakAudioProcessor processor;
     VaskifyCoreComponent core { processor };
     Mount mount { core, 1380, 900, { 385, 112, 642, 502 } };
@@ -414,17 +424,11 @@ TEST_F (CoreFixture, OneParticleStepFollowsItsFormulas)
     loud.spectrumValue = 0.45f;
     loud.waveformValue = 0.4f;
 
-    // A few ticks to move the followers and the phases off zero.
-    for (int n = 0; n < 5; ++n)
-    {
-        loud.publish (processor);
-        core.tick (tickSeconds);
-    }
+    play (loud, 5); // followers and phases off zero
 
     const auto before = Access::particles (core);
     const auto flow = Access::flowPhase (core);
-    loud.publish (processor);
-    core.tick (tickSeconds);
+    play (loud, 1);
 
     // The values the step reads, as the display step left them.
     const auto dt = tickSeconds;
@@ -740,11 +744,7 @@ TEST_F (CoreFixture, IdleCoreLeavesTheStarFieldEmpty)
     playing.spectrumValue = 0.8f;
     playing.stabilityPercent = 60.0f;
 
-    for (int n = 0; n < 20; ++n)
-    {
-        playing.publish (processor);
-        core.tick (tickSeconds);
-    }
+    play (playing, 20);
 
     const auto busy = renderPanel (core);
     int changed = 0;
