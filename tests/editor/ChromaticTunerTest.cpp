@@ -474,8 +474,8 @@ TEST (TunerRender, ScalesStatesAndLanguages)
         return sheet;
     });
 
-    // The texts under the note and under the meter follow the language; the
-    // scale labels are the same in both.
+    // The text under the quiet meter follows the language; the scale labels
+    // are the same in both.
     for (const auto scale : { 1.0f, 0.6901f, 1.1523f })
     {
         const auto& en = sheets[juce::String (scale, 4) + "en"];

@@ -371,8 +371,8 @@ TEST (HeaderFooterPngs, AtTheEditorSizes)
     using panel_test::differIn;
     using R = juce::Rectangle<float>;
 
-    auto processor = testing_helpers::makePrepared (48000.0, 512);
-    processor->inputLevelDb = -14.0f; // active; the needle at v = 46 / 63, below the hot 0.86
+    TovakAudioProcessor processor;
+    processor.inputLevelDb = -14.0f; // active; the needle at v = 46 / 63, below the hot 0.86
 
     const auto mint = [] (juce::Colour c) { return c.getGreen() > 110 && greenOverRed (c) > 60; };
     const auto white = [] (juce::Colour c) { return brightness (c) > 690; };
@@ -380,8 +380,8 @@ TEST (HeaderFooterPngs, AtTheEditorSizes)
     for (const auto& size : panel_test::editorSizes)
     {
         SCOPED_TRACE (size.name);
-        const auto en = renderHeaderFooter (*processor, size, 0);
-        const auto pt = renderHeaderFooter (*processor, size, 1);
+        const auto en = renderHeaderFooter (processor, size, 0);
+        const auto pt = renderHeaderFooter (processor, size, 1);
         const auto s = (float) size.width / 1380.0f;
 
         // Top bar: logo row of 35 s below a margin of 10 s, then the subtitle
