@@ -439,8 +439,6 @@ void expectStyle (juce::Slider& slider, const SliderStyle& expected, const juce:
 TEST_F (DnaLabPanel, EachSliderKindHasItsStyleSensitivityTextBoxAndColours)
 {
     using S = juce::Slider;
-    const juce::Colour moduleColours[] = { Palette::accent, Palette::hot, Palette::accent, Palette::accent,
-                                           Palette::accent, Palette::hot, Palette::hot };
 
     for (size_t i = 0; i < AdvancedDnaComponent::numModules; ++i)
         expectStyle (Access::mixKnob (*panel, i), { S::RotaryHorizontalVerticalDrag, 145, S::TextBoxBelow, 58, 18, moduleColours[i] },
