@@ -189,8 +189,21 @@ void TovakLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int wi
     const auto geometry = juce::String (left) + "," + juce::String (top) + "," + juce::String (d) + (large ? "L" : "S")
                         + "," + juce::String (startAngle) + "," + juce::String (endAngle);
 
+    const auto drawLayer = [&] (CachedPaintLayer& layer, juce::Rectangle<float> area, auto&& paintLayer)
+    {
+        if (keepKnobImages)
+        {
+            layer.draw (g, area, juce::Image::ARGB, geometry, paintLayer);
+        }
+        else
+        {
+            juce::Graphics::ScopedSaveState state (g);
+            paintLayer (g);
+        }
+    };
+
     // Soft shadow, then the input-level glow rings.
-    layers.shadow.draw (g, { left - 8.0f, top - 1.0f, d + 16.0f, d + 16.0f }, juce::Image::ARGB, geometry, [&] (juce::Graphics& lg)
+    drawLayer (layers.shadow, { left - 8.0f, top - 1.0f, d + 16.0f, d + 16.0f }, [&] (juce::Graphics& lg)
     {
         for (int n = 9; n >= 1; --n)
         {
@@ -231,7 +244,7 @@ void TovakLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int wi
         }
     }
 
-    layers.body.draw (g, square (left - 4.0f, top - 4.0f, d + 8.0f), juce::Image::ARGB, geometry, [&] (juce::Graphics& lg)
+    drawLayer (layers.body, square (left - 4.0f, top - 4.0f, d + 8.0f), [&] (juce::Graphics& lg)
     {
         // Body, metal cap and grip lines.
         lg.setColour (juce::Colour (0xff05070a));
@@ -291,7 +304,7 @@ void TovakLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int wi
 
     // The gleams and the scale lie over the pointer.
     const auto reach = large ? 0.66f * d + 16.0f : 0.5f * d + 4.0f;
-    layers.top.draw (g, square (centre.x - reach, centre.y - reach, 2.0f * reach), juce::Image::ARGB, geometry, [&] (juce::Graphics& lg)
+    drawLayer (layers.top, square (centre.x - reach, centre.y - reach, 2.0f * reach), [&] (juce::Graphics& lg)
     {
         juce::Path capGleam;
         capGleam.addCentredArc (cap.getCentreX(), cap.getCentreY(), 0.46f * e, 0.46f * e, 0.0f, 3.86f, 5.78f, true);

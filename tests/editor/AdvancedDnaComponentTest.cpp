@@ -401,6 +401,105 @@ TEST_F (DnaLabPanel, PortugueseKeepsEverySelectionAndChangesNoParameter)
     }
 }
 
+//==============================================================================
+/** How a slider of the panel is styled: its style, the pixels of drag for
+    the full range, its editable text box and its colours. */
+struct SliderStyle
+{
+    juce::Slider::SliderStyle style;
+    int dragPixels;
+    juce::Slider::TextEntryBoxPosition textBox;
+    int textBoxWidth, textBoxHeight;
+    juce::Colour colour; // the track, or a knob's rotary fill
+};
+
+void expectStyle (juce::Slider& slider, const SliderStyle& expected, const juce::String& name)
+{
+    SCOPED_TRACE (name);
+    EXPECT_EQ (slider.getSliderStyle(), expected.style);
+    EXPECT_EQ (slider.getMouseDragSensitivity(), expected.dragPixels);
+    EXPECT_EQ (slider.getTextBoxPosition(), expected.textBox);
+    EXPECT_EQ (slider.getTextBoxWidth(), expected.textBoxWidth);
+    EXPECT_EQ (slider.getTextBoxHeight(), expected.textBoxHeight);
+    EXPECT_TRUE (slider.isTextBoxEditable());
+    EXPECT_EQ (slider.findColour (juce::Slider::textBoxTextColourId), Palette::secondaryText);
+    EXPECT_EQ (slider.findColour (juce::Slider::textBoxOutlineColourId), juce::Colours::transparentBlack);
+
+    if (expected.style == juce::Slider::RotaryHorizontalVerticalDrag)
+    {
+        EXPECT_EQ (slider.findColour (juce::Slider::rotarySliderFillColourId), expected.colour);
+        return;
+    }
+
+    EXPECT_EQ (slider.findColour (juce::Slider::trackColourId), expected.colour);
+    EXPECT_EQ (slider.findColour (juce::Slider::thumbColourId), Palette::primaryText);
+    EXPECT_EQ (slider.findColour (juce::Slider::backgroundColourId), Palette::sliderBackground);
+}
+
+TEST_F (DnaLabPanel, EachSliderKindHasItsStyleSensitivityTextBoxAndColours)
+{
+    using S = juce::Slider;
+
+    for (size_t i = 0; i < AdvancedDnaComponent::numModules; ++i)
+        expectStyle (Access::mixKnob (*panel, i), { S::RotaryHorizontalVerticalDrag, 145, S::TextBoxBelow, 58, 18, moduleColours[i] },
+                     "mix knob " + juce::String ((int) i));
+
+    // DRIVE and ENGINE FORCE carry the hot track, the other expert sliders the accent.
+    for (size_t j = 0; j < AdvancedDnaComponent::numExpertControls; ++j)
+        expectStyle (Access::expertSlider (*panel, j),
+                     { S::LinearHorizontal, 170, S::TextBoxRight, 56, 18, j == 2 || j == 4 ? Palette::hot : Palette::accent },
+                     "expert slider " + juce::String ((int) j));
+
+    for (size_t j = 0; j < AdvancedDnaComponent::numEqBands; ++j)
+        expectStyle (Access::eqSlider (*panel, j), { S::LinearVertical, 155, S::TextBoxBelow, 50, 17, Palette::accent },
+                     "EQ slider " + juce::String ((int) j));
+
+    // A module switched off keeps its knob's colour, drawn dimmed.
+    setRaw (processor, "driveOn", 0.0f);
+    panel->refreshModuleStates();
+    EXPECT_EQ (Access::mixKnob (*panel, 1).findColour (juce::Slider::rotarySliderFillColourId), Palette::hot);
+}
+
+TEST_F (DnaLabPanel, EachControlCarriesTheHelpTextOfItsOwnIndex)
+{
+    for (size_t i = 0; i < AdvancedDnaComponent::numModules; ++i)
+    {
+        EXPECT_EQ (Access::moduleToggle (*panel, i).getTooltip(), getModuleHelpText (i)) << i;
+        EXPECT_EQ (Access::mixKnob (*panel, i).getTooltip(), getModuleMixHelpText (i)) << i;
+        EXPECT_EQ (Access::mixLabel (*panel, i).getTooltip(), getModuleMixHelpText (i)) << i;
+    }
+
+    for (size_t j = 0; j < AdvancedDnaComponent::numExpertControls; ++j)
+    {
+        EXPECT_EQ (Access::expertSlider (*panel, j).getTooltip(), getInputStageHelpText (j)) << j;
+        EXPECT_EQ (Access::expertLabel (*panel, j).getTooltip(), getInputStageHelpText (j)) << j;
+    }
+
+    for (size_t j = 0; j < AdvancedDnaComponent::numEqBands; ++j)
+    {
+        EXPECT_EQ (Access::eqSlider (*panel, j).getTooltip(), getEqHelpText (j)) << j;
+        EXPECT_EQ (Access::eqLabel (*panel, j).getTooltip(), getEqHelpText (j)) << j;
+    }
+
+    EXPECT_EQ (Access::octaveLabel (*panel).getTooltip(), getSubOctaveHelpText());
+    EXPECT_EQ (Access::octaveBox (*panel).getTooltip(), getSubOctaveHelpText());
+
+    // The cabinet's caption, box and LOAD WAV explain the CAB IR module.
+    EXPECT_EQ (Access::cabTypeLabel (*panel).getTooltip(), getModuleHelpText (6));
+    EXPECT_EQ (Access::cabTypeBox (*panel).getTooltip(), getModuleHelpText (6));
+    EXPECT_EQ (Access::loadWavButton (*panel).getTooltip(), getModuleHelpText (6));
+    EXPECT_EQ (Access::dnaTypeBox (*panel).getTooltip(), getDnaHelpText (0));
+
+    // Built in Portuguese, they are the Portuguese texts of the same index.
+    const ScopedUiLanguage pt (1);
+    TovakAudioProcessor other;
+    AdvancedDnaComponent portuguese (other);
+    EXPECT_EQ (Access::mixKnob (portuguese, 5).getTooltip(), getModuleMixHelpText (5));
+    EXPECT_EQ (Access::expertSlider (portuguese, 4).getTooltip(), getInputStageHelpText (4));
+    EXPECT_EQ (Access::eqLabel (portuguese, 3).getTooltip(), getEqHelpText (3));
+    EXPECT_TRUE (Access::eqLabel (portuguese, 3).getTooltip().contains (juce::String::fromUTF8 ("\nO QUE É: ")));
+}
+
 TEST_F (DnaLabPanel, ConstructionCaptionsAreEnglishAndTheFirstSwitchRenamesTheCabinetCaption)
 {
     // The captions a new panel shows before the editor's first language pass.

@@ -1,10 +1,12 @@
 #include "AnalysisViewHelpers.h"
 #include "BassVisionComponent.h"
 #include "HelpTexts.h"
+#include "PanelTestSupport.h"
 #include "RenderHelpers.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 struct BassVisionTestAccess
@@ -202,6 +204,84 @@ TEST_F (VisionFixture, KeptBackgroundFollowsLanguageAndSize)
     EXPECT_TRUE (render_helpers::identical (renderPanel (vision), paintFresh()));
 }
 
+/** Where a panel's rows, meters and spectrum box lie, worked from its size
+    and scale as the paint lays them out. */
+struct VisionLayout
+{
+    VisionLayout (juce::Rectangle<int> panel, float s)
+    {
+        auto area = panel.withZeroOrigin().toFloat().reduced (14.0f * s);
+        area.removeFromTop (45.0f * s);
+        spectrum = area.removeFromBottom (0.27f * area.getHeight());
+        area.removeFromBottom (5.0f * s);
+        const auto h = area.getHeight() / 5.0f;
+
+        for (auto& row : rows)
+            row = area.removeFromTop (h).reduced (0.0f, 2.0f * s);
+    }
+
+    /** Meter k: between the glyph and name columns (128 s) and the right column (72 s). */
+    juce::Rectangle<float> meter (size_t k, float s) const
+    {
+        const auto inner = rows[k].reduced (8.0f * s, 3.0f * s);
+        return rows[k].withTrimmedLeft (128.0f * s).withTrimmedRight (72.0f * s).reduced (0.0f, 3.0f * s + 0.31f * inner.getHeight());
+    }
+
+    juce::Rectangle<float> rows[5], spectrum;
+};
+
+/** Lit segments along a meter's middle row: runs of bright coloured pixels
+    (the white peak marker and the dark unlit segments are neither). */
+int litSegments (const juce::Image& image, juce::Rectangle<float> meter)
+{
+    const auto y = juce::roundToInt (meter.getCentreY());
+    int runs = 0;
+    bool inside = false;
+
+    for (int x = (int) meter.getX() - 2; x <= (int) meter.getRight() + 2; ++x)
+    {
+        const auto c = image.getPixelAt (x, y);
+        const auto saturation = std::max ({ c.getRed(), c.getGreen(), c.getBlue() }) - std::min ({ c.getRed(), c.getGreen(), c.getBlue() });
+        const auto bright = panel_test::brightness (c) > 250 && saturation > 80;
+        runs += bright && ! inside ? 1 : 0;
+        inside = bright;
+    }
+
+    return runs;
+}
+
+struct SegmentCase
+{
+    int windowWidth, panelWidth, segments;
+};
+
+class BassVisionSegments : public ::testing::TestWithParam<SegmentCase> {};
+
+TEST_P (BassVisionSegments, CountIsTheMeterWidthOverFivePointTwoScaledWithinFourteenAndTwentySix)
+{
+    TovakAudioProcessor processor;
+    BassVisionComponent vision (processor);
+    Mount mount (vision, GetParam().windowWidth, 1000, { 0, 0, GetParam().panelWidth, 500 });
+    const auto s = (float) GetParam().windowWidth / 1380.0f;
+    Access::levels (vision) = { 1.0f, 1.0f, 1.0f, 1.0f, 1.0f };
+
+    const auto image = renderPanel (vision);
+    render_helpers::writePng (image, "bass_vision_segments_" + juce::String (GetParam().panelWidth) + ".png");
+    const VisionLayout layout (vision.getLocalBounds(), s);
+
+    for (size_t k = 0; k < 5; ++k)
+        EXPECT_EQ (litSegments (image, layout.meter (k, s)), GetParam().segments) << "row " << k;
+}
+
+INSTANTIATE_TEST_SUITE_P (Widths, BassVisionSegments, ::testing::Values (
+    // Meter width W - 228 s, counted where the gaps are wider than a pixel:
+    // 120 / 10.4 rounds to 12, raised to 14.
+    SegmentCase { 2760, 576, 14 },
+    // 198 / 10.4 = 19.04: 19 segments.
+    SegmentCase { 2760, 654, 19 },
+    // 272 / 5.2 = 52.3, cut to 26.
+    SegmentCase { 1380, 500, 26 }));
+
 TEST (BassVisionRender, NarrowPanelKeepsItsSegmentsInRange)
 {
     TovakAudioProcessor processor;
@@ -211,9 +291,17 @@ TEST (BassVisionRender, NarrowPanelKeepsItsSegmentsInRange)
     for (size_t k = 0; k < 5; ++k)
         Access::levels (vision)[k] = 0.2f * (float) (k + 1);
 
+    // The glyph and name columns take all of the 106 inner pixels: no room is
+    // left for a meter, and the rows keep the panel's width less 28.
     const auto image = renderPanel (vision);
     render_helpers::writePng (image, "bass_vision_narrow.png");
     EXPECT_FALSE (render_helpers::fullyTransparent (image));
+
+    for (size_t k = 0; k < 5; ++k)
+    {
+        const auto row = Access::row (vision, k);
+        EXPECT_EQ (row.getWidth(), 122) << k;
+    }
 }
 
 TEST (BassVisionRender, PlayedBassBusyAndIdleToPng)
@@ -223,8 +311,11 @@ TEST (BassVisionRender, PlayedBassBusyAndIdleToPng)
 
     for (const auto& size : editorSizes)
     {
+        SCOPED_TRACE (size.name);
         BassVisionComponent vision (*bass.processor);
         Mount mount (vision, size.width, size.height, size.bassVision);
+        const auto s = (float) size.width / 1380.0f;
+        const VisionLayout layout (size.bassVision, s);
         bass.position = 0;
 
         for (int n = 0; n < 30; ++n)
@@ -236,13 +327,47 @@ TEST (BassVisionRender, PlayedBassBusyAndIdleToPng)
         const auto busy = renderPanel (vision);
         render_helpers::writePng (busy, juce::String ("bass_vision_busy_") + size.name + ".png");
 
+        // The rows and the spectrum box lie where the layout puts them.
+        for (size_t k = 0; k < 5; ++k)
+            EXPECT_TRUE (Access::row (vision, k).toFloat().expanded (1.0f).contains (layout.rows[k])
+                         && layout.rows[k].expanded (1.0f).contains (Access::row (vision, k).toFloat()))
+                << k << ": " << Access::row (vision, k).toString() << " against " << layout.rows[k].toString();
+
+        EXPECT_TRUE (Access::spectrumBox (vision).toFloat().expanded (1.0f).contains (layout.spectrum)) << Access::spectrumBox (vision).toString();
+
+        // While the bass plays, each row lights the share of its meter its
+        // level gives (within a segment), and the waiting lines are absent.
+        const auto plot = layout.spectrum.reduced (8.0f * s).withTrimmedTop (12.0f * s);
+        const auto waitingLine = plot.withSizeKeepingCentre (plot.getWidth() * 0.5f, 6.0f * s).toNearestInt();
+        const auto mintText = [] (juce::Colour c) { return c.getGreen() > 110 && c.getGreen() > c.getRed() + 60; };
+        int rowsLit = 0;
+
+        for (size_t k = 0; k < 5; ++k)
+        {
+            const auto meter = layout.meter (k, s);
+            const auto n = juce::jlimit (14, 26, juce::roundToInt (meter.getWidth() / std::max (5.2f * s, 4.0f)));
+            const auto lit = (int) std::nearbyint (juce::jlimit (0.0f, 1.0f, Access::levels (vision)[k]) * (float) n);
+            EXPECT_NEAR (litSegments (busy, meter), lit, 1) << "row " << k << " level " << Access::levels (vision)[k];
+            rowsLit += lit > 0 ? 1 : 0;
+        }
+
+        EXPECT_GT (rowsLit, 0);
+        EXPECT_FALSE (panel_test::anyPixel (busy, waitingLine, mintText)) << "no waiting line while playing";
+
         for (int n = 0; n < 150; ++n)
         {
             bass.playTick (true);
             vision.updateFromProcessor();
         }
 
-        render_helpers::writePng (renderPanel (vision), juce::String ("bass_vision_idle_") + size.name + ".png");
+        const auto idle = renderPanel (vision);
+        render_helpers::writePng (idle, juce::String ("bass_vision_idle_") + size.name + ".png");
+
+        // Silence: every meter dark, the mint waiting line in the middle of the plot.
+        for (size_t k = 0; k < 5; ++k)
+            EXPECT_EQ (litSegments (idle, layout.meter (k, s)), 0) << "row " << k;
+
+        EXPECT_TRUE (panel_test::anyPixel (idle, waitingLine, mintText)) << "the waiting line";
     }
 }
 } // namespace

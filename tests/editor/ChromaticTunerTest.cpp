@@ -2,6 +2,7 @@
 // paints in each state, and its power button with the stored display switch.
 
 #include "ChromaticTunerComponent.h"
+#include "PanelTestSupport.h"
 #include "PanelWindow.h"
 #include "RenderHelpers.h"
 #include "StateKeys.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <memory>
 
 using panel_window::looksMagenta;
@@ -399,12 +401,33 @@ TEST_F (TunerFixture, DisplayOffDimsTheCentreTickAndTheHalo)
 }
 
 //==============================================================================
-// Renders for a look by eye: at the editor's default size and at its two
-// size limits, each in the three states and both languages.
+// At the editor's default size and at its two size limits, each in the three
+// states and both languages: written for a look by eye and probed where the
+// drawing is certain.
+
+/** Where the meter of a tuner of the editor's size lies at a scale: the inner
+    area 12 s in, less the 34 s button corner, less the 0.3 note column, less
+    5 s on every side and the 8 s label row. */
+struct TunerMeter
+{
+    explicit TunerMeter (float s)
+    {
+        const auto w = (float) juce::roundToInt (334.0f * s) - 24.0f * s - 34.0f * s;
+        left = 12.0f * s + 0.3f * w + 5.0f * s;
+        width = 0.7f * w - 10.0f * s;
+        centreY = 25.0f * s + ((float) juce::roundToInt (83.0f * s) - 42.0f * s) / 2.0f;
+    }
+
+    float x (float cents) const { return left + (cents + 50.0f) * width / 100.0f; }
+
+    float left, width, centreY;
+};
 
 TEST (TunerRender, ScalesStatesAndLanguages)
 {
-    panel_window::writeReviewSheets ("tuner", [] (float scale)
+    std::map<juce::String, juce::Image> sheets;
+
+    panel_window::writeReviewSheets ("tuner", [&sheets] (float scale)
     {
         TovakAudioProcessor processor;
         panel_window::ScaledWindow window (scale);
@@ -416,18 +439,54 @@ TEST (TunerRender, ScalesStatesAndLanguages)
         juce::Graphics g (sheet);
         g.fillAll (juce::Colour (0xff05070a));
 
+        const TunerMeter meter ((float) window.getWidth() / 1380.0f);
+        const auto y = (int) meter.centreY;
+        const auto sharpX = (int) meter.x (19.56217f), centreX = (int) meter.x (0.0f);
+        const auto row = juce::Rectangle<int> ((int) meter.left + 2, y - 2, (int) meter.width - 4, 5);
+        SCOPED_TRACE ("scale " + juce::String (scale) + (UiLanguage == 1 ? " pt" : " en"));
+
+        // 445 Hz: the magenta needle 19.6 cents right of the centre, none elsewhere.
         processor.inputLevelDb = -20.0f;
         processor.detectedPitchHz = 445.0f;
-        g.drawImageAt (panel_window::snapshotOf (tuner), 0, 0);
+        const auto playing = panel_window::snapshotOf (tuner);
+        EXPECT_TRUE (looksMagenta (playing.getPixelAt (sharpX, y))) << playing.getPixelAt (sharpX, y).toDisplayString (true);
+        EXPECT_FALSE (panel_test::anyPixel (playing, row.withRight (sharpX - (int) (5.0f * scale)), looksMagenta));
+        EXPECT_TRUE (looksMint (playing.getPixelAt (centreX, y - (int) (8.0f * scale)))) << "the mint centre tick";
+        g.drawImageAt (playing, 0, 0);
 
+        // Too quiet: no needle although the processor still holds a pitch.
         processor.inputLevelDb = -80.0f;
-        g.drawImageAt (panel_window::snapshotOf (tuner), 0, height + 4);
+        const auto quiet = panel_window::snapshotOf (tuner);
+        EXPECT_FALSE (panel_test::anyPixel (quiet, row, looksMagenta));
+        g.drawImageAt (quiet, 0, height + 4);
 
+        // Off: the centre tick and the power symbol lose their mint.
         if (auto* button = dynamic_cast<juce::Button*> (tuner.getChildComponent (0)))
             panel_window::click (*button);
 
-        g.drawImageAt (panel_window::snapshotOf (tuner), 0, 2 * height + 8);
+        const auto off = panel_window::snapshotOf (tuner);
+        EXPECT_FALSE (looksMint (off.getPixelAt (centreX, y - (int) (8.0f * scale))));
+        EXPECT_FALSE (panel_test::anyPixel (off, tuner.getChildComponent (0)->getBounds(), looksMint));
+        EXPECT_TRUE (panel_test::anyPixel (quiet, tuner.getChildComponent (0)->getBounds(), looksMint));
+        g.drawImageAt (off, 0, 2 * height + 8);
+
+        sheets[juce::String (scale, 4) + (UiLanguage == 1 ? "pt" : "en")] = sheet;
         return sheet;
     });
+
+    // The text under the quiet meter follows the language; the scale labels
+    // are the same in both.
+    for (const auto scale : { 1.0f, 0.6901f, 1.1523f })
+    {
+        const auto& en = sheets[juce::String (scale, 4) + "en"];
+        const auto& pt = sheets[juce::String (scale, 4) + "pt"];
+        const TunerMeter meter (scale);
+        const auto height = juce::roundToInt (83.0f * scale);
+        const auto quietMeter = juce::Rectangle<float> (meter.left, meter.centreY + 4.0f * scale, meter.width, 16.0f * scale)
+                                    .translated (0.0f, (float) height + 4.0f).toNearestInt();
+        const auto labels = juce::Rectangle<float> (meter.left, 17.0f * scale, meter.width, 9.0f * scale).toNearestInt();
+        EXPECT_TRUE (panel_test::differIn (en, pt, quietMeter, 60)) << scale;
+        EXPECT_FALSE (panel_test::differIn (en, pt, labels, 2)) << scale;
+    }
 }
 } // namespace

@@ -4,6 +4,7 @@
 #include "CognitiveSnapshotComponent.h"
 #include "HelpTexts.h"
 #include "Palette.h"
+#include "PanelTestSupport.h"
 #include "PanelWindow.h"
 #include "RenderHelpers.h"
 #include "StateKeys.h"
@@ -11,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -442,11 +446,43 @@ TEST_F (SnapshotFixture, PaintedStates)
     EXPECT_GT (redness (12 + 4, 168 + 19), redness (212 + 4, 168 + 19) + 10);
 }
 
+/** The panel's rectangles at a scale, worked the way the layout describes:
+    the four slots in a row under the header band, CAPTURE and ADVANCED below. */
+struct SnapshotLayout
+{
+    explicit SnapshotLayout (float s)
+    {
+        const auto r = [s] (float k) { return juce::roundToInt (k * s); };
+        const auto pad = r (12.0f), w = r (420.0f) - 2 * pad, h = r (218.0f) - 2 * pad;
+        const auto hb = std::min (h, juce::roundToInt (46.0f * s)), bh = std::min (h - hb, r (38.0f));
+        const auto rows = h - hb - bh;
+        const auto g = std::max (2, r (5.0f)), sw = (w - 3 * g) / 4, cw = (w - g) / 2;
+
+        for (int i = 0; i < 4; ++i)
+            slots[i] = { pad + i * (sw + g), pad + hb, i < 3 ? sw : w - 3 * (sw + g), rows - std::min (rows, r (6.0f)) };
+
+        capture = { pad, pad + hb + rows, cw, bh };
+        advanced = { pad + cw + g, pad + hb + rows, w - cw - g, bh };
+    }
+
+    juce::Rectangle<int> slots[4], capture, advanced;
+};
+
+/** A button body's tint, probed left of and above its centred text. */
+juce::Colour bodyOf (const juce::Image& image, juce::Rectangle<int> button)
+{
+    return image.getPixelAt (button.getX() + button.getWidth() * 15 / 100, button.getY() + button.getHeight() * 3 / 10);
+}
+
 TEST (SnapshotRender, ScalesAndLanguages)
 {
+    using panel_test::greenOverRed;
+    std::map<juce::String, juce::Image> sheets;
+
     // Left as the panel opens; right with slot B recalled and CAPTURE armed.
-    panel_window::writeReviewSheets ("snapshots", [] (float scale)
+    panel_window::writeReviewSheets ("snapshots", [&sheets] (float scale)
     {
+        SCOPED_TRACE ("scale " + juce::String (scale) + (UiLanguage == 1 ? " pt" : " en"));
         TovakAudioProcessor processor;
         panel_window::ScaledWindow window (scale);
         CognitiveSnapshotComponent panel (processor);
@@ -457,14 +493,55 @@ TEST (SnapshotRender, ScalesAndLanguages)
         juce::Image sheet (juce::Image::ARGB, 2 * width + 8, panel.getHeight(), true);
         juce::Graphics g (sheet);
         g.fillAll (juce::Colour (0xff05070a));
-        g.drawImageAt (panel_window::snapshotOf (panel), 0, 0);
+        const auto opened = panel_window::snapshotOf (panel);
+        g.drawImageAt (opened, 0, 0);
 
         for (const auto index : { 1, captureIndex })
             if (auto* button = dynamic_cast<juce::Button*> (panel.getChildComponent (index)))
                 click (*button);
 
-        g.drawImageAt (panel_window::snapshotOf (panel), width + 8, 0);
+        const auto armed = panel_window::snapshotOf (panel);
+        g.drawImageAt (armed, width + 8, 0);
+
+        const SnapshotLayout layout ((float) window.getWidth() / 1380.0f);
+        const auto body = [] (const juce::Image& image, juce::Rectangle<int> r) { return bodyOf (image, r); };
+        const auto redness = [] (juce::Colour c) { return (int) c.getRed() - (int) c.getGreen(); };
+
+        // The active slot's body is tinted mint: A as opened, B after its recall.
+        EXPECT_GT (greenOverRed (body (opened, layout.slots[0])), greenOverRed (body (opened, layout.slots[1])) + 10);
+        EXPECT_GT (greenOverRed (body (armed, layout.slots[1])), greenOverRed (body (armed, layout.slots[0])) + 10);
+        EXPECT_GT (greenOverRed (body (armed, layout.slots[1])), greenOverRed (body (armed, layout.slots[3])) + 10);
+
+        // The armed CAPTURE is tinted magenta, the idle one and ADVANCED are not.
+        EXPECT_GT (redness (body (armed, layout.capture)), redness (body (armed, layout.advanced)) + 10);
+        EXPECT_LT (std::abs (redness (body (opened, layout.capture)) - redness (body (opened, layout.advanced))), 6);
+
+        // Between the slots and below them lies the card, not a body.
+        const auto gapX = layout.slots[0].getRight() + (layout.slots[1].getX() - layout.slots[0].getRight()) / 2;
+        EXPECT_LT (greenOverRed (opened.getPixelAt (gapX, layout.slots[0].getCentreY())),
+                   greenOverRed (body (opened, layout.slots[0])) - 10);
+
+        // The magenta marker dot of the header band.
+        const auto d = juce::jlimit (3.0f, 6.0f, 4.0f * scale);
+        const auto dot = opened.getPixelAt ((int) (12.0f * scale + 0.75f * d), (int) (21.0f * scale));
+        EXPECT_TRUE (panel_window::looksMagenta (dot)) << dot.toDisplayString (true);
+
+        sheets[juce::String (scale, 4) + (UiLanguage == 1 ? "pt" : "en")] = sheet;
         return sheet;
     });
+
+    // The title, the slot names and CAPTURE follow the language; the slot
+    // letters (the first line of each slot) do not.
+    for (const auto scale : { 1.0f, 0.6901f, 1.1523f })
+    {
+        const auto& en = sheets[juce::String (scale, 4) + "en"];
+        const auto& pt = sheets[juce::String (scale, 4) + "pt"];
+        const SnapshotLayout layout (scale);
+        const auto title = juce::Rectangle<float> (24.0f * scale, 0.0f, 300.0f * scale, 42.0f * scale).toNearestInt();
+        const auto lowerHalf = [] (juce::Rectangle<int> r) { return r.withTrimmedTop (r.getHeight() / 2); };
+        EXPECT_TRUE (panel_test::differIn (en, pt, title, 60)) << scale;
+        EXPECT_TRUE (panel_test::differIn (en, pt, lowerHalf (layout.slots[0]), 60)) << scale;
+        EXPECT_TRUE (panel_test::differIn (en, pt, layout.capture, 60)) << scale;
+    }
 }
 } // namespace

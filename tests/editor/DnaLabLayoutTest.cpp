@@ -6,11 +6,15 @@
 #include "DnaLabTestSupport.h"
 #include "FontCompat.h"
 #include "Palette.h"
+#include "PanelTestSupport.h"
 #include "RenderHelpers.h"
 #include "TestHelpers.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <iterator>
 #include <vector>
 
 using Access = AdvancedDnaComponentTestAccess;
@@ -313,18 +317,57 @@ TEST (DnaLabLayout, AVeryLowPanelGivesTheCardsWhatIsLeftAndNothingNegative)
 }
 
 //==============================================================================
+/** The panel's own paint, without its children. */
+juce::Image paintOf (AdvancedDnaComponent& p)
+{
+    return render_helpers::render (p.getWidth(), p.getHeight(), [&p] (juce::Graphics& g) { p.paint (g); });
+}
+
+/** The header band of a card 42 s high, where its title is painted. */
+Rect titleBand (juce::Rectangle<float> card, float s)
+{
+    return card.withHeight (42.0f * s).toNearestInt();
+}
+
+/** The marker dot of a card's title: clamp (4 s, 3, 6) across at x = 12 s,
+    centred in the 42 s band; probed right of its highlight. */
+juce::Colour markerDot (const juce::Image& image, juce::Rectangle<float> card, float s)
+{
+    const auto d = juce::jlimit (3.0f, 6.0f, 4.0f * s);
+    return image.getPixelAt ((int) (card.getX() + 12.0f * s + 0.75f * d), (int) (card.getY() + 21.0f * s));
+}
+
+/** The whole panel and the modules card carry the magenta title, the expert and EQ cards the mint one. */
+void expectCardDots (const juce::Image& image, AdvancedDnaComponent& p, float s)
+{
+    using panel_test::greenOverRed;
+    const juce::Rectangle<float> whole (0.0f, 0.0f, (float) p.getWidth(), (float) p.getHeight());
+
+    for (const auto& card : { whole, Access::modulesCard (p) })
+        EXPECT_LT (greenOverRed (markerDot (image, card, s)), -100) << card.toString() << " " << markerDot (image, card, s).toDisplayString (true);
+
+    for (const auto& card : { Access::expertCard (p), Access::eqCard (p) })
+        EXPECT_GT (greenOverRed (markerDot (image, card, s)), 100) << card.toString() << " " << markerDot (image, card, s).toDisplayString (true);
+}
+
 TEST (DnaLabPainting, PaintCoversEveryPixelOfTheOpaquePanel)
 {
     TovakAudioProcessor processor;
     PanelInWindow open (processor, 1380, 900, { 12, 112, 1356, 727 });
     auto& p = open.panel;
 
-    const auto image = render_helpers::render (p.getWidth(), p.getHeight(), [&p] (juce::Graphics& g) { p.paint (g); });
+    const auto image = paintOf (p);
 
     // Opaque everywhere, as the panel declares.
     for (int y = 0; y < image.getHeight(); y += 7)
         for (int x = 0; x < image.getWidth(); x += 7)
             ASSERT_EQ (image.getPixelAt (x, y).getAlpha(), 255) << x << "," << y;
+
+    expectCardDots (image, p, 1.0f);
+
+    // Between the cards (the 8 pixels of gap at x 811..819) lies the panel's body, not a card.
+    const auto gap = image.getPixelAt (815, 500), expertBody = image.getPixelAt (700, 500);
+    EXPECT_LT (panel_test::brightness (gap), panel_test::brightness (expertBody)) << gap.toDisplayString (true);
 }
 
 TEST (DnaLabPainting, TheTitlesFollowTheLanguageAtTheNextPaint)
@@ -332,25 +375,41 @@ TEST (DnaLabPainting, TheTitlesFollowTheLanguageAtTheNextPaint)
     TovakAudioProcessor processor;
     PanelInWindow open (processor, 1380, 900, { 12, 112, 1356, 727 });
     auto& p = open.panel;
-    const auto paint = [&p] { return render_helpers::render (p.getWidth(), p.getHeight(), [&p] (juce::Graphics& g) { p.paint (g); }); };
 
-    const auto english = paint();
+    const auto english = paintOf (p);
     juce::Image portuguese;
     {
         const ScopedUiLanguage pt (1);
-        portuguese = paint(); // no layout in between
+        portuguese = paintOf (p); // no layout in between
     }
 
-    EXPECT_FALSE (render_helpers::identical (english, portuguese));
-    EXPECT_TRUE (render_helpers::identical (english, paint()));
+    EXPECT_TRUE (render_helpers::identical (english, paintOf (p)));
+
+    // Each of the four titles changes, in its header band and nowhere else.
+    const Rect bands[] = { titleBand ({ 0.0f, 0.0f, 1356.0f, 727.0f }, 1.0f), titleBand (Access::modulesCard (p), 1.0f),
+                           titleBand (Access::expertCard (p), 1.0f), titleBand (Access::eqCard (p), 1.0f) };
+
+    for (const auto& band : bands)
+        EXPECT_TRUE (panel_test::differIn (english, portuguese, band, 60)) << band.toString();
+
+    for (int y = 0; y < english.getHeight(); ++y)
+        for (int x = 0; x < english.getWidth(); ++x)
+        {
+            const auto inABand = std::any_of (std::begin (bands), std::end (bands), [x, y] (const Rect& b) { return b.contains (x, y); });
+            ASSERT_TRUE (inABand || english.getPixelAt (x, y) == portuguese.getPixelAt (x, y)) << x << ", " << y;
+        }
 }
 
 //==============================================================================
 TEST (DnaLabPainting, RendersTheOpenPanelInBothLanguages)
 {
     for (const auto& size : windowCases)
+    {
+        juce::Image images[2];
+
         for (int language : { 0, 1 })
         {
+            SCOPED_TRACE (juce::String (size.name) + (language == 1 ? " pt" : " en"));
             const ScopedUiLanguage scoped (language);
             TovakAudioProcessor processor;
             testing_helpers::setRaw (processor, "driveOn", 0.0f);
@@ -361,10 +420,28 @@ TEST (DnaLabPainting, RendersTheOpenPanelInBothLanguages)
             open.panel.refreshLanguage();
             open.panel.refreshModuleStates();
 
-            const auto image = open.panel.createComponentSnapshot (open.panel.getLocalBounds(), true, 1.0f);
+            const auto image = images[language] = open.panel.createComponentSnapshot (open.panel.getLocalBounds(), true, 1.0f);
             EXPECT_EQ (image.getWidth(), size.panel.getWidth());
             render_helpers::writePng (image, juce::String ("dna_lab_") + juce::String (size.width) + "x" + juce::String (size.height)
                                  + (language == 1 ? "_pt" : "_en") + ".png");
+
+            const auto s = (float) size.width / 1380.0f;
+            expectCardDots (image, open.panel, s);
+
+            // AMBIENCE (switched off) and CAB IR (on), both magenta modules:
+            // the switched-off toggle's body is drawn apart from the switched-on one.
+            const auto toggleBody = [&] (size_t i)
+            {
+                const auto b = Access::moduleToggle (open.panel, i).getBounds();
+                return image.getPixelAt (b.getX() + juce::roundToInt (6.0f * s), b.getCentreY());
+            };
+            EXPECT_GT (std::abs (panel_test::brightness (toggleBody (6)) - panel_test::brightness (toggleBody (5))), 15)
+                << toggleBody (6).toDisplayString (true) << " " << toggleBody (5).toDisplayString (true);
         }
+
+        // The language changes the titles.
+        const auto header = images[0].getBounds().withHeight (juce::roundToInt (42.0f * (float) size.width / 1380.0f));
+        EXPECT_TRUE (panel_test::differIn (images[0], images[1], header, 60)) << size.name;
+    }
 }
 } // namespace

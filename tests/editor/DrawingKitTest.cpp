@@ -279,9 +279,40 @@ TEST_F (PanelCard, HighlightBrightensTheAccentLine)
     EXPECT_EQ (lit.getPixelAt (29, 20), dim.getPixelAt (29, 20));
 }
 
-TEST_F (PanelCard, TwoRendersAreIdentical)
+TEST_F (PanelCard, KeptImageMatchesDirectDrawing)
 {
-    EXPECT_TRUE (render_helpers::identical (card (true), card (true)));
+    // At a fractional place and at a scale above 1, the kept card (with and
+    // without its title) is drawn back within a level or two of drawing it
+    // directly, on its first paint and on the repaints that reuse it.
+    const juce::Rectangle<float> area { 20.5f, 19.25f, 200.0f, 120.0f };
+    const auto metrics = UiMetrics::forScale (1.3f);
+
+    for (const auto highlighted : { true, false })
+        for (const juce::String title : { "", "SOUND CONTROLS / PERSONALITY" })
+        {
+            const auto direct = render (260, 180, [&] (juce::Graphics& g)
+            {
+                drawPanelCard (g, area, metrics, Palette::hot, highlighted, 0.42f);
+
+                if (title.isNotEmpty())
+                    drawSectionTitle (g, area, title, metrics, Palette::hot);
+            }, Palette::background);
+
+            CachedPaintLayer layer;
+
+            for (int paint = 0; paint < 2; ++paint)
+            {
+                const auto kept = render (260, 180, [&] (juce::Graphics& g)
+                {
+                    if (title.isNotEmpty())
+                        drawCachedTitledPanelCard (layer, g, area, metrics, Palette::hot, highlighted, 0.42f, title);
+                    else
+                        drawCachedPanelCard (layer, g, area, metrics, Palette::hot, highlighted, 0.42f);
+                }, Palette::background);
+
+                EXPECT_LE (render_helpers::largestChannelDifference (kept, direct), 2) << highlighted << " '" << title << "' paint " << paint;
+            }
+        }
 }
 
 TEST (SectionTitle, AccentEndOfTheRightRule)

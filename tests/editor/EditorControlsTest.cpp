@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
+#include <typeinfo>
 
 using editor_testing::ShownEditor;
 using editor_testing::pumpMessages;
@@ -411,4 +413,36 @@ TEST (EditorControls, FreshEditorOnAPortugueseStateIsPortugueseThroughout)
         EXPECT_TRUE (text.contains (juce::String::fromUTF8 ("O QUE É: "))) << text;
         EXPECT_FALSE (text.contains ("WHAT IT IS: ")) << text;
     }
+
+    // The panels' own texts: the snapshot buttons and the DNA Lab's captions and items.
+    auto& snapshots = EditorTestAccess::snapshots (editor);
+    EXPECT_EQ (dynamic_cast<juce::Button*> (snapshots.getChildComponent (0))->getButtonText(),
+               juce::String::fromUTF8 ("A\nSESSÃO DE ESTÚDIO"));
+    EXPECT_EQ (dynamic_cast<juce::Button*> (snapshots.getChildComponent (4))->getButtonText(), "CAPTURAR");
+    EXPECT_EQ (dynamic_cast<juce::Button*> (snapshots.getChildComponent (5))->getButtonText(), juce::String::fromUTF8 ("AVANÇADO"));
+
+    using Lab = AdvancedDnaComponentTestAccess;
+    auto& lab = EditorTestAccess::dnaLab (editor);
+    EXPECT_EQ (Lab::dnaTypeLabel (lab).getText(), "MATERIAL DO TIMBRE");
+    EXPECT_EQ (Lab::cabTypeLabel (lab).getText(), "IR DE CAIXA");
+    EXPECT_EQ (Lab::octaveLabel (lab).getText(), "OITAVA");
+    EXPECT_EQ (Lab::octaveBox (lab).getItemText (0), "-2 OITAVAS");
+    EXPECT_EQ (Lab::dnaTypeBox (lab).getItemText (0), juce::String::fromUTF8 ("VÁLVULA"));
+    EXPECT_EQ (Lab::expertLabel (lab, 0).getText(), juce::String::fromUTF8 ("NÍVEL DE ENTRADA"));
+    EXPECT_EQ (Lab::eqLabel (lab, 0).getText(), "GRAVES / 55");
+
+    // Every help text anywhere in the window, the panels' own included, is Portuguese.
+    std::function<void (juce::Component&)> walk = [&walk] (juce::Component& component)
+    {
+        if (auto* client = dynamic_cast<juce::TooltipClient*> (&component))
+        {
+            const auto text = client->getTooltip();
+            EXPECT_FALSE (text.contains ("WHAT IT IS: ")) << component.getName() << " " << typeid (component).name() << ": " << text;
+        }
+
+        for (auto* child : component.getChildren())
+            walk (*child);
+    };
+
+    walk (editor);
 }

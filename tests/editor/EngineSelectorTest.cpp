@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -239,17 +241,23 @@ TEST_F (EngineSelector, LanguageSwitchKeepsNamesAndRenewsTooltips)
 }
 
 //==============================================================================
-/** Pixels of the card's accent line and of the selected button's body. */
+/** Pixels of the card's accent line and of the selected and another button's body. */
 struct EnginePixels
 {
     juce::Colour accentLine, selectedBody, otherBody;
+    juce::Image image;
 };
 
-EnginePixels renderEnginePixels (TovakAudioProcessor& processor, EngineSelectorComponent& panel, int engine, const char* pngName)
+/** Renders the selector laid out as in an editor of the given width and
+    probes it where the drawing is certain: the card's accent line along the
+    top edge (the most coloured of the top three rows in the middle), and the
+    buttons sharing the inner width from x = 7 below a title strip of
+    round (12 s), with gaps of max (2, round (4 s)). */
+EnginePixels renderEnginePixels (TovakAudioProcessor& processor, EngineSelectorComponent& panel, int engine,
+                                 int windowWidth, int windowHeight, juce::Rectangle<int> bounds, const juce::String& pngName)
 {
-    // At 1380 x 900 the editor lays the selector 905 x 47; in a window 1380 wide the scale is 1.
     TovakLookAndFeel lookAndFeel;
-    panel_test::Window window (panel, 1380, 900, { 0, 0, 905, 47 });
+    panel_test::Window window (panel, windowWidth, windowHeight, bounds);
     window.setLookAndFeel (&lookAndFeel);
 
     auto& parameter = *processor.getValueTreeState().getParameter ("engine");
@@ -260,48 +268,80 @@ EnginePixels renderEnginePixels (TovakAudioProcessor& processor, EngineSelectorC
     panel_test::writePng (image, pngName);
     window.setLookAndFeel (nullptr);
 
-    // Buttons of 175 at x = 7 + 179 k, from y = 16, 27 high: probe inside the
-    // body, above the text box and away from the centred name.
+    const auto s = (float) windowWidth / 1380.0f;
+    auto line = image.getPixelAt (bounds.getWidth() / 2, 0);
+
+    for (int y = 1; y < 3; ++y)
+        if (std::abs (panel_test::greenOverRed (image.getPixelAt (bounds.getWidth() / 2, y))) > std::abs (panel_test::greenOverRed (line)))
+            line = image.getPixelAt (bounds.getWidth() / 2, y);
+
+    const auto strip = juce::roundToInt (12.0f * s);
+    const auto gap = std::max (2, juce::roundToInt (4.0f * s));
+    const auto width = (bounds.getWidth() - 14 - 4 * gap) / 5;
+    const auto bodyY = 4 + strip + 3; // inside the body, above the centred name
+    const auto bodyX = [&] (int k) { return 7 + k * (width + gap) + width / 8; };
     const auto other = engine == 0 ? 1 : 0;
-    return { image.getPixelAt (452, 1), image.getPixelAt (7 + 179 * engine + 20, 20), image.getPixelAt (7 + 179 * other + 20, 20) };
+    return { line, image.getPixelAt (bodyX (engine), bodyY), image.getPixelAt (bodyX (other), bodyY), image };
+}
+
+/** The accent line and the selected body take ZANDER's magenta or the others' mint. */
+void expectEngineColours (const EnginePixels& p, bool zander)
+{
+    using panel_test::greenOverRed;
+
+    if (zander)
+    {
+        EXPECT_LT (greenOverRed (p.accentLine), -40) << p.accentLine.toDisplayString (true);
+        EXPECT_GT (p.selectedBody.getRed(), p.otherBody.getRed() + 6) << p.selectedBody.toDisplayString (true);
+        EXPECT_LT (greenOverRed (p.selectedBody), greenOverRed (p.otherBody) - 6) << p.selectedBody.toDisplayString (true);
+    }
+    else
+    {
+        EXPECT_GT (greenOverRed (p.accentLine), 40) << p.accentLine.toDisplayString (true);
+        EXPECT_GT (greenOverRed (p.selectedBody), greenOverRed (p.otherBody) + 6) << p.selectedBody.toDisplayString (true);
+    }
 }
 
 TEST_F (EngineSelector, ZanderCardAndButtonAreMagentaOthersMint)
 {
-    using panel_test::greenOverRed;
-
+    // At 1380 x 900 the editor lays the selector 905 x 47; in a window 1380 wide the scale is 1.
     EngineSelectorComponent panel (processor);
-    const auto zander = renderEnginePixels (processor, panel, 2, "engine_selector_zander");
-    const auto sardona = renderEnginePixels (processor, panel, 0, "engine_selector_sardona");
-    const auto doriel = renderEnginePixels (processor, panel, 4, "engine_selector_doriel");
+    const juce::Rectangle<int> bounds (0, 0, 905, 47);
+    expectEngineColours (renderEnginePixels (processor, panel, 2, 1380, 900, bounds, "engine_selector_zander"), true);
+    expectEngineColours (renderEnginePixels (processor, panel, 0, 1380, 900, bounds, "engine_selector_sardona"), false);
+    expectEngineColours (renderEnginePixels (processor, panel, 4, 1380, 900, bounds, "engine_selector_doriel"), false);
+}
 
-    EXPECT_LT (greenOverRed (zander.accentLine), -40);
-    EXPECT_GT (greenOverRed (sardona.accentLine), 40);
-    EXPECT_GT (greenOverRed (doriel.accentLine), 40);
-
-    // The selected body is tinted toward its active colour; the others stay neutral.
-    EXPECT_GT (zander.selectedBody.getRed(), zander.otherBody.getRed() + 6);
-    EXPECT_LT (greenOverRed (zander.selectedBody), greenOverRed (zander.otherBody) - 6);
-    EXPECT_GT (greenOverRed (sardona.selectedBody), greenOverRed (sardona.otherBody) + 6);
-    EXPECT_GT (greenOverRed (doriel.selectedBody), greenOverRed (doriel.otherBody) + 6);
+/** Whether the small, dim titles of two renders differ. */
+bool titlesDiffer (const juce::Image& a, const juce::Image& b, float s)
+{
+    const auto titleArea = juce::Rectangle<int> (0, 0, a.getWidth(), juce::roundToInt (15.0f * s))
+                               .withTrimmedLeft (juce::roundToInt (10.0f * s))
+                               .withTrimmedRight (juce::roundToInt (70.0f * s));
+    return render_helpers::largestChannelDifference (a.getClippedImage (titleArea), b.getClippedImage (titleArea)) > 24;
 }
 
 TEST_F (EngineSelector, WritesPngsAtTheEditorSizes)
 {
-    TovakLookAndFeel lookAndFeel;
-
     for (const auto& size : panel_test::editorSizes)
+    {
+        const auto bounds = panel_test::editorPanelBounds (size.width, size.height).engineSelector;
+        juce::Image titles[2];
+
         for (const int language : { 0, 1 })
         {
+            SCOPED_TRACE (juce::String (size.name) + (language == 0 ? " en" : " pt"));
             ScopedUiLanguage scoped (language);
             EngineSelectorComponent panel (processor);
-            panel_test::Window window (panel, size.width, size.height, panel_test::editorPanelBounds (size.width, size.height).engineSelector);
-            window.setLookAndFeel (&lookAndFeel);
-            setEngineAsHost (language == 0 ? 2 : 3);
-            panel.refresh();
-            panel_test::writePng (panel_test::snapshot (panel),
-                                  juce::String ("engine_selector_") + size.name + (language == 0 ? "_en" : "_pt"));
-            window.setLookAndFeel (nullptr);
+            const auto engine = language == 0 ? 2 : 3;
+            const auto name = juce::String ("engine_selector_") + size.name + (language == 0 ? "_en" : "_pt");
+            expectEngineColours (renderEnginePixels (processor, panel, engine, size.width, size.height, bounds, name), engine == 2);
+
+            // OLVANTE in both languages, for the titles alone.
+            titles[language] = renderEnginePixels (processor, panel, 3, size.width, size.height, bounds, name + "_olvante").image;
         }
+
+        EXPECT_TRUE (titlesDiffer (titles[0], titles[1], (float) size.width / 1380.0f)) << size.name;
+    }
 }
 } // namespace

@@ -1,3 +1,4 @@
+#include "EditorTestAccess.h"
 #include "EngineSelectorComponent.h"
 #include "FooterStatusComponent.h"
 #include "InstrumentProfileComponent.h"
@@ -10,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 
 using render_helpers::ScopedUiLanguage;
 using panel_test::brightness;
@@ -19,14 +22,27 @@ using panel_test::greenOverRed;
 namespace
 {
 //==============================================================================
-TEST (EditorPanelLayout, MatchesTheEditorAtItsInitialSize)
+// The panel tests lay each panel where this helper says the editor lays it;
+// the real editor, resized to each of its three sizes, must agree.
+TEST (EditorPanelLayout, MatchesTheEditorAtItsThreeSizes)
 {
-    const auto b = panel_test::editorPanelBounds (1380, 900);
-    EXPECT_EQ (b.topNavigation, juce::Rectangle<int> (12, 12, 1356, 93));
-    EXPECT_EQ (b.footer, juce::Rectangle<int> (12, 846, 1356, 42));
-    EXPECT_EQ (b.instrumentProfile, juce::Rectangle<int> (1034, 112, 334, 412));
-    EXPECT_EQ (b.soundControlsSection, juce::Rectangle<int> (12, 621, 929, 218));
-    EXPECT_EQ (b.engineSelector, juce::Rectangle<int> (24, 666, 905, 47));
+    editor_testing::ShownEditor shown;
+    auto& editor = *shown.editor;
+    std::map<juce::String, juce::Component*> children;
+
+    for (const auto& [name, component] : EditorTestAccess::namedChildren (editor))
+        children[name] = component;
+
+    for (const auto& size : panel_test::editorSizes)
+    {
+        editor.setSize (size.width, size.height);
+        const auto b = panel_test::editorPanelBounds (size.width, size.height);
+        EXPECT_EQ (children["topNavigation"]->getBounds(), b.topNavigation) << size.name;
+        EXPECT_EQ (children["footer"]->getBounds(), b.footer) << size.name;
+        EXPECT_EQ (children["instrumentProfile"]->getBounds(), b.instrumentProfile) << size.name;
+        EXPECT_EQ (children["soundControlsSection"]->getBounds(), b.soundControlsSection) << size.name;
+        EXPECT_EQ (children["engineSelector"]->getBounds(), b.engineSelector) << size.name;
+    }
 }
 
 //==============================================================================
@@ -259,10 +275,22 @@ TEST (SectionFrame, DotInTheAccentAndNoTextWhenEmpty)
 
 TEST (SectionFrame, TitleFollowsTheEditor)
 {
-    PremiumSectionComponent frame ("SOUND CONTROLS / PERSONALITY", Palette::accent);
-    EXPECT_FALSE (frame.isOpaque());
-    frame.title = juce::String::fromUTF8 ("CONTROLES DE SOM / PERSONALIDADE");
-    EXPECT_EQ (frame.title, "CONTROLES DE SOM / PERSONALIDADE");
+    editor_testing::ShownEditor shown;
+    auto& editorFrame = EditorTestAccess::soundControls (*shown.editor);
+    EXPECT_FALSE (editorFrame.isOpaque());
+    shown.editor->setUiLanguage (1, false);
+    const auto switched = panel_test::snapshot (editorFrame);
+
+    // A frame built with each title where the editor lays its own.
+    const auto frameWith = [&] (const juce::String& title)
+    {
+        PremiumSectionComponent frame (title, Palette::accent);
+        panel_test::Window window (frame, 1380, 900, editorFrame.getBounds());
+        return panel_test::snapshot (frame);
+    };
+
+    EXPECT_LE (render_helpers::largestChannelDifference (switched, frameWith (juce::String::fromUTF8 ("CONTROLES DE SOM / PERSONALIDADE"))), 2);
+    EXPECT_GT (render_helpers::largestChannelDifference (switched, frameWith ("SOUND CONTROLS / PERSONALITY")), 60);
 }
 
 //==============================================================================
@@ -303,34 +331,110 @@ TEST (PanelSizes, DegenerateSizesPaintAndLayOutSafely)
 }
 
 //==============================================================================
+/** What the bar, the footer and the section frame draw for certain at an
+    editor size, in one language: probes in the panels' own coordinates. */
+struct HeaderFooterImages
+{
+    juce::Image bar, footer, section;
+};
+
+HeaderFooterImages renderHeaderFooter (TovakAudioProcessor& processor, const panel_test::EditorSize& size, int language)
+{
+    ScopedUiLanguage scoped (language);
+    const auto bounds = panel_test::editorPanelBounds (size.width, size.height);
+    const auto suffix = juce::String (size.name) + (language == 0 ? "_en" : "_pt");
+
+    TopNavigationComponent bar (processor);
+    FooterStatusComponent footer (processor);
+    PremiumSectionComponent section (language == 0 ? "SOUND CONTROLS / PERSONALITY" : juce::String::fromUTF8 ("CONTROLES DE SOM / PERSONALIDADE"),
+                                     Palette::accent);
+    HeaderFooterImages images;
+    {
+        panel_test::Window window (bar, size.width, size.height, bounds.topNavigation);
+        images.bar = panel_test::snapshot (bar);
+    }
+    {
+        panel_test::Window window (footer, size.width, size.height, bounds.footer);
+        images.footer = panel_test::snapshot (footer);
+    }
+    {
+        panel_test::Window window (section, size.width, size.height, bounds.soundControlsSection);
+        images.section = panel_test::snapshot (section);
+    }
+    panel_test::writePng (images.bar, "top_navigation_" + suffix);
+    panel_test::writePng (images.footer, "footer_" + suffix);
+    panel_test::writePng (images.section, "sound_controls_section_" + suffix);
+    return images;
+}
+
 TEST (HeaderFooterPngs, AtTheEditorSizes)
 {
+    using panel_test::anyPixel;
+    using panel_test::differIn;
+    using R = juce::Rectangle<float>;
+
     TovakAudioProcessor processor;
-    processor.inputLevelDb = -14.0f;
+    processor.inputLevelDb = -14.0f; // active; the needle at v = 46 / 63, below the hot 0.86
+
+    const auto mint = [] (juce::Colour c) { return c.getGreen() > 110 && greenOverRed (c) > 60; };
+    const auto white = [] (juce::Colour c) { return brightness (c) > 690; };
 
     for (const auto& size : panel_test::editorSizes)
-        for (const int language : { 0, 1 })
-        {
-            ScopedUiLanguage scoped (language);
-            const auto bounds = panel_test::editorPanelBounds (size.width, size.height);
-            const auto suffix = juce::String (size.name) + (language == 0 ? "_en" : "_pt");
+    {
+        SCOPED_TRACE (size.name);
+        const auto en = renderHeaderFooter (processor, size, 0);
+        const auto pt = renderHeaderFooter (processor, size, 1);
+        const auto s = (float) size.width / 1380.0f;
 
-            TopNavigationComponent bar (processor);
-            FooterStatusComponent footer (processor);
-            PremiumSectionComponent section (language == 0 ? "SOUND CONTROLS / PERSONALITY" : juce::String::fromUTF8 ("CONTROLES DE SOM / PERSONALIDADE"),
-                                             Palette::accent);
-            {
-                panel_test::Window window (bar, size.width, size.height, bounds.topNavigation);
-                panel_test::writePng (panel_test::snapshot (bar), "top_navigation_" + suffix);
-            }
-            {
-                panel_test::Window window (footer, size.width, size.height, bounds.footer);
-                panel_test::writePng (panel_test::snapshot (footer), "footer_" + suffix);
-            }
-            {
-                panel_test::Window window (section, size.width, size.height, bounds.soundControlsSection);
-                panel_test::writePng (panel_test::snapshot (section), "sound_controls_section_" + suffix);
-            }
+        // Top bar: logo row of 35 s below a margin of 10 s, then the subtitle
+        // (17 s, mint) and the byline (15 s); the information strip below
+        // them and the caption of the right-hand group follow the language.
+        const auto w = (float) en.bar.getWidth(), h = (float) en.bar.getHeight();
+        const auto x0 = 18.0f * s, lw = std::min (w - 36.0f * s, 0.285f * w);
+        const auto logo = R (x0, 10.0f * s, lw, 35.0f * s);
+        const auto subtitle = R (x0, logo.getBottom(), lw, 17.0f * s);
+        const auto strip = R (x0, subtitle.getBottom() + 15.0f * s, lw, h - 10.0f * s - subtitle.getBottom() - 15.0f * s);
+        const auto caption = R (0.66f * w + 20.0f * s, 10.0f * s, 0.34f * w - 40.0f * s, 15.0f * s);
+
+        for (const auto* image : { &en.bar, &pt.bar })
+        {
+            EXPECT_TRUE (anyPixel (*image, logo.toNearestInt(), white)) << "the logo's light face";
+            EXPECT_FALSE (anyPixel (*image, logo.withX (0.5f * w).toNearestInt(), white)) << "no logo in the middle";
+            EXPECT_TRUE (anyPixel (*image, subtitle.toNearestInt(), mint)) << "the mint subtitle";
         }
+
+        EXPECT_FALSE (differIn (en.bar, pt.bar, logo.toNearestInt(), 2));
+        EXPECT_TRUE (differIn (en.bar, pt.bar, strip.toNearestInt(), 60)) << "the information strip";
+        EXPECT_TRUE (differIn (en.bar, pt.bar, caption.toNearestInt(), 60)) << "the caption";
+
+        // Footer: content from (16 s, 5 s), a free right strip of max (36 s, 30)
+        // and left of it the lamp strip of 15 s, the lamp lit mint in the middle
+        // of the content height; the mark "VELMORA" in mint in the first 105 s.
+        const auto fw = (float) en.footer.getWidth(), fh = (float) en.footer.getHeight();
+        const auto lampX = fw - 16.0f * s - std::max (36.0f * s, 30.0f) - 7.5f * s;
+        const auto lampY = 5.0f * s + (fh - 10.0f * s) / 2.0f;
+        const auto mark = R (16.0f * s, 5.0f * s, 105.0f * s, fh - 10.0f * s);
+        const auto status = R (mark.getRight() + 205.0f * s, 5.0f * s, lampX - 7.5f * s - mark.getRight() - 205.0f * s, fh - 10.0f * s);
+
+        for (const auto* image : { &en.footer, &pt.footer })
+        {
+            const auto lamp = image->getPixelAt ((int) lampX, (int) lampY);
+            EXPECT_TRUE (mint (lamp)) << "lamp " << lamp.toDisplayString (true);
+            EXPECT_TRUE (anyPixel (*image, mark.toNearestInt(), mint)) << "the mark";
+        }
+
+        EXPECT_TRUE (differIn (en.footer, pt.footer, status.toNearestInt(), 60)) << "the status line";
+        EXPECT_FALSE (differIn (en.footer, pt.footer, mark.toNearestInt(), 2));
+
+        // Section frame: the mint marker dot of clamp (4 s, 3, 6) at x = 12 s
+        // in the middle of the 42 s band, the title right of it.
+        const auto d = juce::jlimit (3.0f, 6.0f, 4.0f * s);
+        const auto band = std::min ((float) en.section.getHeight(), 42.0f * s);
+        const auto dot = en.section.getPixelAt ((int) (12.0f * s + 0.75f * d), (int) (band / 2.0f));
+        EXPECT_TRUE (mint (dot)) << "dot " << dot.toDisplayString (true);
+        const auto title = R (12.0f * s + 8.0f * s + d, 0.0f, 300.0f * s, band);
+        EXPECT_TRUE (differIn (en.section, pt.section, title.toNearestInt(), 60)) << "the title";
+        EXPECT_FALSE (differIn (en.section, pt.section, title.withY (band + 4.0f).toNearestInt(), 2)) << "nothing below the band";
+    }
 }
 } // namespace

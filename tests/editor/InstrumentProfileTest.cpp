@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using render_helpers::ScopedUiLanguage;
 using Readings = InstrumentProfileComponent::Readings;
 
@@ -177,22 +179,72 @@ TEST_F (ProfilePanel, LevelBarFillsWithTheInputAndTheCardLightsWhenLearned)
 
 TEST_F (ProfilePanel, WritesPngsAtTheEditorSizes)
 {
+    using panel_test::greenOverRed;
+
     processor.inputLevelDb = -23.4f;
     processor.dynamicRangeDb = 18.2f;
     processor.noiseFloorDb = -68.0f;
     processor.trackingStability = 87.5f;
     processor.detectedPitchHz = 41.2f;
+    const float fractions[] = { 66.6f / 72.0f, 18.2f / 30.0f, 22.0f / 50.0f, 0.875f };
 
     for (const auto& size : panel_test::editorSizes)
+    {
+        juce::Image images[2];
+        const auto bounds = panel_test::editorPanelBounds (size.width, size.height).instrumentProfile;
+        const auto s = (float) size.width / 1380.0f;
+
+        // Rows of a fifth of what the 15 s margins, the 47 s header strip and
+        // the free 75 s strip at the bottom leave, from y = 62 s.
+        const auto x0 = 15.0f * s, cw = (float) bounds.getWidth() - 30.0f * s;
+        const auto rh = ((float) bounds.getHeight() - 30.0f * s - 47.0f * s - 75.0f * s) / 5.0f;
+        const auto rowTop = [&] (int i) { return 62.0f * s + rh * (float) i; };
+
         for (const int language : { 0, 1 })
         {
+            SCOPED_TRACE (juce::String (size.name) + (language == 0 ? " en" : " pt"));
             ScopedUiLanguage scoped (language);
             processor.profileReady = language == 1;
-            panel_test::Window window (panel, size.width, size.height,
-                                       panel_test::editorPanelBounds (size.width, size.height).instrumentProfile);
-            panel_test::writePng (panel_test::snapshot (panel),
-                                  juce::String ("instrument_profile_") + size.name + (language == 0 ? "_en" : "_pt"));
+            panel_test::Window window (panel, size.width, size.height, bounds);
+            const auto image = images[language] = panel_test::snapshot (panel);
+            panel_test::writePng (image, juce::String ("instrument_profile_") + size.name + (language == 0 ? "_en" : "_pt"));
             window.removeChildComponent (&panel);
+
+            for (int i = 0; i < 5; ++i)
+            {
+                const auto row = panel.getRowBounds()[(size_t) i];
+                EXPECT_NEAR (row.getY(), rowTop (i), 1.0f) << i;
+                EXPECT_NEAR (row.getBottom(), rowTop (i + 1), 1.0f) << i;
+                EXPECT_NEAR (row.getX(), x0, 1.0f) << i;
+                EXPECT_NEAR (row.getWidth(), cw, 1.0f) << i;
+            }
+
+            // Each bar, 2.4 s high on its row's bottom edge from 0.57 of the
+            // content width, is mint to its fraction and a dark track after it.
+            const auto bh = 2.4f * s;
+            const auto boxX = x0 + 0.57f * cw, boxW = 0.43f * cw - 2.0f * s;
+
+            for (int i = 0; i < 4; ++i)
+            {
+                const auto y = (int) std::floor (rowTop (i + 1) - 0.6f * bh);
+                const auto filled = image.getPixelAt ((int) (boxX + 0.3f * fractions[i] * boxW), y);
+                EXPECT_GT (greenOverRed (filled), 30) << "bar " << i << " " << filled.toDisplayString (true);
+
+                if (fractions[i] < 0.7f)
+                {
+                    const auto empty = image.getPixelAt ((int) (boxX + (fractions[i] + 0.2f) * boxW), y);
+                    EXPECT_LT (greenOverRed (empty), 20) << "bar " << i << " " << empty.toDisplayString (true);
+                }
+            }
+
+            // The note of the active input, right-aligned in the last row, in magenta.
+            const auto noteRow = juce::Rectangle<float> (x0 + 0.5f * cw, rowTop (4), 0.5f * cw, rh).toNearestInt();
+            EXPECT_TRUE (panel_test::anyPixel (image, noteRow, [] (juce::Colour c) { return c.getRed() > 110 && c.getRed() > c.getGreen() + 60; }));
         }
+
+        // The labels follow the language.
+        const auto labels = juce::Rectangle<float> (x0, rowTop (0), 0.3f * cw, 5.0f * rh).toNearestInt();
+        EXPECT_TRUE (panel_test::differIn (images[0], images[1], labels, 60)) << size.name;
+    }
 }
 } // namespace

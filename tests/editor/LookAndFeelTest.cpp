@@ -244,7 +244,7 @@ class KnobDrawing : public ::testing::Test
 protected:
     static constexpr float start = -2.35619449f, end = 2.35619449f;
 
-    juce::Image draw (const juce::String& componentId, float proportion)
+    juce::Image draw (const juce::String& componentId, float proportion, juce::Colour background = juce::Colours::black)
     {
         slider.setComponentID (componentId);
         slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
@@ -253,7 +253,7 @@ protected:
         slider.setSize (240, 263);
 
         return render (300, 300, [&] (juce::Graphics& g) { lf.drawRotarySlider (g, 30, 40, 240, 240, proportion, start, end, slider); },
-                       juce::Colours::black);
+                       background);
     }
 
     /** Lit segments counted on the part of the ring that the knob body
@@ -313,9 +313,22 @@ INSTANTIATE_TEST_SUITE_P (Styles, KnobSegments, ::testing::Values (
     KnobCase { "MacroKnob1", false, 0.51f, 17 },   // the prefix test is case-sensitive
     KnobCase { "xmacroKnob", false, 1.0f, 33 }));
 
-TEST_F (KnobDrawing, TwoRendersAreIdenticalAndTinyKnobsStillDraw)
+TEST_F (KnobDrawing, KeptLayersMatchDirectDrawingAndTinyKnobsStillDraw)
 {
-    EXPECT_TRUE (render_helpers::identical (draw ("macroKnob0", 0.3f), draw ("macroKnob0", 0.3f)));
+    // Both styles, on the first paint and on a repaint that reuses the kept
+    // layers, within 8 levels of painting everything directly (the shadow's
+    // nine faint rings round differently once gathered in an image); over a
+    // light background, where the soft shadow shows to its edge.
+    const juce::Colour light (0xff9bb1b4);
+
+    for (const auto* id : { "macroKnob0", "dnaMixKnob" })
+    {
+        lf.keepKnobImages = false;
+        const auto direct = draw (id, 0.3f, light);
+        lf.keepKnobImages = true;
+        EXPECT_LE (render_helpers::largestChannelDifference (draw (id, 0.3f, light), direct), 8) << id;
+        EXPECT_LE (render_helpers::largestChannelDifference (draw (id, 0.3f, light), direct), 8) << id;
+    }
 
     // A knob whose diameter leaves no cap, or is negative, still draws
     // without failing; one with a cap draws within reach of its area.

@@ -216,7 +216,7 @@ TEST (ScrewHead, DarkDiscWithARingAndASlot)
     EXPECT_NE (image.getPixelAt (52, 49), Palette::shade); // the slot crosses the centre
 }
 
-TEST (BandIcon, FiveDistinctGlyphsAndAirForAnyOtherIndex)
+TEST (BandIcon, FiveGlyphsEachWhereItsBandDrawsItAndAirForAnyOtherIndex)
 {
     const auto icon = [] (int band)
     {
@@ -231,13 +231,27 @@ TEST (BandIcon, FiveDistinctGlyphsAndAirForAnyOtherIndex)
     for (int band = 0; band < 5; ++band)
         icons[band] = icon (band);
 
-    for (int a = 0; a < 5; ++a)
-        for (int b = a + 1; b < 5; ++b)
-            EXPECT_FALSE (render_helpers::identical (icons[a], icons[b])) << a << " and " << b;
+    // Scale 1.5 in a 56 square at (10, 10): the badge Q is (11.5, 11.5, 53, 53)
+    // and the glyph box G is Q less 0.23 x 56 on every side, (24.4, 24.4, 27.2,
+    // 27.2), stroked 1.875 wide. A pixel each glyph alone covers:
+    const juce::Point<int> own[5] = {
+        { 32, 27 }, // SUB: the top of the wave's first hump, (32.0, 27.8)
+        { 53, 37 }, // BODY: the right side tick, x 50.1..53.9 at y 38
+        { 28, 53 }, // LOW MID: the base line under the bell, y 53.9
+        { 47, 37 }, // PRESENCE: the flat right end of the pulse, y 38
+        { 51, 23 }, // AIR: the spark centred at (51.3, 23.8)
+    };
+    const auto lit = [] (juce::Colour c) { return c.getGreen() > 100; };
+
+    for (int band = 0; band < 5; ++band)
+        for (int probe = 0; probe < 5; ++probe)
+        {
+            const auto c = icons[band].getPixelAt (own[probe].x, own[probe].y);
+            EXPECT_EQ (lit (c), band == probe) << "glyph " << band << " at the probe of " << probe << ": " << c.toDisplayString (true);
+        }
 
     EXPECT_TRUE (render_helpers::identical (icon (7), icons[4]));
     EXPECT_TRUE (render_helpers::identical (icon (-1), icons[4]));
-    EXPECT_TRUE (render_helpers::identical (icon (2), icons[2]));
 
     // The badge is centred in its square: nothing drawn left of it or above it.
     for (int band = 0; band < 5; ++band)

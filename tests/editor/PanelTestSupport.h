@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 /** Helpers for the panel tests: where the editor lays the panels, a window
     stand-in that gives a panel the editor's scale, snapshots and PNG output. */
 namespace panel_test
@@ -87,6 +89,26 @@ inline juce::Image snapshot (juce::Component& panel)
 inline void writePng (const juce::Image& image, const juce::String& name)
 {
     render_helpers::writePng (image, name + ".png");
+}
+
+/** Whether any pixel of an area of an image passes a test. */
+inline bool anyPixel (const juce::Image& image, juce::Rectangle<int> area, const std::function<bool (juce::Colour)>& test)
+{
+    area = area.getIntersection (image.getBounds());
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (test (image.getPixelAt (x, y)))
+                return true;
+
+    return false;
+}
+
+/** Whether two images of one size differ by more than 'levels' in some channel within an area. */
+inline bool differIn (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area, int levels)
+{
+    area = area.getIntersection (a.getBounds()).getIntersection (b.getBounds());
+    return render_helpers::largestChannelDifference (a.getClippedImage (area), b.getClippedImage (area)) > levels;
 }
 
 inline int greenOverRed (juce::Colour c) { return (int) c.getGreen() - (int) c.getRed(); }

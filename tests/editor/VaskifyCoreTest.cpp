@@ -33,6 +33,9 @@ struct VaskifyCoreTestAccess
     static const juce::Path& outerWavePath (const Core& c) { return c.outerWavePath; }
     static const juce::Path& focusWavePath (const Core& c) { return c.focusWavePath; }
     static const std::array<Core::CoreParticle, Core::numParticles>& particles (const Core& c) { return c.particles; }
+    static const std::array<Core::CoreStar, Core::numStars>& stars (const Core& c) { return c.stars; }
+    static const std::array<float, 5>& bands (const Core& c) { return c.bands; }
+    static const std::array<float, 64>& spectrum (const Core& c) { return c.spectrum; }
     static juce::Rectangle<float> coreArea (const Core& c) { return c.coreArea; }
     static juce::Rectangle<float> chainArea (const Core& c) { return c.chainArea; }
     static juce::Rectangle<float> outerRing (const Core& c) { return c.outerRing; }
@@ -97,6 +100,16 @@ struct Analysis
 
 struct CoreFixture : ::testing::Test
 {
+    /** Publishes the analysis and ticks the core, 'ticks' times. */
+    void play (const Analysis& analysis, int ticks)
+    {
+        for (int n = 0; n < ticks; ++n)
+        {
+            analysis.publish (processor);
+            core.tick (tickSeconds);
+        }
+    }
+
     TovakAudioProcessor processor;
     VaskifyCoreComponent core { processor };
     Mount mount { core, 1380, 900, { 385, 112, 642, 502 } };
@@ -336,6 +349,137 @@ TEST_F (CoreFixture, ParticlesStayBetweenTheirBoundsAndReverseOnThem)
     }
 
     EXPECT_GT (reversals, 0);
+}
+
+TEST_F (CoreFixture, ParticlesAndStarsStartFromTheirFixedSeeds)
+{
+    // Worked by hand from the golden-ratio and other irrational steps, b = i + 1.
+    struct ParticleSeed { size_t i; float angle, radius, twinkle, speed, seed, threshold; int band, bin; bool inward; };
+    const ParticleSeed particles[] {
+        { 0, 3.88322f, 0.46526f, 0.41421f, 0.84834f, 0.34730f, 0.75488f, 0, 5, false },
+        { 1, 1.48326f, 0.85632f, 0.82843f, 1.07667f, 0.69459f, 0.50976f, 1, 28, true },
+        { 2, 5.36648f, 1.00448f, 0.24264f, 1.30501f, 0.04189f, 0.26463f, 2, 51, true },
+        { 3, 2.96652f, 0.54104f, 0.65685f, 0.69334f, 0.38919f, 0.01951f, 3, 10, false },
+        { 47, 4.18226f, 0.91161f, 0.88225f, 0.66011f, 0.67022f, 0.23413f, 2, 62, true },
+        { 48, 1.78230f, 0.47769f, 0.29647f, 0.88845f, 0.01752f, 0.98901f, 3, 21, false },
+        { 95, 2.08133f, 1.00321f, 0.76451f, 0.70023f, 0.34044f, 0.46826f, 0, 14, true },
+    };
+
+    for (const auto& e : particles)
+    {
+        const auto& p = Access::particles (core)[e.i];
+        SCOPED_TRACE ("particle " + juce::String ((int) e.i));
+        EXPECT_NEAR (p.angle, e.angle, 2e-4f);
+        EXPECT_EQ (p.previousAngle, p.angle);
+        EXPECT_NEAR (p.radius, e.radius, 2e-5f);
+        EXPECT_EQ (p.previousRadius, p.radius);
+        EXPECT_EQ (p.radialVelocity, 0.0f);
+        EXPECT_NEAR (p.twinkle, e.twinkle, 2e-5f);
+        EXPECT_NEAR (p.speed, e.speed, 2e-5f);
+        EXPECT_NEAR (p.seed, e.seed, 2e-5f);
+        EXPECT_NEAR (p.threshold, e.threshold, 2e-5f);
+        EXPECT_EQ (p.alpha, 0.0f);
+        EXPECT_EQ (p.size, 1.0f);
+        EXPECT_EQ ((int) p.band, e.band);
+        EXPECT_EQ ((int) p.bin, e.bin);
+        EXPECT_EQ (p.inward, e.inward);
+    }
+
+    struct StarSeed { size_t i; float angle, radius, drift, weight; int band, bin; };
+    const StarSeed stars[] {
+        { 0, 3.88322f, 0.96724f, 2.18213f, 0.56984f, 0, 7 },
+        { 1, 1.48326f, 0.85449f, 4.36425f, 0.13968f, 1, 36 },
+        { 255, 1.36143f, 0.73440f, 5.70421f, 0.87912f, 0, 42 },
+        { 511, 2.72286f, 0.84880f, 5.12523f, 0.75823f, 1, 42 },
+    };
+
+    for (const auto& e : stars)
+    {
+        const auto& star = Access::stars (core)[e.i];
+        SCOPED_TRACE ("star " + juce::String ((int) e.i));
+        EXPECT_NEAR (star.angle, e.angle, 5e-4f);
+        EXPECT_NEAR (star.radius, e.radius, 5e-5f);
+        EXPECT_NEAR (star.drift, e.drift, 5e-4f);
+        EXPECT_NEAR (star.weight, e.weight, 5e-5f);
+        EXPECT_EQ ((int) star.band, e.band);
+        EXPECT_EQ ((int) star.bin, e.bin);
+    }
+
+    // Every instance starts from the same picture.
+    TovakAudioProcessor other;
+    VaskifyCoreComponent second (other);
+
+    for (size_t i = 0; i < VaskifyCoreComponent::numParticles; ++i)
+        EXPECT_EQ (Access::particles (second)[i].angle, Access::particles (core)[i].angle);
+}
+
+TEST_F (CoreFixture, OneParticleStepFollowsItsFormulas)
+{
+    Analysis loud;
+    loud.inputDb = -10.0f;
+    loud.stabilityPercent = 40.0f;
+    loud.noiseDb = -60.0f;
+    loud.pitch = 110.0f;
+    loud.bands = { 0.7f, 0.5f, 0.6f, 0.3f, 0.2f };
+    loud.spectrumValue = 0.45f;
+    loud.waveformValue = 0.4f;
+
+    play (loud, 5); // followers and phases off zero
+
+    const auto before = Access::particles (core);
+    const auto flow = Access::flowPhase (core);
+    play (loud, 1);
+
+    // The values the step reads, as the display step left them.
+    const auto dt = tickSeconds;
+    const auto a = Access::energy (core), transient = Access::transient (core), body = Access::body (core);
+    const auto noise = Access::noise (core), stability = Access::stability (core), pitch = Access::pitchPosition (core);
+    const auto& bands = Access::bands (core);
+    const auto& spectrum = Access::spectrum (core);
+    ASSERT_TRUE (Access::inputActive (core));
+    ASSERT_GT (a, 0.1f);
+
+    const auto gate = 0.965f * a + 0.035f;
+    const auto wobble = (0.12f * noise + 0.035f) * (1.0f - stability) * a;
+    const auto q = 0.82f * stability + 0.18f;
+    const auto k = 1.0f - std::exp (-dt / 0.09f);
+
+    for (size_t i = 0; i < VaskifyCoreComponent::numParticles; ++i)
+    {
+        SCOPED_TRACE ("particle " + juce::String ((int) i));
+        auto p = before[i];
+        const auto e = juce::jlimit (0.0f, 1.0f, 0.44f * bands[p.band] + 0.26f * a + 0.3f * spectrum[p.bin]);
+        const auto push = (0.105f * e + 0.018f) * (p.inward ? -a : a) * (0.28f * p.speed + 0.72f);
+        p.radialVelocity += k * ((0.24f * bands[p.band] + 0.18f) * transient + push - p.radialVelocity);
+        auto radius = p.radius + p.radialVelocity * dt;
+        const auto w = (0.19f * bands[2] + 0.055f + 0.1f * pitch) * body;
+        const auto sign = i % 2 == 0 ? 1.0f : -1.0f;
+        const auto angle = p.angle + (std::sin ((0.31f * p.speed + 1.1f) * flow + 19.0f * p.seed + 3.0f * pitch) * wobble + sign * w * q) * dt;
+        radius += std::cos (13.0f * p.seed + 0.73f * flow) * dt * wobble * 0.28f;
+
+        const auto& after = Access::particles (core)[i];
+        EXPECT_EQ (after.previousAngle, p.angle);
+        EXPECT_EQ (after.previousRadius, p.radius);
+        EXPECT_NEAR (after.angle, angle, 1e-5f);
+
+        // A particle that met its bound this step sits on it; the others moved as worked out.
+        if (after.inward != p.inward)
+        {
+            EXPECT_EQ (after.radius, p.inward ? 0.27f : 1.07f);
+            continue;
+        }
+
+        EXPECT_NEAR (after.radialVelocity, p.radialVelocity, 1e-5f);
+        EXPECT_NEAR (after.radius, radius, 1e-5f);
+
+        const auto twinkle = std::sin (1.7f * angle + juce::MathConstants<float>::twoPi * p.seed + 0.16f * a * flow) * 0.5f + 0.5f;
+        EXPECT_NEAR (after.twinkle, twinkle, 1e-4f);
+        EXPECT_NEAR (after.size, 1.72f * twinkle + 0.86f + 0.62f * bands[1] + 0.4f * transient, 2e-4f);
+
+        const auto target = gate >= p.threshold ? std::min ((0.21f * e + 0.042f) * (0.45f * twinkle + 0.55f) * (0.95f * a + 0.05f), 0.2f) : 0.0f;
+        const auto tau = target > p.alpha ? 0.055f : 0.24f;
+        EXPECT_NEAR (after.alpha, p.alpha + (1.0f - std::exp (-dt / tau)) * (target - p.alpha), 1e-5f);
+    }
 }
 
 //==============================================================================
@@ -600,11 +744,7 @@ TEST_F (CoreFixture, IdleCoreLeavesTheStarFieldEmpty)
     playing.spectrumValue = 0.8f;
     playing.stabilityPercent = 60.0f;
 
-    for (int n = 0; n < 20; ++n)
-    {
-        playing.publish (processor);
-        core.tick (tickSeconds);
-    }
+    play (playing, 20);
 
     const auto busy = renderPanel (core);
     int changed = 0;
