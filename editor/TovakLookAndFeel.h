@@ -68,10 +68,6 @@ public:
         it moved enough to change the slider and knob glows that follow it. */
     float inputLevel = 0.0f;
 
-    /** Off paints the fixed parts of the knobs directly instead of keeping
-        them in images, for comparing the two. */
-    bool keepKnobImages = true;
-
     /** The knobs' glow rings show above this input level. */
     static constexpr float glowThreshold = 0.03f;
 

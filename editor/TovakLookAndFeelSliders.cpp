@@ -191,15 +191,7 @@ void TovakLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int wi
 
     const auto drawLayer = [&] (CachedPaintLayer& layer, juce::Rectangle<float> area, auto&& paintLayer)
     {
-        if (keepKnobImages)
-        {
-            layer.draw (g, area, juce::Image::ARGB, geometry, paintLayer);
-        }
-        else
-        {
-            juce::Graphics::ScopedSaveState state (g);
-            paintLayer (g);
-        }
+        layer.draw (g, area, juce::Image::ARGB, geometry, paintLayer);
     };
 
     // Soft shadow, then the input-level glow rings.

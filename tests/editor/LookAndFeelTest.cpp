@@ -323,9 +323,12 @@ TEST_F (KnobDrawing, KeptLayersMatchDirectDrawingAndTinyKnobsStillDraw)
 
     for (const auto* id : { "macroKnob0", "dnaMixKnob" })
     {
-        lf.keepKnobImages = false;
-        const auto direct = draw (id, 0.3f, light);
-        lf.keepKnobImages = true;
+        const auto direct = [&]
+        {
+            const CachedPaintLayer::ScopedDirectPainting directPainting;
+            return draw (id, 0.3f, light);
+        }();
+
         EXPECT_LE (render_helpers::largestChannelDifference (draw (id, 0.3f, light), direct), 8) << id;
         EXPECT_LE (render_helpers::largestChannelDifference (draw (id, 0.3f, light), direct), 8) << id;
     }
