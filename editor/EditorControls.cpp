@@ -192,6 +192,7 @@ void TovakAudioProcessorEditor::setUiLanguage (int language, bool store)
     sceneBox.clear (juce::dontSendNotification);
     fillSceneBox (sceneBox);
     sceneBox.setSelectedItemIndex (juce::jmax (0, selectedScene), juce::dontSendNotification);
+    layOutHeaderControls();
 
     for (auto* panel : std::initializer_list<juce::Component*> { &topNavigation, &bassVision, &vaskifyCore, &instrumentProfile, &tuner })
         panel->repaint();

@@ -109,6 +109,8 @@ private:
     void writePreset (const juce::File& target, const juce::MemoryBlock& state);
     void launchPresetDialog (bool saving);
     void renderBackgroundImage();
+    /** SAVE, LOAD, TIPS, the language and scene boxes and the mode buttons in the header strip. */
+    void layOutHeaderControls();
 
     TovakAudioProcessor& audioProcessor;
     TovakLookAndFeel editorLookAndFeel;
