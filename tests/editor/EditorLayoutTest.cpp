@@ -235,20 +235,20 @@ TEST_P (FreshEditorPanels, SitWhereThePanelsPutThem)
     ASSERT_EQ (snapshots.getNumChildComponents(), 6);
 
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ (snapshots.getChildComponent (i)->getBounds(), expected.slots[(size_t) i]) << "slot " << i;
+        EXPECT_EQ (snapshots.getChildComponent (i)->getBounds(), expected.slots[(size_t) i]) << "slot " << i << " is " << snapshots.getChildComponent (i)->getBounds().toString();
 
-    EXPECT_EQ (snapshots.getChildComponent (4)->getBounds(), expected.capture);
-    EXPECT_EQ (snapshots.getChildComponent (5)->getBounds(), expected.advanced);
+    EXPECT_EQ (snapshots.getChildComponent (4)->getBounds(), expected.capture) << snapshots.getChildComponent (4)->getBounds().toString();
+    EXPECT_EQ (snapshots.getChildComponent (5)->getBounds(), expected.advanced) << snapshots.getChildComponent (5)->getBounds().toString();
 
     auto& engines = EditorTestAccess::engineSelector (*editor);
     ASSERT_EQ (engines.getNumChildComponents(), 5);
 
     for (int k = 0; k < 5; ++k)
-        EXPECT_EQ (engines.getChildComponent (k)->getBounds(), expected.engines[(size_t) k]) << "engine " << k;
+        EXPECT_EQ (engines.getChildComponent (k)->getBounds(), expected.engines[(size_t) k]) << "engine " << k << " is " << engines.getChildComponent (k)->getBounds().toString();
 
     auto& tuner = EditorTestAccess::tuner (*editor);
     ASSERT_EQ (tuner.getNumChildComponents(), 1);
-    EXPECT_EQ (tuner.getChildComponent (0)->getBounds(), expected.power);
+    EXPECT_EQ (tuner.getChildComponent (0)->getBounds(), expected.power) << tuner.getChildComponent (0)->getBounds().toString();
 
     auto& dnaLab = EditorTestAccess::dnaLab (*editor);
     EXPECT_EQ (AdvancedDnaComponentTestAccess::closeButton (dnaLab).getBounds(), expected.dnaLabClose);
@@ -268,7 +268,7 @@ TEST_P (FreshEditorPanels, LayOutAsAfterAResizeRoundTrip)
     ASSERT_EQ (fresh.size(), roundTrip.size());
 
     for (const auto& [component, bounds] : fresh)
-        EXPECT_EQ (bounds, roundTrip.at (component)) << component->getName() << " in " << component->getParentComponent()->getName()
+        EXPECT_EQ (bounds, roundTrip.at (component)) << bounds.toString() << " then " << roundTrip.at (component).toString() << " " << component->getName() << " in " << component->getParentComponent()->getName()
                                                      << " at " << size.width << " x " << size.height;
 }
 
