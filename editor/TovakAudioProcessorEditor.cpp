@@ -198,10 +198,10 @@ void TovakAudioProcessorEditor::layOutHeaderControls()
     // buttons' room (their texts need far less than they have).
     const auto slice = [&r] (float width, float inset, int neededWidth) { return std::max (r (width), neededWidth + 2 * r (inset)); };
     const auto tipsWidth = slice (82, 4, std::max (TovakLookAndFeel::buttonWidthForText ("TIPS ON"), TovakLookAndFeel::buttonWidthForText ("TIPS OFF")));
-    const auto languageWidth = slice (72, 3, TovakLookAndFeel::comboBoxWidthForItems (languageBox));
+    const auto languageWidth = slice (72, 3, editorLookAndFeel.comboBoxWidthForItems (languageBox));
     const auto loadWidth = slice (52, 3, TovakLookAndFeel::buttonWidthForText (loadButton.getButtonText()));
     const auto saveWidth = slice (52, 3, TovakLookAndFeel::buttonWidthForText (saveButton.getButtonText()));
-    const auto sceneWidth = TovakLookAndFeel::comboBoxWidthForItems (sceneBox) + 2 * r (5);
+    const auto sceneWidth = editorLookAndFeel.comboBoxWidthForItems (sceneBox) + 2 * r (5);
     const auto needed = tipsWidth + languageWidth + loadWidth + saveWidth + sceneWidth + 2 * r (5) + 2 * r (4);
 
     auto right = inner.removeFromRight (std::max (juce::roundToInt (0.34f * A), needed));

@@ -211,10 +211,12 @@ juce::Font TovakLookAndFeel::getComboBoxFont (juce::ComboBox& box)
     return font;
 }
 
-int TovakLookAndFeel::comboBoxWidthForItems (const juce::ComboBox& box)
+int TovakLookAndFeel::comboBoxWidthForItems (juce::ComboBox& box)
 {
-    const auto plain = fontcompat::makeFont (16.0f);
-    const auto needed = comboMinimumSqueeze * widestWidth (plain.withHeight (readableFontHeight (plain)), itemTexts (box)) + 1.0f;
+    // The box's own typeface; its height does not matter here (a box not
+    // laid out yet has none).
+    const auto font = LookAndFeel_V4::getComboBoxFont (box).withHeight (16.0f);
+    const auto needed = comboMinimumSqueeze * widestWidth (font.withHeight (readableFontHeight (font)), itemTexts (box)) + 1.0f;
     auto width = 0;
 
     while ((float) (comboLabelWidth (width) - comboTextBorder.getLeftAndRight()) < needed)

@@ -86,7 +86,7 @@ public:
     static int buttonWidthForText (const juce::String& text);
 
     /** The narrowest combo box that shows each item on one line with readable capitals. */
-    static int comboBoxWidthForItems (const juce::ComboBox& box);
+    int comboBoxWidthForItems (juce::ComboBox& box);
 
     /** A closed rectangle path with every corner cut by cut at 45 degrees. */
     static juce::Path makeChamferedRectPath (juce::Rectangle<float> area, float cut);
