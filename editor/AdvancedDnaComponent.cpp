@@ -6,6 +6,7 @@
 #include "HelpTexts.h"
 #include "Palette.h"
 #include "TovakAudioProcessor.h"
+#include "TovakLookAndFeel.h"
 #include "UiLanguage.h"
 
 #include <algorithm>
@@ -136,10 +137,25 @@ ModuleButtonColours moduleButtonColours (bool on, juce::Colour moduleColour)
     return { Palette::panel, Palette::dimText };
 }
 
+const char* const loadWavTexts[2][2] { { "LOAD WAV", "CARREGAR WAV" }, { "IR LOADED", "IR CARREGADO" } };
+
 juce::String loadWavButtonText (bool impulseLoaded)
 {
-    return impulseLoaded ? pickLanguageText ("IR LOADED", "IR CARREGADO")
-                         : pickLanguageText ("LOAD WAV", "CARREGAR WAV");
+    const auto& texts = loadWavTexts[impulseLoaded ? 1 : 0];
+    return pickLanguageText (texts[0], texts[1]);
+}
+
+// The width the load button needs for its longest text in either language,
+// so that the header row stays put when the language or the button changes.
+int loadWavButtonWidth()
+{
+    auto widest = 0;
+
+    for (const auto& texts : loadWavTexts)
+        for (const auto* text : texts)
+            widest = std::max (widest, TovakLookAndFeel::buttonWidthForText (juce::String::fromUTF8 (text)));
+
+    return widest;
 }
 
 juce::StringArray dnaTypeItemTexts (bool portuguese)
@@ -476,7 +492,7 @@ void AdvancedDnaComponent::layOutHeader (int pad, int gap, int innerWidth, int h
 
     placeBox (closeButton, r (82));
     take (gap);
-    placeBox (loadWavButton, r (86));
+    placeBox (loadWavButton, std::max (r (86), loadWavButtonWidth()));
     take (gap);
     placeBox (cabTypeBox, r (150));
     placeCaption (cabTypeLabel, r (65));

@@ -195,6 +195,7 @@ void TovakAudioProcessorEditor::setUiLanguage (int language, bool store)
     fillSceneBox (sceneBox);
     sceneBox.setSelectedItemIndex (juce::jmax (0, selectedScene), juce::dontSendNotification);
     sceneBox.setTooltip (editor_texts::sceneHelpText());
+    layOutHeaderControls();
 
     bassVision.repaint();
     instrumentProfile.repaint();

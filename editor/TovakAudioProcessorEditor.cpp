@@ -79,6 +79,12 @@ TovakAudioProcessorEditor::TovakAudioProcessorEditor (TovakAudioProcessor& p)
     addChildComponent (advancedPanel);
     addChildComponent (tooltipOverlay);
 
+    // setSize laid the panels out while they were still on their own, each
+    // taking its own width for the window's; now that they measure this
+    // editor, lay them out again (their bounds stay, so JUCE would not).
+    for (auto* child : getChildren())
+        child->resized();
+
     modeBox.addItemList ({ "LIVE", "SYNTH", "HYBRID" }, 1);
     addChildComponent (modeBox);
     modeAttachment = std::make_unique<juce::ComboBoxParameterAttachment> (*audioProcessor.getValueTreeState().getParameter ("mode"), modeBox);
@@ -122,34 +128,8 @@ void TovakAudioProcessorEditor::resized()
     auto area = getLocalBounds().reduced (P);
     const auto A = (float) area.getWidth();
 
-    // Header: the top bar draws its own logo in the left part of the strip.
-    auto header = area.removeFromTop (r (106));
-    topNavigation.setBounds (header);
-    auto inner = header.reduced (r (12));
-    inner.removeFromLeft (juce::roundToInt (0.29f * A));
-    auto right = inner.removeFromRight (juce::roundToInt (0.34f * A));
-    auto mid = inner;
-
-    const auto headerSlice = [&right, &r] (float width, float horizontalInset)
-    {
-        return right.removeFromRight (r (width)).reduced (r (horizontalInset), r (22));
-    };
-
-    tipsButton.setBounds (headerSlice (82, 4));
-    right.removeFromRight (r (5));
-    languageBox.setBounds (headerSlice (72, 3));
-    right.removeFromRight (r (5));
-    loadButton.setBounds (headerSlice (52, 3));
-    right.removeFromRight (r (4));
-    saveButton.setBounds (headerSlice (52, 3));
-    right.removeFromRight (r (4));
-    sceneBox.setBounds (right.reduced (r (5), r (22)));
-
-    mid = mid.reduced (r (6), r (9));
-    const auto half = mid.getWidth() / 2;
-    modeButtons[0].setBounds (mid.removeFromLeft (half).reduced (r (3)));
-    modeButtons[1].setBounds (mid.removeFromLeft (half).reduced (r (3)));
-    modeButtons[2].setBounds ({});
+    topNavigation.setBounds (area.removeFromTop (r (106)));
+    layOutHeaderControls();
 
     // Body, bottom row and footer; the DNA Lab covers body, gap and bottom row.
     area.removeFromTop (G);
@@ -197,6 +177,52 @@ void TovakAudioProcessorEditor::resized()
         advancedPanel.toFront (true);
 
     tooltipOverlay.toFront (false);
+}
+
+void TovakAudioProcessorEditor::layOutHeaderControls()
+{
+    const auto m = UiMetrics::forEditorBounds (getLocalBounds());
+    const auto r = [s = m.scale] (float k) { return juce::roundToInt (k * s); };
+    const auto A = (float) getLocalBounds().reduced (juce::roundToInt (0.55f * m.spacing)).getWidth();
+
+    // The top bar draws its own logo in the left part of the strip.
+    auto inner = topNavigation.getBounds().reduced (r (12));
+    inner.removeFromLeft (juce::roundToInt (0.29f * A));
+
+    // Each control keeps its slice unless its text needs more; the scene box
+    // gives up its spare width first, then the strip widens into the mode
+    // buttons' room (their texts need far less than they have).
+    const auto slice = [&r] (float width, float inset, int neededWidth) { return std::max (r (width), neededWidth + 2 * r (inset)); };
+    const auto tipsWidth = slice (82, 4, std::max (TovakLookAndFeel::buttonWidthForText ("TIPS ON"), TovakLookAndFeel::buttonWidthForText ("TIPS OFF")));
+    const auto languageWidth = slice (72, 3, editorLookAndFeel.comboBoxWidthForItems (languageBox));
+    const auto loadWidth = slice (52, 3, TovakLookAndFeel::buttonWidthForText (loadButton.getButtonText()));
+    const auto saveWidth = slice (52, 3, TovakLookAndFeel::buttonWidthForText (saveButton.getButtonText()));
+    const auto sceneWidth = editorLookAndFeel.comboBoxWidthForItems (sceneBox) + 2 * r (5);
+    const auto needed = tipsWidth + languageWidth + loadWidth + saveWidth + sceneWidth + 2 * r (5) + 2 * r (4);
+
+    auto right = inner.removeFromRight (std::max (juce::roundToInt (0.34f * A), needed));
+    auto mid = inner;
+
+    const auto headerSlice = [&right, &r] (int width, float horizontalInset)
+    {
+        return right.removeFromRight (width).reduced (r (horizontalInset), r (22));
+    };
+
+    tipsButton.setBounds (headerSlice (tipsWidth, 4));
+    right.removeFromRight (r (5));
+    languageBox.setBounds (headerSlice (languageWidth, 3));
+    right.removeFromRight (r (5));
+    loadButton.setBounds (headerSlice (loadWidth, 3));
+    right.removeFromRight (r (4));
+    saveButton.setBounds (headerSlice (saveWidth, 3));
+    right.removeFromRight (r (4));
+    sceneBox.setBounds (right.reduced (r (5), r (22)));
+
+    mid = mid.reduced (r (6), r (9));
+    const auto half = mid.getWidth() / 2;
+    modeButtons[0].setBounds (mid.removeFromLeft (half).reduced (r (3)));
+    modeButtons[1].setBounds (mid.removeFromLeft (half).reduced (r (3)));
+    modeButtons[2].setBounds ({});
 }
 
 void TovakAudioProcessorEditor::paintBackground (juce::Graphics& g) const

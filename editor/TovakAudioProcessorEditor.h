@@ -111,6 +111,8 @@ private:
     void launchPresetDialog (bool saving);
     /** The window's background: gradient, grain, bevel frame and inner edge. */
     void paintBackground (juce::Graphics& g) const;
+    /** SAVE, LOAD, TIPS, the language and scene boxes and the mode buttons in the header strip. */
+    void layOutHeaderControls();
 
     TovakAudioProcessor& audioProcessor;
     TovakLookAndFeel editorLookAndFeel;

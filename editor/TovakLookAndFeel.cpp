@@ -13,44 +13,27 @@ float textWidth (const juce::Font& font, const juce::String& text)
     return glyphs.getBoundingBox (0, -1, true).getWidth();
 }
 
-float widestWordWidth (const juce::Font& font, const juce::String& text)
+float widestWidth (const juce::Font& font, const juce::StringArray& pieces)
 {
     auto widest = 0.0f;
 
-    for (const auto& word : juce::StringArray::fromTokens (text, " \r\n", {}))
-        widest = std::max (widest, textWidth (font, word));
+    for (const auto& piece : pieces)
+        widest = std::max (widest, textWidth (font, piece));
 
     return widest;
 }
 
-// Centres the text in the area with lines broken at line feeds and spaces,
-// never inside a word: on a narrow button a long name takes another line,
-// and a single word wider than the area is squeezed to fit, down to 0.7 of
-// its width, then drawn smaller.
-void drawWordWrappedText (juce::Graphics& g, const juce::String& text, juce::Font font, juce::Rectangle<float> area)
+float capitalHeight (const juce::Font& font)
 {
-    if (area.isEmpty() || text.isEmpty())
-        return;
-
-    constexpr auto minimumSqueeze = 0.7f;
-    auto widestWord = widestWordWidth (font, text);
-
-    if (widestWord * minimumSqueeze > area.getWidth())
-    {
-        font = font.withHeight (std::max (7.0f, font.getHeight() * area.getWidth() / (widestWord * minimumSqueeze)));
-        widestWord = widestWordWidth (font, text);
-    }
-
-    const auto layoutWidth = std::max (area.getWidth(), widestWord + 1.0f);
-
     juce::GlyphArrangement glyphs;
-    glyphs.addJustifiedText (font, text, 0.0f, 0.0f, layoutWidth, juce::Justification::horizontallyCentred);
-    const auto box = glyphs.getBoundingBox (0, -1, true);
-
-    glyphs.draw (g, juce::AffineTransform::translation (-0.5f * layoutWidth, -box.getCentreY())
-                        .scaled (area.getWidth() / layoutWidth, 1.0f)
-                        .translated (area.getCentreX(), area.getCentreY()));
+    glyphs.addLineOfText (font, "H", 0.0f, 0.0f);
+    juce::Path outline;
+    glyphs.createPath (outline);
+    return outline.getBounds().getHeight();
 }
+
+constexpr float buttonTextSqueeze = 0.7f;
+constexpr int buttonTextInset = 8;
 } // namespace
 
 TovakLookAndFeel::TovakLookAndFeel()
@@ -109,12 +92,70 @@ void TovakLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& bu
     g.drawLine (k + 4.0f, h2, w2 - 2.0f - k, h2, down ? 2.0f : 1.0f);
 }
 
+float TovakLookAndFeel::readableFontHeight (const juce::Font& font)
+{
+    const auto capital = capitalHeight (font);
+    return capital > 0.0f ? font.getHeight() * minimumCapitalHeight / capital : font.getHeight();
+}
+
+// Each line of the text stays one line: squeezed to 0.7 of its width, then
+// drawn smaller, but never with capitals under the readable height. A line
+// that does not fit so goes on between words at the full size; a single word
+// that does not fit is squeezed further rather than shrunk or broken.
+TovakLookAndFeel::ButtonText TovakLookAndFeel::layOutButtonText (const juce::String& text, juce::Rectangle<float> area)
+{
+    ButtonText laidOut;
+
+    // A button lower than the insets still shows its text, centred.
+    if (area.getWidth() <= 0.0f || text.isEmpty())
+        return laidOut;
+
+    const auto lines = juce::StringArray::fromLines (text);
+    const auto words = juce::StringArray::fromTokens (text, " \r\n", {});
+    const auto room = area.getWidth() / buttonTextSqueeze;
+
+    auto font = fontcompat::makeBoldFont (buttonFontHeight);
+    auto widestLine = widestWidth (font, lines);
+
+    if (widestLine + 1.0f > room)
+    {
+        const auto fitting = font.getHeight() * (room - 1.0f) / widestLine;
+
+        if (fitting >= readableFontHeight (font))
+        {
+            font = font.withHeight (fitting);
+            widestLine = widestWidth (font, lines);
+        }
+    }
+
+    const auto layoutWidth = juce::jlimit (area.getWidth(), std::max (room, widestWidth (font, words) + 1.0f), widestLine + 1.0f);
+
+    laidOut.glyphs.addJustifiedText (font, text, 0.0f, 0.0f, layoutWidth, juce::Justification::horizontallyCentred);
+    const auto box = laidOut.glyphs.getBoundingBox (0, -1, true);
+
+    laidOut.placement = juce::AffineTransform::translation (-0.5f * layoutWidth, -box.getCentreY())
+                            .scaled (area.getWidth() / layoutWidth, 1.0f)
+                            .translated (area.getCentreX(), area.getCentreY());
+    return laidOut;
+}
+
+int TovakLookAndFeel::buttonWidthForText (const juce::String& text)
+{
+    const auto font = fontcompat::makeBoldFont (buttonFontHeight);
+    const auto widestLine = widestWidth (font.withHeight (std::min (buttonFontHeight, readableFontHeight (font))), juce::StringArray::fromLines (text));
+    return (int) std::ceil (buttonTextSqueeze * (widestLine + 1.0f)) + 2 * buttonTextInset;
+}
+
 void TovakLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool down)
 {
+    const auto verticalInset = std::min (buttonTextInset, button.getHeight() / 2);
+    const auto area = juce::Rectangle<int> (buttonTextInset, verticalInset + (down ? 1 : 0),
+                                            std::max (button.getWidth() - 2 * buttonTextInset, 0),
+                                            std::max (button.getHeight() - 2 * verticalInset, 0));
+    const auto text = layOutButtonText (button.getButtonText(), area.toFloat());
+
     g.setColour (button.findColour (juce::TextButton::textColourOffId));
-    drawWordWrappedText (g, button.getButtonText(), fontcompat::makeBoldFont (12.0f),
-                         juce::Rectangle<int> (8, down ? 9 : 8, std::max (button.getWidth() - 16, 0), std::max (button.getHeight() - 16, 0))
-                             .toFloat());
+    text.glyphs.draw (g, text.placement);
 }
 
 //==============================================================================
@@ -124,36 +165,64 @@ namespace
 // it; a narrow box (the language box at the editor's smaller sizes) keeps
 // 0.4 of its width, but never less than the 19 pixels the well needs. The
 // label keeps a small border on each side.
-int comboArrowWidth (const juce::ComboBox& box)
+int comboArrowWidth (int boxWidth)
 {
-    return juce::jlimit (19, 30, juce::roundToInt (0.4f * (float) box.getWidth()));
+    return juce::jlimit (19, 30, juce::roundToInt (0.4f * (float) boxWidth));
 }
 
 // The label starts one pixel in and ends where the arrow well starts: JUCE
 // gives the well what lies right of the label.
+int comboLabelWidth (int boxWidth)
+{
+    return std::max (boxWidth - comboArrowWidth (boxWidth) - 1, 0);
+}
+
 int comboLabelWidth (const juce::ComboBox& box)
 {
-    return std::max (box.getWidth() - comboArrowWidth (box) - 1, 0);
+    return comboLabelWidth (box.getWidth());
 }
 
 const juce::BorderSize<int> comboTextBorder { 1, 4, 1, 2 };
 constexpr float comboMinimumSqueeze = 0.75f;
-constexpr float comboMinimumFontHeight = 9.0f;
+
+juce::StringArray itemTexts (const juce::ComboBox& box)
+{
+    juce::StringArray texts;
+
+    for (int i = 0; i < box.getNumItems(); ++i)
+        texts.add (box.getItemText (i));
+
+    return texts;
+}
 } // namespace
 
 juce::Font TovakLookAndFeel::getComboBoxFont (juce::ComboBox& box)
 {
     auto font = LookAndFeel_V4::getComboBoxFont (box);
     const auto room = (float) (comboLabelWidth (box) - comboTextBorder.getLeftAndRight());
+    const auto widest = widestWidth (font, itemTexts (box));
 
-    auto widest = 0.0f;
-    for (int i = 0; i < box.getNumItems(); ++i)
-        widest = std::max (widest, textWidth (font, box.getItemText (i)));
-
-    if (room > 0.0f && widest * comboMinimumSqueeze > room)
-        font = font.withHeight (std::max (comboMinimumFontHeight, font.getHeight() * room / (widest * comboMinimumSqueeze)));
+    // JUCE keeps a text on one line only while its squeezed width stays
+    // below the room: the fitted font leaves a pixel to spare.
+    if (room > 1.0f && widest * comboMinimumSqueeze + 1.0f > room)
+        font = font.withHeight (std::max (std::min (font.getHeight(), readableFontHeight (font)),
+                                          font.getHeight() * (room - 1.0f) / (widest * comboMinimumSqueeze)));
 
     return font;
+}
+
+int TovakLookAndFeel::comboBoxWidthForItems (juce::ComboBox& box)
+{
+    // The box's own typeface; its height does not matter here (a box not
+    // laid out yet has none).
+    const auto font = LookAndFeel_V4::getComboBoxFont (box).withHeight (16.0f);
+    const auto needed = comboMinimumSqueeze * widestWidth (font.withHeight (readableFontHeight (font)), itemTexts (box)) + 1.0f;
+    auto width = 0;
+
+    while ((float) (comboLabelWidth (width) - comboTextBorder.getLeftAndRight()) < needed)
+        ++width;
+
+    return width;
 }
 
 void TovakLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& label)

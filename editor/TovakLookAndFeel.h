@@ -34,8 +34,9 @@ public:
     void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown,
                        int buttonX, int buttonY, int buttonW, int buttonH, juce::ComboBox&) override;
 
-    /** JUCE's combo-box font, made smaller in a box too narrow for its
-        longest item, so that items show whole rather than as "...". */
+    /** JUCE's combo-box font, made smaller (down to the readable height) in
+        a box too narrow for its longest item, so that items show whole
+        rather than as "...". */
     juce::Font getComboBoxFont (juce::ComboBox&) override;
     void positionComboBoxText (juce::ComboBox&, juce::Label&) override;
 
@@ -60,6 +61,32 @@ public:
 
     /** The styled help text laid out to a maximum width. */
     static juce::TextLayout createTooltipLayout (const juce::String& helpText, float maximumWidth);
+
+    //==============================================================================
+    /** Capitals of button and box texts are never drawn lower than this, in pixels. */
+    static constexpr float minimumCapitalHeight = 7.0f;
+
+    /** The height of button texts before a narrow button shrinks them. */
+    static constexpr float buttonFontHeight = 12.0f;
+
+    /** The height of a font whose capitals are minimumCapitalHeight tall. */
+    static float readableFontHeight (const juce::Font& font);
+
+    /** A button text as drawButtonText draws it: its glyphs, and the
+        transform that centres and squeezes them into the text area. */
+    struct ButtonText
+    {
+        juce::GlyphArrangement glyphs;
+        juce::AffineTransform placement;
+    };
+
+    static ButtonText layOutButtonText (const juce::String& text, juce::Rectangle<float> area);
+
+    /** The narrowest button that shows each line of a text on one line with readable capitals. */
+    static int buttonWidthForText (const juce::String& text);
+
+    /** The narrowest combo box that shows each item on one line with readable capitals. */
+    int comboBoxWidthForItems (juce::ComboBox& box);
 
     /** A closed rectangle path with every corner cut by cut at 45 degrees. */
     static juce::Path makeChamferedRectPath (juce::Rectangle<float> area, float cut);

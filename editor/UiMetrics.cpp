@@ -12,12 +12,11 @@ UiMetrics UiMetrics::forScale (float scale)
 
 UiMetrics UiMetrics::forComponent (const juce::Component& component)
 {
-    const auto* top = &component;
+    const auto* top = component.getTopLevelComponent();
 
-    while (auto* parent = top->getParentComponent())
-        top = parent;
-
-    const auto width = top->getWidth();
+    // A panel not yet inside any window cannot measure it: its own width is
+    // not the window's, so it takes the scale of a window 1380 pixels wide.
+    const auto width = top != &component ? top->getWidth() : 0;
     return forScale (width > 0 ? (float) width / 1380.0f : 1.0f);
 }
 

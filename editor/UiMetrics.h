@@ -19,7 +19,8 @@ struct UiMetrics
     /** Metrics of a scale factor, clamped to 0.55..2. */
     static UiMetrics forScale (float scale);
 
-    /** Metrics of a panel: the width of its top-level window over 1380 pixels. */
+    /** Metrics of a panel: the width of its top-level window over 1380 pixels;
+        scale 1 for a component that is not inside a window yet. */
     static UiMetrics forComponent (const juce::Component& component);
 
     /** Metrics of the editor itself: the smaller of height / 1024 and width / 1536. */

@@ -85,6 +85,14 @@ INSTANTIATE_TEST_SUITE_P (Widths, PanelMetrics, ::testing::Values (
     PanelScaleCase { 4000, 2.0f },
     PanelScaleCase { 0, 1.0f }));
 
+TEST (PanelMetrics, APanelOutsideAnyWindowTakesScaleOne)
+{
+    // Its own width is not a window's: 420 pixels would otherwise give 0.55.
+    juce::Component panel;
+    panel.setSize (420, 218);
+    EXPECT_FLOAT_EQ (UiMetrics::forComponent (panel).scale, 1.0f);
+}
+
 //==============================================================================
 TEST (HashNoise, KnownValuesAndRange)
 {

@@ -1,11 +1,14 @@
 // The editor's layout: the rectangles at the opening size worked out by hand,
 // and at the two size limits no two children overlapping except the learn
-// button over the instrument profile and the DNA Lab over body and bottom row.
+// button over the instrument profile and the DNA Lab over body and bottom row;
+// the panels' own children in a freshly made editor where the panels put them.
 
+#include "DnaLabTestSupport.h"
 #include "EditorTestAccess.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
 
 using editor_testing::ShownEditor;
@@ -156,3 +159,119 @@ TEST (EditorLayout, SizeLimitsAndBackgroundFollowTheSize)
     EXPECT_EQ (EditorTestAccess::depthFromTop (editor, EditorTestAccess::bubble (editor)), 0);
     EXPECT_EQ (EditorTestAccess::depthFromTop (editor, EditorTestAccess::dnaLab (editor)), 1);
 }
+
+//==============================================================================
+namespace
+{
+using Rect = juce::Rectangle<int>;
+
+/** The panels' own children in an editor of one size, worked out by hand
+    from the editor's layout and each panel's rules at the panel scale
+    width / 1380 (1, 0.7681 and 1.3043). */
+struct PanelChildrenCase
+{
+    int width, height;
+    std::array<Rect, 4> slots;
+    Rect capture, advanced;
+    std::array<Rect, 5> engines;
+    Rect power, dnaLabClose;
+};
+
+const PanelChildrenCase panelChildrenCases[] {
+    { 1380, 900,
+      { Rect (12, 58, 95, 104), Rect (112, 58, 95, 104), Rect (212, 58, 95, 104), Rect (312, 58, 96, 104) },
+      { 12, 168, 195, 38 }, { 212, 168, 196, 38 },
+      { Rect (7, 16, 175, 27), Rect (186, 16, 175, 27), Rect (365, 16, 175, 27), Rect (544, 16, 175, 27), Rect (723, 16, 175, 27) },
+      { 300, 8, 25, 25 }, { 1262, 19, 82, 34 } },
+    { 1060, 720,
+      { Rect (9, 44, 73, 84), Rect (86, 44, 73, 84), Rect (163, 44, 73, 84), Rect (240, 44, 74, 84) },
+      { 9, 133, 150, 29 }, { 163, 133, 151, 29 },
+      { Rect (7, 13, 133, 20), Rect (143, 13, 133, 20), Rect (279, 13, 133, 20), Rect (415, 13, 133, 20), Rect (551, 13, 136, 20) },
+      { 228, 6, 22, 22 }, { 970, 14, 63, 27 } },
+    { 1800, 1180,
+      { Rect (16, 76, 124, 136), Rect (147, 76, 124, 136), Rect (278, 76, 124, 136), Rect (409, 76, 124, 136) },
+      { 16, 220, 255, 50 }, { 278, 220, 255, 50 },
+      { Rect (7, 20, 229, 38), Rect (241, 20, 229, 38), Rect (475, 20, 229, 38), Rect (709, 20, 229, 38), Rect (943, 20, 230, 38) },
+      { 396, 10, 28, 28 }, { 1647, 25, 107, 45 } },
+};
+
+/** The bounds of every component inside a parent, at any depth. */
+void collectLayout (juce::Component& parent, std::map<const juce::Component*, Rect>& bounds)
+{
+    for (auto* child : parent.getChildren())
+    {
+        bounds[child] = child->getBounds();
+        collectLayout (*child, bounds);
+    }
+}
+
+std::map<const juce::Component*, Rect> layoutOf (juce::Component& parent)
+{
+    std::map<const juce::Component*, Rect> bounds;
+    collectLayout (parent, bounds);
+    return bounds;
+}
+
+std::unique_ptr<TovakAudioProcessorEditor> freshEditor (TovakAudioProcessor& processor, int width, int height)
+{
+    auto editor = std::make_unique<TovakAudioProcessorEditor> (processor);
+
+    if (editor->getWidth() != width || editor->getHeight() != height)
+        editor->setSize (width, height);
+
+    return editor;
+}
+
+class FreshEditorPanels : public ::testing::TestWithParam<PanelChildrenCase> {};
+} // namespace
+
+TEST_P (FreshEditorPanels, SitWhereThePanelsPutThem)
+{
+    const auto& expected = GetParam();
+    auto processor = testing_helpers::makePrepared();
+    auto editor = freshEditor (*processor, expected.width, expected.height);
+
+    auto& snapshots = EditorTestAccess::snapshots (*editor);
+    ASSERT_EQ (snapshots.getNumChildComponents(), 6);
+
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ (snapshots.getChildComponent (i)->getBounds(), expected.slots[(size_t) i]) << "slot " << i << " is " << snapshots.getChildComponent (i)->getBounds().toString();
+
+    EXPECT_EQ (snapshots.getChildComponent (4)->getBounds(), expected.capture) << snapshots.getChildComponent (4)->getBounds().toString();
+    EXPECT_EQ (snapshots.getChildComponent (5)->getBounds(), expected.advanced) << snapshots.getChildComponent (5)->getBounds().toString();
+
+    auto& engines = EditorTestAccess::engineSelector (*editor);
+    ASSERT_EQ (engines.getNumChildComponents(), 5);
+
+    for (int k = 0; k < 5; ++k)
+        EXPECT_EQ (engines.getChildComponent (k)->getBounds(), expected.engines[(size_t) k]) << "engine " << k << " is " << engines.getChildComponent (k)->getBounds().toString();
+
+    auto& tuner = EditorTestAccess::tuner (*editor);
+    ASSERT_EQ (tuner.getNumChildComponents(), 1);
+    EXPECT_EQ (tuner.getChildComponent (0)->getBounds(), expected.power) << tuner.getChildComponent (0)->getBounds().toString();
+
+    auto& dnaLab = EditorTestAccess::dnaLab (*editor);
+    EXPECT_EQ (AdvancedDnaComponentTestAccess::closeButton (dnaLab).getBounds(), expected.dnaLabClose);
+}
+
+TEST_P (FreshEditorPanels, LayOutAsAfterAResizeRoundTrip)
+{
+    const auto& size = GetParam();
+    auto processor = testing_helpers::makePrepared();
+    auto editor = freshEditor (*processor, size.width, size.height);
+    const auto fresh = layoutOf (*editor);
+
+    editor->setSize (size.width + 1, size.height + 1);
+    editor->setSize (size.width, size.height);
+    const auto roundTrip = layoutOf (*editor);
+
+    ASSERT_EQ (fresh.size(), roundTrip.size());
+
+    for (const auto& [component, bounds] : fresh)
+        EXPECT_EQ (bounds, roundTrip.at (component)) << bounds.toString() << " then " << roundTrip.at (component).toString() << " " << component->getName() << " in " << component->getParentComponent()->getName()
+                                                     << " at " << size.width << " x " << size.height;
+}
+
+INSTANTIATE_TEST_SUITE_P (EditorSizes, FreshEditorPanels, ::testing::ValuesIn (panelChildrenCases),
+                          [] (const ::testing::TestParamInfo<PanelChildrenCase>& row)
+                          { return std::to_string (row.param.width) + "x" + std::to_string (row.param.height); });

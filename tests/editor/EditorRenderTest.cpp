@@ -5,6 +5,7 @@
 
 #include "EditorTestAccess.h"
 #include "Palette.h"
+#include "RenderHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -102,6 +103,43 @@ TEST (EditorRender, WholeEditorAtThreeSizesInBothLanguages)
 
             // The background corners come from the dark gradient, never brighter than its lightest stop.
             EXPECT_LT (image.getPixelAt (size.x - 2, size.y - 2).getBrightness(), 0.2f) << name;
+        }
+    }
+}
+
+TEST (EditorRender, FreshEditorsForALookAtDisplayScales)
+{
+    // An editor as a host opens it: made, given its size once, painted, at
+    // the display scales laptops run (into an image through a scaled context).
+    for (const auto* language : { "en", "pt-BR" })
+    {
+        for (const auto size : { juce::Point<int> (1380, 900), juce::Point<int> (1060, 720), juce::Point<int> (1800, 1180) })
+        {
+            ShownEditor shown (language);
+            auto& editor = *shown.editor;
+
+            if (editor.getWidth() != size.x || editor.getHeight() != size.y)
+                editor.setSize (size.x, size.y);
+
+            for (const auto scale : { 1.0f, 1.25f, 1.5f })
+            {
+                if (scale != 1.0f && size.x != 1380)
+                    continue;
+
+                juce::Image image (juce::Image::RGB, juce::roundToInt ((float) size.x * scale), juce::roundToInt ((float) size.y * scale), true);
+                {
+                    juce::Graphics g (image);
+                    g.addTransform (juce::AffineTransform::scale (scale));
+                    editor.paintEntireComponent (g, true);
+                }
+
+                // The header's right end shows the TIPS button's mint text.
+                const auto tips = Access::tipsButton (editor).getBounds().toFloat() * scale;
+                EXPECT_TRUE (hasPixelBrighterThan (image, tips.reduced (4.0f * scale).toNearestInt(), 0.6f)) << language << " " << scale;
+
+                render_helpers::writePng (image, "fresh_editor_" + juce::String (size.x) + "x" + juce::String (size.y) + "_" + language
+                                                     + "_scale_" + juce::String (scale, 2) + ".png");
+            }
         }
     }
 }

@@ -30,6 +30,9 @@ struct EditorTestAccess
     static AdvancedDnaComponent& dnaLab (Editor& e) { return e.advancedPanel; }
     static CognitiveSnapshotComponent& snapshots (Editor& e) { return e.cognitiveSnapshots; }
     static PremiumSectionComponent& soundControls (Editor& e) { return e.soundControlsSection; }
+    static EngineSelectorComponent& engineSelector (Editor& e) { return e.engineSelector; }
+    static ChromaticTunerComponent& tuner (Editor& e) { return e.tuner; }
+    static VaskifyCoreComponent& core (Editor& e) { return e.vaskifyCore; }
     static bool dnaLabShown (Editor& e) { return e.advancedPanelVisible; }
     static bool tipsOn (Editor& e) { return e.tooltipsEnabled; }
     /** The window's background painted alone at the editor's size. */

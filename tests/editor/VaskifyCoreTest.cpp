@@ -1,4 +1,5 @@
 #include "AnalysisViewHelpers.h"
+#include "EditorTestAccess.h"
 #include "MeterDrawing.h"
 #include "Palette.h"
 #include "RenderHelpers.h"
@@ -511,20 +512,33 @@ TEST (VaskifyCoreGeometry, AtTheEditorsSizes)
             && std::abs (actual.getWidth() - wanted.getWidth()) < 0.002f && std::abs (actual.getHeight() - wanted.getHeight()) < 0.002f;
     };
 
+    const auto expectGeometry = [&near] (const VaskifyCoreComponent& core, const Expected& e, const juce::String& where)
+    {
+        EXPECT_TRUE (near (Access::coreArea (core), e.core)) << where << " " << Access::coreArea (core).toString();
+        EXPECT_TRUE (near (Access::chainArea (core), e.chain)) << where << " " << Access::chainArea (core).toString();
+        EXPECT_TRUE (near (Access::outerRing (core), e.outer)) << where << " " << Access::outerRing (core).toString();
+        EXPECT_TRUE (near (Access::ring2 (core), e.ring2)) << where;
+        EXPECT_TRUE (near (Access::ring3 (core), e.ring3)) << where;
+        EXPECT_TRUE (near (Access::innerRing (core), e.inner)) << where;
+    };
+
     for (size_t i = 0; i < std::size (expected); ++i)
     {
         const auto& size = editorSizes[i];
         TovakAudioProcessor processor;
         VaskifyCoreComponent core (processor);
         Mount mount (core, size.width, size.height, size.vaskifyCore);
-        const auto& e = expected[i];
+        expectGeometry (core, expected[i], size.name);
 
-        EXPECT_TRUE (near (Access::coreArea (core), e.core)) << size.name << " " << Access::coreArea (core).toString();
-        EXPECT_TRUE (near (Access::chainArea (core), e.chain)) << size.name << " " << Access::chainArea (core).toString();
-        EXPECT_TRUE (near (Access::outerRing (core), e.outer)) << size.name << " " << Access::outerRing (core).toString();
-        EXPECT_TRUE (near (Access::ring2 (core), e.ring2)) << size.name;
-        EXPECT_TRUE (near (Access::ring3 (core), e.ring3)) << size.name;
-        EXPECT_TRUE (near (Access::innerRing (core), e.inner)) << size.name;
+        // The same in a freshly made editor: the editor lays its panels out
+        // before they are its children, and the core must not keep that.
+        auto editorProcessor = testing_helpers::makePrepared();
+        TovakAudioProcessorEditor editor (*editorProcessor);
+
+        if (editor.getWidth() != size.width)
+            editor.setSize (size.width, size.height);
+
+        expectGeometry (EditorTestAccess::core (editor), expected[i], juce::String ("fresh editor, ") + size.name);
     }
 }
 
