@@ -30,13 +30,13 @@ void follow (float& value, float target, float dt, float tau)
     value += (1.0f - std::exp (-dt / std::max (tau, 0.001f))) * (target - value);
 }
 
-/** A running key of drawn values: each value counts in steps of 1/10000
-    unless said otherwise (far below what a pixel shows), so that a change
-    too small to draw does not ask for a repaint, while changes add up
-    against the shown key. */
+/** A running key of drawn values: each value counts in steps of 1/100000
+    unless said otherwise (far below what a pixel shows at any display
+    scale), so that a change too small to draw does not ask for a repaint,
+    while changes add up against the shown key. */
 struct PictureKey
 {
-    void add (double value) { addSteps (value, 1.0e-4); }
+    void add (double value) { addSteps (value, 1.0e-5); }
     void addSteps (double value, double step) { mix ((juce::uint64) (juce::int64) std::llround (value / step)); }
     void add (bool value) { mix (value ? 1u : 2u); }
     void add (const juce::String& text) { mix ((juce::uint64) text.hashCode64()); }
@@ -413,15 +413,17 @@ void VaskifyCoreComponent::repaintWhatChanged()
     // input the stars, band arcs, sparks and the particles' motion do not
     // show, so the phases that move them count only with input.
     PictureKey field;
-    field.add (waveform);
 
-    // The analysis values set sizes of a few pixels at most: steps of 1/1000
-    // move nothing by a visible fraction of a pixel.
+    // The waveform is drawn up to four times magnified, a hundred pixels
+    // high; the analysis values set sizes of a few pixels at most.
+    for (auto v : waveform)
+        field.addSteps (v, 1.0e-7);
+
     for (auto v : bands)
-        field.addSteps (v, 1.0e-3);
+        field.addSteps (v, 2.0e-4);
 
     for (auto v : spectrum)
-        field.addSteps (v, 1.0e-3);
+        field.addSteps (v, 2.0e-4);
 
     for (auto v : { inputLevel, waveformPeak, energy, transient, body, dynamics, stability, pitchPosition, flux, lowFocus })
         field.add ((double) v);
@@ -432,8 +434,8 @@ void VaskifyCoreComponent::repaintWhatChanged()
     if (inputActive)
     {
         field.add ((double) noise);
-        field.add (audioProcessor.inputLevelDb.load() * 10.0);
-        field.add (audioProcessor.dynamicRangeDb.load() * 10.0);
+        field.add (decibelText (audioProcessor.inputLevelDb.load()));
+        field.add (decibelText (audioProcessor.dynamicRangeDb.load()));
         field.add (flowPhase);
         field.add (energyFlow);
         field.add (bandFlow);
@@ -455,9 +457,11 @@ void VaskifyCoreComponent::repaintWhatChanged()
     middle.add (spinPhase);
     middle.add (spokePhase);
     middle.add (flowPhase);
+    middle.add (plainPercentNumber (flux));
+    middle.add (inputActive ? noteNameForFrequency (pitchHz) : juce::String());
     middle.add (statusLineText (learning, audioProcessor.learnProgress.load(), audioProcessor.isVaskifyEnabled(), inputActive));
     middle.add (engineName + audioProcessor.getEngineStatusText());
-    middle.add ((double) juce::roundToInt (255.0f * audioProcessor.getEngineCore().activityLevel.load()) / 1.0e4);
+    middle.addSteps (audioProcessor.getEngineCore().activityLevel.load(), 1.0 / 255.0);
 
     PictureKey chain;
     chain.add (engineName);
