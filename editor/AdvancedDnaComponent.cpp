@@ -178,32 +178,26 @@ AdvancedDnaComponent::AdvancedDnaComponent (TovakAudioProcessor& p) : processor 
     auto& state = processor.getValueTreeState();
 
     styleHeaderCaption (dnaTypeLabel, "CHARACTER MATERIAL");
-    dnaTypeLabel.setTooltip (getDnaHelpText (0));
     addAndMakeVisible (dnaTypeLabel);
 
     dnaTypeBox.addItemList (dnaTypeItemTexts (false), 1);
     dnaTypeBox.setColour (juce::ComboBox::textColourId, Palette::primaryText);
-    dnaTypeBox.setTooltip (getDnaHelpText (0));
     addAndMakeVisible (dnaTypeBox);
     dnaTypeAttachment = std::make_unique<ComboBoxAttachment> (state, "dnaType", dnaTypeBox);
 
     styleHeaderCaption (cabTypeLabel, "CAB IR");
-    cabTypeLabel.setTooltip (getModuleHelpText (6));
     addAndMakeVisible (cabTypeLabel);
 
     cabTypeBox.addItemList (cabinetItemTexts(), 1);
     cabTypeBox.setColour (juce::ComboBox::textColourId, Palette::primaryText);
-    cabTypeBox.setTooltip (getModuleHelpText (6));
     addAndMakeVisible (cabTypeBox);
     cabTypeAttachment = std::make_unique<ComboBoxAttachment> (state, "cabType", cabTypeBox);
 
     styleHeaderButton (loadWavButton);
-    loadWavButton.setTooltip (getModuleHelpText (6));
     loadWavButton.onClick = [this] { openCabinetChooser(); };
     addAndMakeVisible (loadWavButton);
 
     styleHeaderButton (closeButton);
-    closeButton.setTooltip (closeHelpText());
     closeButton.onClick = [this]
     {
         if (onClose)
@@ -221,31 +215,65 @@ AdvancedDnaComponent::AdvancedDnaComponent (TovakAudioProcessor& p) : processor 
         addExpertSlider (j, expertRows[j].english, expertRows[j].parameterId);
 
     styleSmallLabel (octaveLabel, "OCTAVE", juce::Justification::centredLeft);
-    octaveLabel.setTooltip (getSubOctaveHelpText());
     addAndMakeVisible (octaveLabel);
 
     octaveBox.addItemList (octaveItemTexts (false), 1);
     octaveBox.setColour (juce::ComboBox::textColourId, Palette::primaryText);
-    octaveBox.setTooltip (getSubOctaveHelpText());
     addAndMakeVisible (octaveBox);
     octaveAttachment = std::make_unique<ComboBoxAttachment> (state, "octave", octaveBox);
 
     for (size_t j = 0; j < numEqBands; ++j)
         addEqSlider (j, eqRows[j].english, eqRows[j].parameterId);
 
+    setHelpTexts();
     refreshModuleStates();
+}
+
+void AdvancedDnaComponent::setHelpTexts()
+{
+    refreshDnaHelpText();
+
+    for (auto* cabinetControl : std::initializer_list<juce::SettableTooltipClient*> { &cabTypeLabel, &cabTypeBox, &loadWavButton })
+        cabinetControl->setTooltip (getModuleHelpText (6));
+
+    closeButton.setTooltip (closeHelpText());
+    octaveLabel.setTooltip (getSubOctaveHelpText());
+    octaveBox.setTooltip (getSubOctaveHelpText());
+
+    for (size_t i = 0; i < numModules; ++i)
+    {
+        moduleToggles[i].setTooltip (getModuleHelpText (i));
+        mixKnobs[i].setTooltip (getModuleMixHelpText (i));
+        mixLabels[i].setTooltip (getModuleMixHelpText (i));
+    }
+
+    for (size_t j = 0; j < numExpertControls; ++j)
+    {
+        expertSliders[j].setTooltip (getInputStageHelpText (j));
+        expertLabels[j].setTooltip (getInputStageHelpText (j));
+    }
+
+    for (size_t j = 0; j < numEqBands; ++j)
+    {
+        eqSliders[j].setTooltip (getEqHelpText (j));
+        eqLabels[j].setTooltip (getEqHelpText (j));
+    }
+}
+
+void AdvancedDnaComponent::refreshDnaHelpText()
+{
+    const auto dnaHelp = getDnaHelpText (selectedIndexClamped (dnaTypeBox, 9));
+    dnaTypeBox.setTooltip (dnaHelp);
+    dnaTypeLabel.setTooltip (dnaHelp);
 }
 
 void AdvancedDnaComponent::configureModule (size_t index, const juce::String& name,
                                             const char* onParameterId, const char* mixParameterId)
 {
     auto& state = processor.getValueTreeState();
-    const auto moduleHelp = getModuleHelpText (index);
-    const auto mixHelp = getModuleMixHelpText (index);
 
     auto& toggle = moduleToggles[index];
     toggle.setButtonText (name);
-    toggle.setTooltip (moduleHelp);
     toggle.setClickingTogglesState (true);
     toggle.setColour (juce::TextButton::buttonColourId, Palette::panel);
     toggle.setColour (juce::TextButton::textColourOffId, Palette::accent);
@@ -253,7 +281,7 @@ void AdvancedDnaComponent::configureModule (size_t index, const juce::String& na
     addAndMakeVisible (toggle);
 
     styleRotaryKnob (mixKnobs[index], moduleRows()[index].colour);
-    addCaptionedSlider (mixKnobs[index], mixLabels[index], "MIX", juce::Justification::centred, mixHelp,
+    addCaptionedSlider (mixKnobs[index], mixLabels[index], "MIX", juce::Justification::centred,
                         mixAttachments[index], mixParameterId);
 
     if (state.getParameter (onParameterId) != nullptr)
@@ -264,7 +292,7 @@ void AdvancedDnaComponent::addExpertSlider (size_t index, const juce::String& ca
 {
     styleLinearSlider (expertSliders[index], expertTrackColour (index));
     addCaptionedSlider (expertSliders[index], expertLabels[index], caption, juce::Justification::centredLeft,
-                        getInputStageHelpText (index), expertAttachments[index], parameterId);
+                        expertAttachments[index], parameterId);
 }
 
 void AdvancedDnaComponent::addEqSlider (size_t index, const juce::String& caption, const char* parameterId)
@@ -276,19 +304,17 @@ void AdvancedDnaComponent::addEqSlider (size_t index, const juce::String& captio
     slider.setMouseDragSensitivity (155);
     slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 50, 17);
     slider.setDoubleClickReturnValue (true, 0.0);
-    addCaptionedSlider (slider, eqLabels[index], caption, juce::Justification::centred, getEqHelpText (index),
+    addCaptionedSlider (slider, eqLabels[index], caption, juce::Justification::centred,
                         eqAttachments[index], parameterId);
 }
 
 void AdvancedDnaComponent::addCaptionedSlider (juce::Slider& slider, juce::Label& caption, const juce::String& captionText,
-                                               juce::Justification justification, const juce::String& help,
+                                               juce::Justification justification,
                                                std::unique_ptr<SliderAttachment>& attachment, const char* parameterId)
 {
-    slider.setTooltip (help);
     addAndMakeVisible (slider);
 
     styleSmallLabel (caption, captionText, justification);
-    caption.setTooltip (help);
     addAndMakeVisible (caption);
 
     attachment = makeSliderAttachment (processor.getValueTreeState(), parameterId, slider);
@@ -342,9 +368,7 @@ bool AdvancedDnaComponent::keyPressed (const juce::KeyPress& key)
 //==============================================================================
 void AdvancedDnaComponent::refreshModuleStates()
 {
-    const auto dnaHelp = getDnaHelpText (selectedIndexClamped (dnaTypeBox, 9));
-    dnaTypeBox.setTooltip (dnaHelp);
-    dnaTypeLabel.setTooltip (dnaHelp);
+    refreshDnaHelpText();
 
     for (size_t i = 0; i < numModules; ++i)
     {
@@ -383,6 +407,7 @@ void AdvancedDnaComponent::refreshLanguage()
     for (size_t j = 0; j < numEqBands; ++j)
         eqLabels[j].setText (captionText (eqRows[j]), juce::dontSendNotification);
 
+    setHelpTexts();
     repaint();
 }
 

@@ -50,8 +50,8 @@ public:
         panel is shown. Only controls whose style changed are repainted. */
     void refreshModuleStates();
 
-    /** Refills captions, button texts and combo items in the current
-        language, keeping every selection and changing no parameter. */
+    /** Refills captions, button texts, combo items and help texts in the
+        current language, keeping every selection and changing no parameter. */
     void refreshLanguage();
 
     /** Escape, with any modifiers, asks to close the panel; other keys go on to the editor. */
@@ -78,11 +78,15 @@ private:
     void configureModule (size_t index, const juce::String& name, const char* onParameterId, const char* mixParameterId);
     void addExpertSlider (size_t index, const juce::String& caption, const char* parameterId);
     void addEqSlider (size_t index, const juce::String& caption, const char* parameterId);
-    /** Shows a styled slider and its caption, both with the help text, and binds the slider. */
+    /** Shows a styled slider and its caption and binds the slider. */
     void addCaptionedSlider (juce::Slider& slider, juce::Label& caption, const juce::String& captionText,
-                             juce::Justification justification, const juce::String& help,
+                             juce::Justification justification,
                              std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>& attachment,
                              const char* parameterId);
+    /** Every control's help text in the current language. */
+    void setHelpTexts();
+    /** The help text of the DNA box and its caption: the selected type's. */
+    void refreshDnaHelpText();
     void openCabinetChooser();
 
     void layOutHeader (int pad, int gap, int innerWidth, int headerHeight);

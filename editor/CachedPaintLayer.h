@@ -7,57 +7,152 @@
 
 /** Part of a panel's painting that changes only with a few inputs (size,
     language, a colour), kept as an image between paints. draw() repaints the
-    image when its key changes and then draws it. The image covers an area of
-    the component at the context's physical pixel scale, so drawing it back
-    is a plain copy when that scale is 1. */
+    image when its key changes and then draws it back.
+
+    The image is kept on the target's own pixel grid, so that drawing it back
+    is a plain copy at any display scale: draw() reads the transform from the
+    context's coordinates to the target's pixels (deviceTransform), paints the
+    layer through that transform shifted by a whole number of pixels (keeping
+    the fraction of a pixel at which the area starts), and copies the image
+    back to that whole pixel position. The image is painted again when the key,
+    the area, the scale or that fraction changes; moving by whole pixels (a
+    repaint of another region, a component moved at scale 1) keeps it.
+
+    Using it: keep one CachedPaintLayer per kept image in the component, and
+    in paint() call
+        layer.draw (g, area, juce::Image::ARGB, key, [&] (juce::Graphics& lg) { ...paint in component coordinates... });
+    where the key holds every input of the painting other than the area and
+    the context's transform (both are added to it here), and area covers all
+    the painting does (strokes and shadows reaching past a card included).
+    RGB images suit opaque layers that fill their area. While a
+    ScopedDirectPainting lives, draw() paints the layer straight into g:
+    tests use it to compare a kept image with direct painting. */
 class CachedPaintLayer
 {
 public:
-    /** paintLayer (juce::Graphics&) paints the layer in the component's own
-        coordinates; it runs only when the key, the area or the scale changed. */
+    /** paintLayer (juce::Graphics&) paints the layer in the caller's coordinates;
+        it runs only when the key, the area or the placement on the pixel grid changed. */
     template <typename PaintFunction>
     void draw (juce::Graphics& g, juce::Rectangle<float> area, juce::Image::PixelFormat format,
                juce::String key, PaintFunction&& paintLayer)
     {
-        const auto bounds = area.getSmallestIntegerContainer();
+        const auto bounds = area.getSmallestIntegerContainer().toFloat();
 
         if (bounds.isEmpty())
             return;
 
-        const auto physical = g.getInternalContext().getPhysicalPixelScaleFactor();
-        key << "|" << bounds.toString() << "|" << physical;
+        if (directPaintingScopes > 0)
+        {
+            juce::Graphics::ScopedSaveState state (g);
+            paintLayer (g);
+            return;
+        }
+
+        const auto placement = placeOnPixelGrid (g, bounds);
+        const auto& t = placement.toImage;
+        key << "|" << bounds.toString() << "|" << t.mat00 << "," << t.mat01 << "," << t.mat10 << "," << t.mat11
+            << "|" << placement.phase.toString();
 
         if (key != cachedKey || ! image.isValid())
         {
-            const auto width = (int) std::ceil ((float) bounds.getWidth() * physical);
-            const auto height = (int) std::ceil ((float) bounds.getHeight() * physical);
-            image = juce::Image (format, std::max (width, 1), std::max (height, 1), true, juce::SoftwareImageType());
-            origin = bounds.getPosition();
+            const auto covered = bounds.transformedBy (t);
+            image = juce::Image (format, std::max ((int) std::ceil (covered.getRight()), 1),
+                                 std::max ((int) std::ceil (covered.getBottom()), 1), true, juce::SoftwareImageType());
             cachedKey = key;
 
             juce::Graphics ig (image);
-            ig.addTransform (juce::AffineTransform::scale (physical));
-            ig.setOrigin (-origin);
+            ig.addTransform (t);
             paintLayer (ig);
         }
 
         // Images are drawn with the opacity of the current colour: draw this
-        // one opaquely whatever colour the caller set last.
+        // one opaquely whatever colour the caller set last. A transform that
+        // comes to a whole-pixel shift is copied without resampling.
         juce::Graphics::ScopedSaveState state (g);
         g.setOpacity (1.0f);
 
-        if (std::abs (physical - 1.0f) < 1.0e-6f)
-            g.drawImageAt (image, origin.x, origin.y);
-        else
-            g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / physical)
-                                               .translated ((float) origin.x, (float) origin.y));
+        if (placement.exact)
+            g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+
+        g.drawImageTransformed (image, juce::AffineTransform::translation (placement.imageOrigin.toFloat())
+                                           .followedBy (placement.toDevice.inverted()));
     }
 
     /** Forgets the image; the next draw repaints it. */
     void reset() { image = {}; cachedKey = {}; }
 
+    /** The transform from g's coordinates to the pixels of the image or
+        window it draws into. JUCE's software renderer (every image, and the
+        window on Linux) gives it exactly; for any other context it is taken
+        as the context's pixel scale about a whole-pixel origin. */
+    static juce::AffineTransform deviceTransform (juce::Graphics& g)
+    {
+        auto& context = g.getInternalContext();
+
+        if (auto* software = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&context))
+            return SoftwareRendererTransform::of (*software);
+
+        return juce::AffineTransform::scale (context.getPhysicalPixelScaleFactor());
+    }
+
+    /** How an area drawn through g lies on the target's pixels. */
+    struct PixelPlacement
+    {
+        juce::AffineTransform toDevice;  ///< g's coordinates to the target's pixels
+        juce::AffineTransform toImage;   ///< g's coordinates to the pixels of an image holding the area
+        juce::Point<int> imageOrigin;    ///< the target pixel of the image's top-left pixel
+        juce::Point<float> phase;        ///< where the area starts inside that pixel, in 1/64 pixel steps
+        bool exact = false;              ///< toDevice was read from the context, not assumed
+    };
+
+    /** The placement of an area on the pixel grid of g's target: an image
+        painted through toImage and drawn back at imageOrigin (through
+        translation (imageOrigin) followed by toDevice inverted) lands on the
+        same pixels as painting straight into g would. */
+    static PixelPlacement placeOnPixelGrid (juce::Graphics& g, juce::Rectangle<float> area)
+    {
+        PixelPlacement p;
+        p.toDevice = deviceTransform (g);
+        p.exact = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&g.getInternalContext()) != nullptr;
+
+        // The corner is snapped to 1/64 pixel so that rounding in far-off
+        // origins neither counts as a move nor shifts the whole pixel.
+        const auto snap = [] (float v) { return std::round (v * 64.0f) / 64.0f; };
+        const auto corner = area.transformedBy (p.toDevice).getPosition();
+        const juce::Point<float> snapped (snap (corner.x), snap (corner.y));
+        p.imageOrigin = { (int) std::floor (snapped.x), (int) std::floor (snapped.y) };
+        p.phase = snapped - p.imageOrigin.toFloat();
+
+        const auto& d = p.toDevice;
+        const juce::AffineTransform linear (d.mat00, d.mat01, 0.0f, d.mat10, d.mat11, 0.0f);
+        p.toImage = linear.translated (p.phase - area.transformedBy (linear).getPosition());
+        return p;
+    }
+
+    /** While one lives, every draw() paints its layer straight into the
+        context instead of through the kept image. For tests; message thread only. */
+    struct ScopedDirectPainting
+    {
+        ScopedDirectPainting() { ++directPaintingScopes; }
+        ~ScopedDirectPainting() { --directPaintingScopes; }
+        ScopedDirectPainting (const ScopedDirectPainting&) = delete;
+        ScopedDirectPainting& operator= (const ScopedDirectPainting&) = delete;
+    };
+
 private:
+    /** Reads the transform of the software renderer's current state, which
+        the renderer keeps in a protected member. */
+    struct SoftwareRendererTransform : juce::LowLevelGraphicsSoftwareRenderer
+    {
+        static juce::AffineTransform of (juce::LowLevelGraphicsSoftwareRenderer& context)
+        {
+            const auto stateStack = &SoftwareRendererTransform::stack;
+            return (context.*stateStack)->transform.getTransform();
+        }
+    };
+
+    inline static int directPaintingScopes = 0;
+
     juce::Image image;
-    juce::Point<int> origin;
     juce::String cachedKey;
 };

@@ -133,6 +133,13 @@ void ChromaticTunerComponent::powerButtonClicked()
     repaint();
 }
 
+void ChromaticTunerComponent::refreshLanguage()
+{
+    setTooltip (composeHelpText (tunerHelpEnglish, tunerHelpPortuguese));
+    powerButton.refreshLanguage();
+    repaint();
+}
+
 void ChromaticTunerComponent::syncFromState()
 {
     const auto stored = (bool) audioProcessor.getValueTreeState().state.getProperty (StateKeys::uiTunerDisplayEnabled,

@@ -73,6 +73,10 @@ public:
         when the reading differs from the one on screen. */
     void syncFromState();
 
+    /** Renews the help texts of the tuner and its power button in the
+        current language and repaints. */
+    void refreshLanguage();
+
     void paint (juce::Graphics& g) override;
     void resized() override;
 

@@ -75,7 +75,6 @@ CognitiveSnapshotComponent::CognitiveSnapshotComponent (TovakAudioProcessor& p) 
     for (int i = 0; i < numSlotButtons; ++i)
     {
         auto& button = slotButtons[(size_t) i];
-        button.setTooltip (getSnapshotHelpText ((std::size_t) i));
         button.setClickingTogglesState (false);
         button.setWantsKeyboardFocus (false);
         colourTextButton (button, Palette::panel, Palette::secondaryText);
@@ -85,18 +84,26 @@ CognitiveSnapshotComponent::CognitiveSnapshotComponent (TovakAudioProcessor& p) 
 
     captureButton.setWantsKeyboardFocus (false);
     colourTextButton (captureButton, Palette::panel, Palette::hot);
-    captureButton.setTooltip (composeHelpText (captureHelpEnglish, captureHelpPortuguese));
     captureButton.onClick = [this] { captureClicked(); };
     addAndMakeVisible (captureButton);
 
     advancedButton.setWantsKeyboardFocus (false);
     colourTextButton (advancedButton, Palette::panel, Palette::accent);
-    advancedButton.setTooltip (composeHelpText (advancedHelpEnglish, advancedHelpPortuguese));
     advancedButton.onClick = [this] { advancedClicked(); };
     addAndMakeVisible (advancedButton);
 
+    setHelpTexts();
     selectedSlot = juce::jlimit (0, numSlotButtons - 1, processor.getActiveCognitiveSnapshot());
     refreshSlots();
+}
+
+void CognitiveSnapshotComponent::setHelpTexts()
+{
+    for (int i = 0; i < numSlotButtons; ++i)
+        slotButtons[(size_t) i].setTooltip (getSnapshotHelpText ((std::size_t) i));
+
+    captureButton.setTooltip (composeHelpText (captureHelpEnglish, captureHelpPortuguese));
+    advancedButton.setTooltip (composeHelpText (advancedHelpEnglish, advancedHelpPortuguese));
 }
 
 void CognitiveSnapshotComponent::refreshSlots()
@@ -128,6 +135,7 @@ void CognitiveSnapshotComponent::refreshLanguage()
 {
     captureButton.setButtonText (snapshotCaptureButtonText (armedSlot >= 0, selectedSlot));
     advancedButton.setButtonText (pickLanguageText ("ADVANCED", "AVANÇADO"));
+    setHelpTexts();
     refreshSlots();
     repaint();
 }

@@ -31,7 +31,8 @@ public:
     /** Re-reads the active slot and the slot names and restyles the slot buttons. */
     void refreshSlots();
 
-    /** Relabels CAPTURE and ADVANCED in the current language, then refreshes the slots. */
+    /** Relabels CAPTURE and ADVANCED and renews every help text in the
+        current language, then refreshes the slots. */
     void refreshLanguage();
 
     void paint (juce::Graphics& g) override;
@@ -44,6 +45,8 @@ public:
 private:
     /** The arm window passed without a confirming click. */
     void timerCallback() override;
+    /** The buttons' help texts in the current language. */
+    void setHelpTexts();
     void slotClicked (int slot);
     void advancedClicked();
     void captureClicked();

@@ -52,7 +52,6 @@ void TovakAudioProcessorEditor::setUpHeaderControls()
     }
 
     sceneBox.setColour (juce::ComboBox::textColourId, Palette::primaryText);
-    sceneBox.setTooltip (editor_texts::sceneHelpText());
     sceneBox.setSelectedItemIndex (audioProcessor.getActiveCognitiveSnapshot(), juce::dontSendNotification);
     sceneBox.onChange = [this]
     {
@@ -66,21 +65,17 @@ void TovakAudioProcessorEditor::setUpHeaderControls()
         }
     };
 
-    saveButton.setTooltip (pickLanguageText ("SAVE USER PRESET", "SALVAR PRESET DO USUÁRIO"));
     colourTextButton (saveButton, Palette::panel, Palette::accent);
     saveButton.onClick = [this] { saveUserPreset(); };
 
-    loadButton.setTooltip (pickLanguageText ("LOAD USER PRESET", "CARREGAR PRESET DO USUÁRIO"));
     colourTextButton (loadButton, Palette::panel, Palette::accent);
     loadButton.onClick = [this] { loadUserPreset(); };
 
     languageBox.addItem ("EN", 1);
     languageBox.addItem ("PT-BR", 2);
-    languageBox.setTooltip ("UI LANGUAGE / IDIOMA DA INTERFACE");
     languageBox.onChange = [this] { setUiLanguage (languageBox.getSelectedId() == 2 ? 1 : 0, true); };
 
     tipsButton.setClickingTogglesState (true);
-    tipsButton.setTooltip (editor_texts::tipsHelpText());
     tipsButton.onClick = [this] { setTooltipsEnabled (tipsButton.getToggleState(), true); };
 
     for (auto* control : std::initializer_list<juce::Component*> { &sceneBox, &saveButton, &loadButton, &languageBox, &tipsButton })
@@ -92,7 +87,6 @@ void TovakAudioProcessorEditor::setUpModeButtons()
     for (int i = 0; i < 3; ++i)
     {
         auto& button = modeButtons[i];
-        button.setTooltip (getModeHelpText ((size_t) i));
         colourTextButton (button, Palette::panel, Palette::dimText);
         button.onClick = [this, i]
         {
@@ -109,7 +103,6 @@ void TovakAudioProcessorEditor::setUpMacroKnob (int j)
 {
     auto& knob = macroKnobs[j];
     const auto& spec = macroKnobSpecs[(size_t) j];
-    const auto help = getMacroHelpText ((size_t) j);
 
     knob.setComponentID ("macroKnob" + juce::String (j));
     knob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
@@ -118,7 +111,6 @@ void TovakAudioProcessorEditor::setUpMacroKnob (int j)
     knob.setColour (juce::Slider::rotarySliderFillColourId, spec.fill);
     knob.setColour (juce::Slider::textBoxTextColourId, Palette::secondaryText);
     knob.setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
-    knob.setTooltip (help);
     addAndMakeVisible (knob);
 
     auto& label = macroLabels[j];
@@ -126,7 +118,6 @@ void TovakAudioProcessorEditor::setUpMacroKnob (int j)
     label.setJustificationType (juce::Justification::centred);
     label.setFont (fontcompat::makeBoldFont (9.5f));
     label.setColour (juce::Label::textColourId, Palette::secondaryText);
-    label.setTooltip (help);
     addAndMakeVisible (label);
 
     macroAttachments.push_back (std::make_unique<juce::SliderParameterAttachment> (
@@ -134,14 +125,13 @@ void TovakAudioProcessorEditor::setUpMacroKnob (int j)
 
     // The attachment installs text functions of its own; these replace them.
     knob.textFromValueFunction = [] (double value) { return editor_texts::macroValueText (value); };
-    knob.valueFromTextFunction = [] (const juce::String& text) { return editor_texts::macroValueFromText (text); };
+    knob.valueFromTextFunction = [&knob] (const juce::String& text) { return editor_texts::macroValueFromText (text, knob.getValue()); };
     knob.updateText();
 }
 
 void TovakAudioProcessorEditor::setUpLearnButton()
 {
     colourTextButton (learnButton, Palette::panel, Palette::accent);
-    learnButton.setTooltip (editor_texts::learnHelpText());
     learnButton.onClick = [this] { audioProcessor.startLearnTone(); };
     addAndMakeVisible (learnButton);
 }
@@ -162,6 +152,8 @@ void TovakAudioProcessorEditor::setUpPanelCallbacks()
 }
 
 //==============================================================================
+// Every text and help text of the editor's own controls is set here, and
+// construction ends with this call; each panel renews its own.
 void TovakAudioProcessorEditor::setUiLanguage (int language, bool store)
 {
     UiLanguage = language == 1 ? 1 : 0;
@@ -176,14 +168,24 @@ void TovakAudioProcessorEditor::setUiLanguage (int language, bool store)
     loadButton.setButtonText (pickLanguageText ("LOAD", "CARREGAR"));
     saveButton.setTooltip (pickLanguageText ("SAVE USER PRESET", "SALVAR PRESET DO USUÁRIO"));
     loadButton.setTooltip (pickLanguageText ("LOAD USER PRESET", "CARREGAR PRESET DO USUÁRIO"));
+    tipsButton.setTooltip (editor_texts::tipsHelpText());
 
     for (int i = 0; i < 3; ++i)
+    {
         modeButtons[i].setButtonText (editor_texts::modeButtonText (i));
+        modeButtons[i].setTooltip (getModeHelpText ((size_t) i));
+    }
 
     learnButton.setButtonText (editor_texts::learnButtonIdleText());
+    learnButton.setTooltip (editor_texts::learnHelpText());
 
     for (int j = 0; j < 6; ++j)
+    {
+        const auto help = getMacroHelpText ((size_t) j);
         macroLabels[j].setText (editor_texts::macroCaption (j), juce::dontSendNotification);
+        macroLabels[j].setTooltip (help);
+        macroKnobs[j].setTooltip (help);
+    }
 
     soundControlsSection.title = editor_texts::soundControlsTitle();
     soundControlsSection.repaint();
@@ -192,14 +194,17 @@ void TovakAudioProcessorEditor::setUiLanguage (int language, bool store)
     sceneBox.clear (juce::dontSendNotification);
     fillSceneBox (sceneBox);
     sceneBox.setSelectedItemIndex (juce::jmax (0, selectedScene), juce::dontSendNotification);
+    sceneBox.setTooltip (editor_texts::sceneHelpText());
 
-    for (auto* panel : std::initializer_list<juce::Component*> { &topNavigation, &bassVision, &vaskifyCore, &instrumentProfile, &tuner })
-        panel->repaint();
-
+    bassVision.repaint();
+    instrumentProfile.repaint();
+    topNavigation.refreshLanguage();
+    vaskifyCore.refreshLanguage();
+    tuner.refreshLanguage();
     engineSelector.refreshLanguage();
     cognitiveSnapshots.refreshLanguage();
     advancedPanel.refreshLanguage();
-    footer.repaint();
+    footer.refreshLanguage();
 
     if (store)
         audioProcessor.updateHostDisplay (nonParameterStateChange());

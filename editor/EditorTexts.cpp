@@ -127,8 +127,11 @@ juce::String macroValueText (double value)
     return juce::String (juce::roundToInt (value * 100.0)) + "%";
 }
 
-double macroValueFromText (const juce::String& text)
+double macroValueFromText (const juce::String& text, double unchanged)
 {
+    if (! text.containsAnyOf ("0123456789"))
+        return unchanged;
+
     return text.retainCharacters ("0123456789.-").getDoubleValue() / 100.0;
 }
 

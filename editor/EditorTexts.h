@@ -30,8 +30,10 @@ juce::String modeButtonText (int button);
 juce::String macroValueText (double value);
 
 /** Typed knob text back to a value: only "0123456789.-" are kept and the
-    number is read as percent, so "55%" and "55" give 0.55 and "-10" -0.10. */
-double macroValueFromText (const juce::String& text);
+    number is read as percent, so "55%" and "55" give 0.55 and "-10" -0.10.
+    Text without a digit ("abc", "%", nothing) gives 'unchanged', the value
+    the knob holds, so a slip of the keyboard leaves the knob where it was. */
+double macroValueFromText (const juce::String& text, double unchanged);
 
 /** Title of the sound-controls frame. */
 juce::String soundControlsTitle();

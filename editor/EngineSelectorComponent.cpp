@@ -112,7 +112,10 @@ void EngineSelectorComponent::refreshLanguage()
     fillEngineBox();
 
     for (int k = 0; k < numEngines; ++k)
+    {
         engineButtons[(size_t) k].setButtonText (engineNames[k]);
+        engineButtons[(size_t) k].setTooltip (getEngineHelpText ((size_t) k));
+    }
 
     paintedIndex = -1;
     refresh();

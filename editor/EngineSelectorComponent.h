@@ -26,7 +26,7 @@ public:
     /** Brings the buttons and the hidden box in line with "engine". */
     void refresh();
 
-    /** Refills the engine names; the tooltips keep the language they were built in. */
+    /** Refills the engine names and renews the buttons' help texts in the current language. */
     void refreshLanguage();
 
     void resized() override;

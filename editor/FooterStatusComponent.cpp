@@ -51,6 +51,12 @@ FooterStatusComponent::FooterStatusComponent (TovakAudioProcessor& p) : audioPro
 
 FooterStatusComponent::~FooterStatusComponent() = default;
 
+void FooterStatusComponent::refreshLanguage()
+{
+    setTooltip (statusHelpText());
+    repaint();
+}
+
 //==============================================================================
 float FooterStatusComponent::vuFraction (float levelDb)
 {

@@ -24,6 +24,9 @@ public:
         editor on every tick. */
     void refresh();
 
+    /** Renews the help text in the current language and repaints the strip. */
+    void refreshLanguage();
+
     /** The needle position 0..1 of a level: -60 dBFS reads 0, +3 dBFS reads 1. */
     static float vuFraction (float levelDb);
 

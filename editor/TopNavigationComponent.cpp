@@ -33,6 +33,12 @@ TopNavigationComponent::TopNavigationComponent (TovakAudioProcessor& p) : audioP
 
 TopNavigationComponent::~TopNavigationComponent() = default;
 
+void TopNavigationComponent::refreshLanguage()
+{
+    setTooltip (overviewHelpText());
+    repaint();
+}
+
 juce::String TopNavigationComponent::overviewHelpText()
 {
     return composeHelpText (overviewEnglish, overviewPortuguese);

@@ -17,6 +17,9 @@ public:
     explicit TopNavigationComponent (TovakAudioProcessor& processor);
     ~TopNavigationComponent() override;
 
+    /** Renews the help text in the current language and repaints the bar. */
+    void refreshLanguage();
+
     void paint (juce::Graphics& g) override;
 
     /** The information strip for a sample rate (0 or less: audio offline), in the current language. */

@@ -107,16 +107,12 @@ TovakAudioProcessorEditor::~TovakAudioProcessorEditor()
 
 void TovakAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    if (backgroundImage.isValid())
-        g.drawImageAt (backgroundImage, 0, 0);
-    else
-        g.fillAll (Palette::background);
+    // Opaque: drawing it back is a copy, not a blend.
+    background.draw (g, getLocalBounds().toFloat(), juce::Image::RGB, {}, [this] (juce::Graphics& lg) { paintBackground (lg); });
 }
 
 void TovakAudioProcessorEditor::resized()
 {
-    renderBackgroundImage();
-
     const auto m = UiMetrics::forEditorBounds (getLocalBounds());
     const auto s = m.scale;
     const auto r = [s] (float k) { return juce::roundToInt (k * s); };
@@ -203,17 +199,10 @@ void TovakAudioProcessorEditor::resized()
     tooltipOverlay.toFront (false);
 }
 
-void TovakAudioProcessorEditor::renderBackgroundImage()
+void TovakAudioProcessorEditor::paintBackground (juce::Graphics& g) const
 {
     const auto W = getWidth();
     const auto H = getHeight();
-
-    if (W <= 0 || H <= 0)
-        return;
-
-    // Opaque: drawing it back is a copy, not a blend.
-    backgroundImage = juce::Image (juce::Image::RGB, W, H, true);
-    juce::Graphics g (backgroundImage);
 
     juce::ColourGradient gradient (juce::Colour (0xff151b22), 0.0f, 0.0f, Palette::background, (float) W, (float) H, false);
     gradient.addColour (0.34, juce::Colour (0xff0d1218));

@@ -2,6 +2,7 @@
 
 #include "AdvancedDnaComponent.h"
 #include "BassVisionComponent.h"
+#include "CachedPaintLayer.h"
 #include "ChromaticTunerComponent.h"
 #include "CognitiveSnapshotComponent.h"
 #include "EngineSelectorComponent.h"
@@ -108,7 +109,8 @@ private:
     /** Writes a preset and reports a failure. */
     void writePreset (const juce::File& target, const juce::MemoryBlock& state);
     void launchPresetDialog (bool saving);
-    void renderBackgroundImage();
+    /** The window's background: gradient, grain, bevel frame and inner edge. */
+    void paintBackground (juce::Graphics& g) const;
 
     TovakAudioProcessor& audioProcessor;
     TovakLookAndFeel editorLookAndFeel;
@@ -137,7 +139,7 @@ private:
     juce::Label macroLabels[6];
     std::vector<std::unique_ptr<juce::SliderParameterAttachment>> macroAttachments;
     std::unique_ptr<juce::ComboBoxParameterAttachment> modeAttachment;
-    juce::Image backgroundImage;
+    CachedPaintLayer background;
     std::unique_ptr<juce::FileChooser> fileChooser;
     bool advancedPanelVisible = false;
     bool tooltipsEnabled = true;

@@ -26,6 +26,11 @@ TunerPowerButton::TunerPowerButton() : juce::Button ("Tuner display power")
 {
     setClickingTogglesState (true);
     setWantsKeyboardFocus (false);
+    refreshLanguage();
+}
+
+void TunerPowerButton::refreshLanguage()
+{
     setTooltip (composeHelpText (powerHelpEnglish, powerHelpPortuguese));
 }
 

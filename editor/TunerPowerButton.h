@@ -10,6 +10,9 @@ class TunerPowerButton : public juce::Button
 public:
     TunerPowerButton();
 
+    /** Renews the help text in the current language. */
+    void refreshLanguage();
+
     void paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
 
 private:

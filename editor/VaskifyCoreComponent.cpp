@@ -131,6 +131,12 @@ VaskifyCoreComponent::VaskifyCoreComponent (TovakAudioProcessor& p) : audioProce
         path.preallocateSpace (128);
 }
 
+void VaskifyCoreComponent::refreshLanguage()
+{
+    setTooltip (composeHelpText (tooltipEnglish, tooltipPortuguese));
+    repaint();
+}
+
 //==============================================================================
 void VaskifyCoreComponent::tick (float dt)
 {

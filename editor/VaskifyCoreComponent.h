@@ -61,6 +61,9 @@ public:
         every sixth step while the core is idle. */
     void tick (float dt);
 
+    /** Renews the help text in the current language and repaints. */
+    void refreshLanguage();
+
     /** The display step: copies the analysis values and runs the followers. */
     void updateFromProcessor (float dt);
     void updateParticles (float dt);

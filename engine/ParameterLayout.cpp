@@ -68,6 +68,21 @@ std::vector<ParameterSpec> makeTable()
     };
 }
 
+/** JUCE's float parameter, except that text without a digit ("abc", "%",
+    nothing) leaves the value as it is instead of reading as 0, the minimum of
+    most ranges. Hosts hand typed text to getValueForText, and so do the value
+    boxes of sliders bound through an attachment. Numbers read as in JUCE. */
+class FloatParameter final : public juce::AudioParameterFloat
+{
+public:
+    using juce::AudioParameterFloat::AudioParameterFloat;
+
+    float getValueForText (const juce::String& text) const override
+    {
+        return convertTo0to1 (text.containsAnyOf ("0123456789") ? text.getFloatValue() : get());
+    }
+};
+
 std::unique_ptr<juce::RangedAudioParameter> createParameter (const ParameterSpec& spec)
 {
     const juce::ParameterID id { spec.id, 0 };
@@ -87,11 +102,11 @@ std::unique_ptr<juce::RangedAudioParameter> createParameter (const ParameterSpec
     // The tone control moves in whole hertz on a skewed range; every other
     // float takes JUCE's default range (step 0.01, linear).
     if (juce::String (spec.id) == "cutoff")
-        return std::make_unique<juce::AudioParameterFloat> (id, spec.name,
-                                                            juce::NormalisableRange<float> (spec.minimum, spec.maximum, 1.0f, 0.35f),
-                                                            spec.defaultValue);
+        return std::make_unique<FloatParameter> (id, spec.name,
+                                                 juce::NormalisableRange<float> (spec.minimum, spec.maximum, 1.0f, 0.35f),
+                                                 spec.defaultValue);
 
-    return std::make_unique<juce::AudioParameterFloat> (id, spec.name, spec.minimum, spec.maximum, spec.defaultValue);
+    return std::make_unique<FloatParameter> (id, spec.name, spec.minimum, spec.maximum, spec.defaultValue);
 }
 } // namespace
 

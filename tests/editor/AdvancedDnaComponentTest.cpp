@@ -428,8 +428,12 @@ TEST_F (DnaLabPanel, TheDnaTooltipFollowsTheSelectedTypeAndTheLanguage)
     const ScopedUiLanguage pt (1);
     panel->refreshModuleStates();
     EXPECT_TRUE (Access::dnaTypeBox (*panel).getTooltip().contains (juce::String::fromUTF8 ("\nO QUE É: ")));
-    // The other tooltips keep the language of construction.
+    // The other tooltips wait for the language pass.
     EXPECT_TRUE (Access::closeButton (*panel).getTooltip().contains ("\nWHAT IT IS: "));
+    panel->refreshLanguage();
+    EXPECT_TRUE (Access::closeButton (*panel).getTooltip().startsWith ("CLOSE / Voltar ao painel principal\n"));
+    EXPECT_EQ (Access::moduleToggle (*panel, 1).getTooltip(), getModuleHelpText (1));
+    EXPECT_EQ (Access::eqLabel (*panel, 2).getTooltip(), getEqHelpText (2));
 }
 
 TEST_F (DnaLabPanel, CloseHelpTextInEachLanguage)

@@ -32,6 +32,68 @@ TEST (CachedPaintLayer, LooksLikeTheLayerDrawnDirectly)
     }
 }
 
+/** paintLayer drawn through a layer, or directly, at a display scale with the
+    caller's origin at a point of its parent. */
+juce::Image renderScaled (float scale, juce::Point<int> origin, CachedPaintLayer* layer, float level)
+{
+    const auto size = juce::roundToInt (200.0f * scale);
+    return render_helpers::render (size, size, [&] (juce::Graphics& g)
+    {
+        g.addTransform (juce::AffineTransform::scale (scale));
+        g.setOrigin (origin);
+
+        if (layer != nullptr)
+            layer->draw (g, { 8.0f, 8.0f, 160.0f, 150.0f }, juce::Image::ARGB, "k", [&] (juce::Graphics& ig) { paintLayer (ig, level); });
+        else
+            paintLayer (g, level);
+    }, Palette::panel);
+}
+
+TEST (CachedPaintLayer, LooksLikeTheLayerDrawnDirectlyAtEveryScaleAndOrigin)
+{
+    for (const auto scale : { 1.0f, 1.25f, 1.5f, 1.75f, 2.0f })
+        for (const auto origin : { juce::Point<int> (0, 0), juce::Point<int> (13, 7), juce::Point<int> (6, 11) })
+        {
+            CachedPaintLayer layer;
+            renderScaled (scale, origin, &layer, 0.37f);
+            const auto kept = renderScaled (scale, origin, &layer, 0.37f);
+            EXPECT_LE (render_helpers::largestChannelDifference (kept, renderScaled (scale, origin, nullptr, 0.37f)), 8)
+                << "scale " << scale << ", origin " << origin.toString();
+        }
+}
+
+TEST (CachedPaintLayer, KeepsItsImageWhileTheAreaMovesByWholePixels)
+{
+    CachedPaintLayer layer;
+    int paints = 0;
+    juce::Image target (juce::Image::ARGB, 300, 300, true, juce::SoftwareImageType());
+
+    const auto draw = [&] (float scale, juce::Point<int> origin)
+    {
+        juce::Graphics g (target);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        g.setOrigin (origin);
+        layer.draw (g, { 10.0f, 10.0f, 20.0f, 20.0f }, juce::Image::ARGB, "k", [&] (juce::Graphics&) { ++paints; });
+    };
+
+    const struct { float scale; juce::Point<int> origin; int paints; } steps[] {
+        { 1.25f, { 13, 7 }, 1 },
+        { 1.25f, { 13, 7 }, 1 },
+        { 1.25f, { 17, 3 }, 1 },  // 5 by -5 physical pixels further: the same image
+        { 1.25f, { 14, 7 }, 2 },  // a quarter of a pixel further: painted again
+        { 1.5f, { 14, 7 }, 3 },   // another scale
+        { 1.5f, { 16, 9 }, 3 },
+        { 2.0f, { 16, 9 }, 4 },
+        { 2.0f, { 1, 2 }, 4 },
+    };
+
+    for (const auto& step : steps)
+    {
+        draw (step.scale, step.origin);
+        EXPECT_EQ (paints, step.paints) << step.scale << " " << step.origin.toString();
+    }
+}
+
 TEST (CachedPaintLayer, RepaintsOnlyWhenTheKeyOrTheAreaChanges)
 {
     CachedPaintLayer layer;

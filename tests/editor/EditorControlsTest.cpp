@@ -2,12 +2,15 @@
 // buttons, the tips switch following the state, the DNA Lab keys, the knob
 // text boxes, the language switch and a fresh editor on a Portuguese state.
 
+#include "DnaLabTestSupport.h"
 #include "EditorTestAccess.h"
 #include "EditorTexts.h"
 #include "HelpTexts.h"
 #include "Palette.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 using editor_testing::ShownEditor;
 using editor_testing::pumpMessages;
@@ -222,7 +225,7 @@ TEST (EditorControls, KnobTextBoxesReadAndShowPercent)
     ShownEditor shown;
     auto& knob = Access::knob (*shown.editor, 0);
 
-    const std::pair<const char*, double> typed[] { { "55%", 0.55 }, { "55", 0.55 }, { "-10", -0.10 }, { "abc12.5x", 0.125 }, { "", 0.0 } };
+    const std::pair<const char*, double> typed[] { { "55%", 0.55 }, { "55", 0.55 }, { "-10", -0.10 }, { "abc12.5x", 0.125 } };
 
     for (const auto& [text, value] : typed)
         EXPECT_NEAR (knob.getValueFromText (text), value, 1.0e-9) << text;
@@ -254,12 +257,74 @@ TEST (EditorControls, KnobTextBoxesReadAndShowPercent)
     EXPECT_EQ (Access::knob (*shown.editor, 5).findColour (juce::Slider::rotarySliderFillColourId), Palette::accent);
 }
 
+TEST (EditorControls, TypingIntoAValueBox)
+{
+    struct Row
+    {
+        const char* parameterId;
+        float held;    // the value before typing
+        const char* typed;
+        float value;   // afterwards
+        const char* shown;
+    };
+
+    // Text without a digit leaves the control where it was; numbers are read
+    // (the macro knobs in percent) and clamp to the range.
+    const Row rows[] {
+        { "space", 0.2f, "abc", 0.2f, "20%" },
+        { "space", 0.2f, "", 0.2f, "20%" },
+        { "space", 0.2f, "%", 0.2f, "20%" },
+        { "space", 0.2f, " - ", 0.2f, "20%" },
+        { "space", 0.2f, "55 %", 0.55f, "55%" },
+        { "space", 0.2f, "55", 0.55f, "55%" },
+        { "space", 0.2f, "250", 1.0f, "100%" },
+        { "space", 0.2f, "-10", 0.0f, "0%" },
+        { "space", 0.2f, "abc42x", 0.42f, "42%" },
+        // The DNA Lab's sliders read typed text through their parameters.
+        { "spaceMix", 0.25f, "abc", 0.25f, "0.25" },
+        { "spaceMix", 0.25f, "0.6", 0.6f, "0.60" },
+        { "gate", -62.0f, "off", -62.0f, "-62.00" },
+        { "gate", -62.0f, "-50", -50.0f, "-50.00" },
+    };
+
+    ShownEditor shown;
+    shown.editor->setAdvancedPanelVisible (true);
+    auto& lab = Access::dnaLab (*shown.editor);
+    std::map<juce::String, juce::Slider*> sliders { { "space", &Access::knob (*shown.editor, 4) },
+                                                    { "spaceMix", &AdvancedDnaComponentTestAccess::mixKnob (lab, 5) },
+                                                    { "gate", &AdvancedDnaComponentTestAccess::expertSlider (lab, 1) } };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (juce::String (row.parameterId) + " " + juce::String (row.typed).quoted());
+        setRaw (*shown.processor, row.parameterId, row.held);
+
+        juce::Label* box = nullptr;
+
+        for (auto* child : sliders.at (row.parameterId)->getChildren())
+            if (auto* label = dynamic_cast<juce::Label*> (child))
+                box = label;
+
+        ASSERT_NE (box, nullptr);
+
+        // Typed into the box's editor and confirmed with Return, as a player does.
+        box->showEditor();
+        auto* typing = box->getCurrentTextEditor();
+        ASSERT_NE (typing, nullptr);
+        typing->setText (row.typed, false);
+        typing->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+        pumpMessages();
+
+        EXPECT_NEAR (getRaw (*shown.processor, row.parameterId), row.value, 1.0e-4f);
+        EXPECT_EQ (box->getText(), row.shown);
+    }
+}
+
 TEST (EditorControls, LanguageSwitchRelabelsKeepsTheSceneAndStoresIt)
 {
     ShownEditor shown;
     auto& editor = *shown.editor;
     auto& scenes = Access::sceneBox (editor);
-    const auto englishKnobHelp = Access::knob (editor, 0).getTooltip();
 
     scenes.setSelectedItemIndex (3, juce::dontSendNotification);
     Access::languageBox (editor).setSelectedId (2, juce::sendNotificationSync);
@@ -277,8 +342,8 @@ TEST (EditorControls, LanguageSwitchRelabelsKeepsTheSceneAndStoresIt)
     EXPECT_EQ (scenes.getText(), "METAL MODERNO");
     EXPECT_EQ (scenes.getNumItems(), 10);
 
-    // Help texts composed at construction keep their language.
-    EXPECT_EQ (Access::knob (editor, 0).getTooltip(), englishKnobHelp);
+    // Help texts follow too.
+    EXPECT_TRUE (Access::knob (editor, 0).getTooltip().startsWith (juce::String::fromUTF8 ("TIMBRE / Superfície harmônica\n")));
 
     // With no scene selected, the first becomes selected, without a recall.
     shown.processor->recallCognitiveSnapshot (6);

@@ -141,7 +141,7 @@ TEST (EditorLayout, SizeLimitsAndBackgroundFollowTheSize)
     EXPECT_EQ (constrainer->getMaximumHeight(), 1180);
 
     editor.setSize (1200, 800);
-    const auto& background = EditorTestAccess::background (editor);
+    const auto background = EditorTestAccess::background (editor);
     ASSERT_TRUE (background.isValid());
     EXPECT_EQ (background.getBounds(), juce::Rectangle<int> (0, 0, 1200, 800));
 

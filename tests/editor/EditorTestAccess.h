@@ -32,7 +32,14 @@ struct EditorTestAccess
     static PremiumSectionComponent& soundControls (Editor& e) { return e.soundControlsSection; }
     static bool dnaLabShown (Editor& e) { return e.advancedPanelVisible; }
     static bool tipsOn (Editor& e) { return e.tooltipsEnabled; }
-    static const juce::Image& background (Editor& e) { return e.backgroundImage; }
+    /** The window's background painted alone at the editor's size. */
+    static juce::Image background (const Editor& e)
+    {
+        juce::Image image (juce::Image::RGB, e.getWidth(), e.getHeight(), true);
+        juce::Graphics g (image);
+        e.paintBackground (g);
+        return image;
+    }
 
     /** Position of a child counted from the top of the z-order, leaving out
         JUCE's always-on-top resize corner: 0 is the topmost. */

@@ -221,7 +221,7 @@ TEST_F (EngineSelector, TitleTextsInBothLanguages)
     }
 }
 
-TEST_F (EngineSelector, LanguageSwitchKeepsNamesAndTooltips)
+TEST_F (EngineSelector, LanguageSwitchKeepsNamesAndRenewsTooltips)
 {
     ScopedUiLanguage portuguese (1);
     EngineSelectorComponent panel (processor);
@@ -234,8 +234,7 @@ TEST_F (EngineSelector, LanguageSwitchKeepsNamesAndTooltips)
     for (int k = 0; k < 5; ++k)
         EXPECT_EQ (button (panel, k).getButtonText(), engineNames[k]);
 
-    EXPECT_TRUE (button (panel, 2).getTooltip().startsWith (juce::String::fromUTF8 ("ZANDER / Caos controlado\n")))
-        << "tooltips keep the language they were built in";
+    EXPECT_TRUE (button (panel, 2).getTooltip().startsWith ("ZANDER / Controlled chaos\nWHAT IT IS: "));
     EXPECT_TRUE (button (panel, 2).getToggleState()) << "refreshLanguage reselects the current engine";
 }
 

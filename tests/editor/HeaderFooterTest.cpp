@@ -53,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P (Rates, TopBarStrip, ::testing::Values (
     StripCase { 1, 0.0, "MOTOR DE PROCESSAMENTO ADAPTATIVO  |  V0.1.0  |  ÁUDIO OFFLINE  |  32-BIT FLOAT  |  LINUX NATIVO" },
     StripCase { 1, 192000.0, "MOTOR DE PROCESSAMENTO ADAPTATIVO  |  V0.1.0  |  192.0 kHz  |  32-BIT FLOAT  |  LINUX NATIVO" }));
 
-TEST (TopBar, HelpTextKeepsTheLanguageOfConstruction)
+TEST (TopBar, HelpTextFollowsTheLanguagePass)
 {
     TovakAudioProcessor processor;
     ScopedUiLanguage portuguese (1);
@@ -62,6 +62,8 @@ TEST (TopBar, HelpTextKeepsTheLanguageOfConstruction)
 
     EXPECT_TRUE (bar.getTooltip().startsWith (juce::String::fromUTF8 ("VELMORA / Visão geral\nO QUE É: Um processador")));
     EXPECT_TRUE (TopNavigationComponent::overviewHelpText().startsWith ("VELMORA / Overview\nWHAT IT IS: A hybrid processor"));
+    bar.refreshLanguage();
+    EXPECT_EQ (bar.getTooltip(), TopNavigationComponent::overviewHelpText());
     EXPECT_FALSE (bar.isOpaque());
 }
 

@@ -150,3 +150,45 @@ TEST (ParameterLayout, TableLookup)
     EXPECT_EQ (findParameterSpec ("cabType")->choices.size(), 6);
     EXPECT_EQ (findParameterSpec ("nonsense"), nullptr);
 }
+
+TEST (ParameterLayout, TypedTextWithoutANumberLeavesTheValue)
+{
+    TovakAudioProcessor processor;
+    auto& parameters = processor.getValueTreeState();
+
+    struct Row
+    {
+        const char* id;
+        float held;        // the value before the text arrives
+        const char* text;
+        float read;        // what the text reads as, before the range clamps it
+    };
+
+    const Row rows[] {
+        { "space", 0.2f, "abc", 0.2f },
+        { "space", 0.2f, "", 0.2f },
+        { "space", 0.2f, " % ", 0.2f },
+        { "space", 0.2f, "0.55", 0.55f },
+        { "space", 0.2f, "0", 0.0f },
+        { "space", 0.2f, "250", 1.0f },
+        { "gate", -62.0f, "off", -62.0f },          // 0 would read as -30 dB, the top of the range
+        { "gate", -62.0f, "-50 dB", -50.0f },
+        { "output", -4.0f, "loud", -4.0f },
+        { "output", -4.0f, "-12.5", -12.5f },
+        { "cutoff", 900.0f, "Hz", 900.0f },
+        { "cutoff", 900.0f, "2400 Hz", 2400.0f },
+        { "spaceMix", 0.25f, "x", 0.25f },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (juce::String (row.id) + " " + juce::String (row.text).quoted());
+        auto* parameter = parameters.getParameter (row.id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (row.held));
+
+        // What a host does with the text: read it, then set the result.
+        const auto normalised = parameter->getValueForText (row.text);
+        parameter->setValueNotifyingHost (normalised);
+        EXPECT_NEAR (parameters.getRawParameterValue (row.id)->load(), row.read, 0.5f * parameter->getNormalisableRange().interval);
+    }
+}
