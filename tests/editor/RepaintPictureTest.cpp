@@ -172,8 +172,8 @@ TEST (RepaintPicture, KeptScreenEqualsWholePaintsOfPlayingThenSilence)
     // display scale, must equal a paint of the whole editor in that state.
     // (At scale 2 a few pixels of the core's pupil drift from a whole paint
     // by 9 levels and more after about 66 ticks, also when the core is
-    // repainted whole on every tick; that scale is left out until the kept
-    // layers are drawn on the physical pixel grid.)
+    // repainted whole on every tick, so not through what the ticks leave
+    // unrepainted; that scale is left out until the cause is found.)
     for (const auto scale : { 1.0f, 1.5f })
     {
         analysis_views::PlayedBass bass;
