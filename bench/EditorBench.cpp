@@ -9,6 +9,7 @@
 #include "ThreadClock.h"
 #include "TovakAudioProcessor.h"
 #include "TovakAudioProcessorEditor.h"
+#include "../tests/editor/RepaintRecorder.h"
 #include "../tests/editor/VirtualDisplay.h"
 
 #include <benchmark/benchmark.h>
@@ -23,23 +24,6 @@ namespace
 {
 constexpr double sampleRate = 44100.0;
 constexpr int blockSize = 512;
-
-/** Collects what the editor and its children ask to repaint, as the window
-    would collect it for its next frame. Installed on the top-level editor,
-    whose own painting never goes through a cached image, so it changes
-    nothing that is drawn. */
-struct RepaintRecorder : juce::CachedComponentImage
-{
-    explicit RepaintRecorder (juce::Component& c) : component (c) {}
-
-    void paint (juce::Graphics&) override {}
-    bool invalidateAll() override { dirty.add (component.getLocalBounds()); return true; }
-    bool invalidate (const juce::Rectangle<int>& area) override { dirty.add (area.getIntersection (component.getLocalBounds())); return true; }
-    void releaseResources() override {}
-
-    juce::Component& component;
-    juce::RectangleList<int> dirty;
-};
 
 /** A processor playing the bass line in a mode, and its editor shown at a size. */
 struct EditorRig
@@ -63,8 +47,9 @@ struct EditorRig
 
     ~EditorRig() { editor.reset(); }
 
-    /** About one tick's worth of audio (33 ms) through the processor. */
-    void playOneTick()
+    /** About one tick's worth of audio (33 ms) through the processor: the
+        bass line, or silence. */
+    void playOneTick (bool silent = false)
     {
         static const auto bassLine = loadBassLine();
         const auto blocks = juce::jmax (1, juce::roundToInt (0.033 * sampleRate / blockSize));
@@ -73,7 +58,7 @@ struct EditorRig
         {
             for (int c = 0; c < 2; ++c)
                 for (int i = 0; i < blockSize; ++i)
-                    buffer.setSample (c, i, bassLine.getSample (0, (position + i) % bassLine.getNumSamples()));
+                    buffer.setSample (c, i, silent ? 0.0f : bassLine.getSample (0, (position + i) % bassLine.getNumSamples()));
 
             position = (position + blockSize) % bassLine.getNumSamples();
             midi.clear();
@@ -242,6 +227,55 @@ void editorTickAndPaintDirty (benchmark::State& state)
     state.counters["dirty_pct"] = 100.0 * dirtyShare / (double) cpu.size();
 }
 
+/** Silence: no input, the core idle. The tick and a paint of the region it
+    asked to repaint, in CPU time of the thread, after ten seconds of
+    silence. Arguments: width, height, a learn waiting for input (0/1). Counters: the mean over the timed ticks (300), the worst, and
+    the mean share of the window repainted per tick in percent. */
+void editorSilenceTickAndPaintDirty (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    EditorRig rig (TovakAudioProcessor::hybrid, (int) state.range (0), (int) state.range (1));
+
+    if (! rig.editor->isShowing())
+    {
+        state.SkipWithError ("the editor needs a display (run under xvfb-run)");
+        return;
+    }
+
+    if (state.range (2) != 0)
+        rig.processor.startLearnTone();
+
+    for (int i = 0; i < 300; ++i)
+    {
+        rig.playOneTick (true);
+        rig.tickAndPaintDirty();
+    }
+
+    double total = 0.0, worst = 0.0, dirtyShare = 0.0;
+    int ticks = 0;
+
+    for (auto _ : state)
+    {
+        rig.playOneTick (true);
+        const auto start = std::chrono::steady_clock::now();
+        const auto cpuStart = threadMilliseconds();
+        rig.tickAndPaintDirty();
+        const auto cpu = threadMilliseconds() - cpuStart;
+        state.SetIterationTime (std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count());
+        total += cpu;
+        worst = std::max (worst, cpu);
+        dirtyShare += rig.lastDirtyArea / ((double) rig.editor->getWidth() * rig.editor->getHeight());
+        ++ticks;
+    }
+
+    if (ticks == 0)
+        return;
+
+    state.counters["mean_ms"] = total / ticks;
+    state.counters["worst_ms"] = worst;
+    state.counters["dirty_pct"] = 100.0 * dirtyShare / ticks;
+}
+
 /** The tick alone, without painting. */
 void editorTickOnly (benchmark::State& state)
 {
@@ -271,6 +305,9 @@ BENCHMARK (editorTickAndPaintDirty)->ArgNames ({ "mode", "width", "height", "dna
                                    ->Args ({ TovakAudioProcessor::hybrid, 1800, 1180, 0 })
                                    ->Args ({ TovakAudioProcessor::hybrid, 1380, 900, 1 })
                                    ->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (300);
+BENCHMARK (editorSilenceTickAndPaintDirty)->ArgNames ({ "width", "height", "learning" })
+                                          ->Args ({ 1380, 900, 0 })->Args ({ 1800, 1180, 0 })->Args ({ 1380, 900, 1 })
+                                          ->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (300);
 BENCHMARK (editorTickAndPaintRefreshed)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (300);
 BENCHMARK (editorTickOnly)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (300);
 BENCHMARK (editorBackgroundOnly)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (300);

@@ -78,7 +78,54 @@ void BassVisionComponent::updateFromProcessor()
     for (size_t i = 0; i < spectrum.size(); ++i)
         spectrum[i] += (audioProcessor.spectrumBins[i].load() - spectrum[i]) * 0.3f;
 
-    repaint();
+    repaintWhatMoved();
+}
+
+BassVisionComponent::RowPicture BassVisionComponent::rowPicture (int band) const
+{
+    const auto level = bandLevels[(size_t) band];
+    const auto& meter = meterAreas[(size_t) band];
+    const auto segments = meterSegments[(size_t) band];
+    return { levelWord (level), levelDecibelText (level),
+             (int) std::nearbyint (juce::jlimit (0.0f, 1.0f, level) * (float) segments),
+             (int) (meter.getX() + meter.getWidth() * bandPeaks[(size_t) band]), level > 0.84f };
+}
+
+void BassVisionComponent::repaintWhatMoved()
+{
+    // Before the first paint the geometry is unknown.
+    if (spectrumBounds.isEmpty())
+    {
+        repaint();
+        return;
+    }
+
+    for (int k = 0; k < numBands; ++k)
+    {
+        const auto picture = rowPicture (k);
+
+        if (! shown || ! (picture == shownRows[(size_t) k]))
+        {
+            shownRows[(size_t) k] = picture;
+            repaint (rowBounds[(size_t) k].expanded (1));
+        }
+    }
+
+    // The curve is redrawn when a point moved by a fiftieth of a pixel.
+    const auto active = isInputActive (audioProcessor);
+    auto moved = ! shown || active != shownActive;
+
+    for (size_t i = 0; i < spectrum.size() && ! moved; ++i)
+        moved = std::abs (spectrum[i] - shownSpectrum[i]) * spectrumPlotHeight > 0.02f;
+
+    if (moved)
+    {
+        shownSpectrum = spectrum;
+        shownActive = active;
+        repaint (spectrumBounds.expanded (1));
+    }
+
+    shown = true;
 }
 
 juce::String BassVisionComponent::levelDecibelText (float level)
@@ -202,6 +249,8 @@ void BassVisionComponent::paintRowLevels (juce::Graphics& g, juce::Rectangle<flo
 
     const auto meter = inner.reduced (6.0f * s, 0.31f * inner.getHeight());
     const auto segments = juce::jlimit (14, 26, juce::roundToInt (meter.getWidth() / std::max (5.2f * s, 4.0f)));
+    meterAreas[(size_t) band] = meter;
+    meterSegments[(size_t) band] = segments;
 
     // A meter's picture changes only with its count of lit segments and its
     // colour; it is kept as an image until one of them changes. The glow of a
@@ -238,6 +287,7 @@ void BassVisionComponent::paintSpectrumBackground (juce::Graphics& g, juce::Rect
 void BassVisionComponent::paintSpectrum (juce::Graphics& g, juce::Rectangle<float> box, float s)
 {
     const auto plot = spectrumPlot (box, s);
+    spectrumPlotHeight = plot.getHeight();
     curve.clear();
 
     for (int i = 0; i < numSpectrumPoints; ++i)

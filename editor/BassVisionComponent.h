@@ -22,7 +22,8 @@ public:
 
     /** One display step; the editor's timer calls it about every 33 ms. The
         levels move 0.24 and the spectrum 0.3 of the way to the live values;
-        a peak falls 0.0055 per step and never lies below its level. */
+        a peak falls 0.0055 per step and never lies below its level. Only the
+        rows and the spectrum whose picture moved are repainted. */
     void updateFromProcessor();
 
     void paint (juce::Graphics& g) override;
@@ -52,12 +53,36 @@ private:
     void paintSpectrum (juce::Graphics& g, juce::Rectangle<float> box, float s);
     static juce::Rectangle<float> spectrumPlot (juce::Rectangle<float> box, float s);
 
+    /** What a row's moving parts show: texts, lit segments, colour and peak line. */
+    struct RowPicture
+    {
+        juce::String word, decibels;
+        int lit = -1, peakX = -1;
+        bool hot = false;
+
+        bool operator== (const RowPicture& other) const
+        {
+            return word == other.word && decibels == other.decibels && lit == other.lit && peakX == other.peakX && hot == other.hot;
+        }
+    };
+
+    RowPicture rowPicture (int band) const;
+    void repaintWhatMoved();
+
     TovakAudioProcessor& audioProcessor;
     std::array<float, numBands> bandLevels {};
     std::array<float, numBands> bandPeaks {};
     std::array<float, numSpectrumPoints> spectrum {};
     std::array<juce::Rectangle<int>, numBands> rowBounds {};
     juce::Rectangle<int> spectrumBounds;
+    // The meters' geometry of the last paint, and what the last repaints showed.
+    std::array<juce::Rectangle<float>, numBands> meterAreas {};
+    std::array<int, numBands> meterSegments {};
+    float spectrumPlotHeight = 0.0f;
+    std::array<RowPicture, numBands> shownRows {};
+    std::array<float, numSpectrumPoints> shownSpectrum {};
+    bool shownActive = false;
+    bool shown = false;
     juce::Path curve;     // the spectrum line, rebuilt at each paint
     juce::Path curveFill; // the same line closed along the bottom
     CachedPaintLayer background; // card, row backgrounds, spectrum box

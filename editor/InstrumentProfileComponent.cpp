@@ -125,25 +125,36 @@ InstrumentProfileComponent::Readings InstrumentProfileComponent::readProcessor()
 void InstrumentProfileComponent::refresh()
 {
     const auto learned = audioProcessor.profileReady.load();
+    const auto readings = readProcessor();
 
-    if (! paintedWhole || learned != paintedLearned)
+    if (! refreshed || learned != shownLearned)
     {
+        refreshed = true;
+        shownLearned = learned;
+        shownReadings.fill (readings);
         repaint();
         return;
     }
 
-    const auto readings = readProcessor();
     const auto rowChanged = [&] (int row)
     {
-        const auto& shown = paintedReadings[(size_t) row];
+        const auto& shown = shownReadings[(size_t) row];
         return rowValueText (row, readings) != rowValueText (row, shown)
             || (row < numRows - 1 && rowBarFraction (row, readings) != rowBarFraction (row, shown))
             || (row == numRows - 1 && isInputLevelActive (readings.inputLevelDb) != isInputLevelActive (shown.inputLevelDb));
     };
 
+    // A row's drawing (text, bar and rule) stays inside its bounds grown by
+    // one pixel; a repaint that reaches into a neighbour draws the
+    // neighbour's own readings there, so the screen stays one picture.
     for (int i = 0; i < numRows; ++i)
+    {
         if (rowChanged (i))
+        {
+            shownReadings[(size_t) i] = readings;
             repaint (rowBounds[(size_t) i].expanded (1));
+        }
+    }
 }
 
 void InstrumentProfileComponent::paint (juce::Graphics& g)
@@ -152,7 +163,7 @@ void InstrumentProfileComponent::paint (juce::Graphics& g)
     const auto s = m.scale;
     const auto w = (float) getWidth(), h = (float) getHeight();
     const juce::Rectangle<float> bounds (0.0f, 0.0f, w, h);
-    const auto learned = audioProcessor.profileReady.load();
+    const auto learned = refreshed ? shownLearned : audioProcessor.profileReady.load();
 
     drawCachedTitledPanelCard (cardLayer, g, bounds, m, Palette::accent, learned, 0.38f, titleText (learned));
 
@@ -163,15 +174,8 @@ void InstrumentProfileComponent::paint (juce::Graphics& g)
     content.removeFromBottom (75.0f * s); // the editor's LEARN button lies over this strip
     const auto rowHeight = content.getHeight() / (float) numRows;
 
-    // One reading for the whole paint, so the rows agree with each other.
-    const auto readings = readProcessor();
-    const auto active = isInputLevelActive (readings.inputLevelDb);
-
-    if (g.getClipBounds().contains (getLocalBounds()))
-    {
-        paintedLearned = learned;
-        paintedWhole = true;
-    }
+    // Before the first refresh one reading serves the whole paint.
+    const auto current = readProcessor();
 
     for (int i = 0; i < numRows; ++i)
     {
@@ -179,8 +183,8 @@ void InstrumentProfileComponent::paint (juce::Graphics& g)
         auto& stored = rowBounds[(size_t) i];
         stored = row.toNearestInt();
 
-        if (g.clipRegionIntersects (stored.expanded (1)))
-            paintedReadings[(size_t) i] = readings;
+        const auto& readings = refreshed ? shownReadings[(size_t) i] : current;
+        const auto active = isInputLevelActive (readings.inputLevelDb);
 
         g.setColour (Palette::dimText);
         g.setFont (fontcompat::makeBoldFont (8.2f * s));

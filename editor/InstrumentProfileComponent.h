@@ -35,8 +35,10 @@ public:
     void paint (juce::Graphics& g) override;
 
     /** Reads the processor and repaints the rows whose text or bar changed
-        since the last paint, or the whole panel when the learned profile
-        came or went. Called by the editor on every tick. */
+        since the last refresh, or the whole panel when the learned profile
+        came or went. Called by the editor on every tick; from the first
+        call on, paint draws the readings of the last refresh, so that a
+        paint of any part of the panel matches what the rest of it shows. */
     void refresh();
 
     /** The help text of the row under the mouse, else the panel's; in the current language. */
@@ -69,11 +71,11 @@ private:
 
     TovakAudioProcessor& audioProcessor;
     std::array<juce::Rectangle<int>, numRows> rowBounds {};
-    // What the screen shows: the readings each row was last painted with,
-    // and the learned state of the last paint of the whole panel.
-    std::array<Readings, numRows> paintedReadings {};
-    bool paintedLearned = false;
-    bool paintedWhole = false;
+    // What the rows show once the editor refreshes the panel: the readings
+    // each row took at the refresh that last changed it, and the learned state.
+    std::array<Readings, numRows> shownReadings {};
+    bool shownLearned = false;
+    bool refreshed = false;
 
     CachedPaintLayer cardLayer;
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InstrumentProfileComponent)

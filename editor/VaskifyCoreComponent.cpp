@@ -30,6 +30,42 @@ void follow (float& value, float target, float dt, float tau)
     value += (1.0f - std::exp (-dt / std::max (tau, 0.001f))) * (target - value);
 }
 
+/** A running key of drawn values: each value counts in steps of 1/100000
+    unless said otherwise (far below what a pixel shows at any display
+    scale), so that a change too small to draw does not ask for a repaint,
+    while changes add up against the shown key. */
+struct PictureKey
+{
+    void add (double value) { addSteps (value, 1.0e-5); }
+    void addSteps (double value, double step) { mix ((juce::uint64) (juce::int64) std::llround (value / step)); }
+    void add (bool value) { mix (value ? 1u : 2u); }
+    void add (const juce::String& text) { mix ((juce::uint64) text.hashCode64()); }
+
+    template <size_t n>
+    void add (const std::array<float, n>& values)
+    {
+        for (auto v : values)
+            add ((double) v);
+    }
+
+    template <size_t n>
+    void add (const std::array<double, n>& values)
+    {
+        for (auto v : values)
+            add (v);
+    }
+
+    void mix (juce::uint64 v)
+    {
+        for (int i = 0; i < 8; ++i)
+        {
+            key = (key ^ ((v >> (8 * i)) & 0xff)) * 1099511628211ull;
+        }
+    }
+
+    juce::uint64 key = 14695981039346656037ull;
+};
+
 const HelpEntry tooltipEnglish {
     "VASKIFY / Smart starting point",
     "Reads the five Bass Vision regions and writes a measured starting setup for macros, EQ and conditioning. The core is also the VASKIFY analysis on/off switch.",
@@ -120,10 +156,8 @@ void VaskifyCoreComponent::tick (float dt)
 
     const auto b = inputActive ? 1.84f * energy + 0.16f : 0.0f;
     const auto k = learning ? 0.3f : 0.0f;
-    spinPhase = std::fmod (spinPhase + (b + k) * dt, twoPi);
-    flowPhase = std::fmod (flowPhase + ((0.76f * pitchPosition + 0.34f) * b + k) * dt, 8.0f * twoPi);
-
-    repaint();
+    advancePhases ((double) ((b + k) * dt), (double) (((0.76f * pitchPosition + 0.34f) * b + k) * dt));
+    repaintWhatChanged();
 }
 
 void VaskifyCoreComponent::updateFromProcessor (float dt)
@@ -216,9 +250,9 @@ void VaskifyCoreComponent::updateParticles (float dt)
         particle.radius += particle.radialVelocity * dt;
 
         const auto sign = i % 2 == 0 ? 1.0f : -1.0f;
-        particle.angle += (std::sin ((0.31f * particle.speed + 1.1f) * flowPhase + 19.0f * particle.seed + 3.0f * pitchPosition) * wobble
+        particle.angle += (std::sin (oneTurn ((0.31f * particle.speed + 1.1f) * flowPhase) + 19.0f * particle.seed + 3.0f * pitchPosition) * wobble
                            + sign * w * q) * dt;
-        particle.radius += std::cos (13.0f * particle.seed + 0.73f * flowPhase) * dt * wobble * 0.28f;
+        particle.radius += std::cos (13.0f * particle.seed + oneTurn (0.73f * flowPhase)) * dt * wobble * 0.28f;
 
         if (particle.inward && particle.radius <= 0.27f)
         {
@@ -233,7 +267,7 @@ void VaskifyCoreComponent::updateParticles (float dt)
             particle.radialVelocity = -0.03f * a;
         }
 
-        particle.twinkle = std::sin (1.7f * particle.angle + twoPi * particle.seed + 0.16f * a * flowPhase) * 0.5f + 0.5f;
+        particle.twinkle = std::sin (1.7f * particle.angle + twoPi * particle.seed + particleTwinkleTurn()) * 0.5f + 0.5f;
 
         const auto target = gate >= particle.threshold
                               ? std::min ((0.21f * e + 0.042f) * (0.45f * particle.twinkle + 0.55f) * (0.95f * a + 0.05f), 0.2f)
@@ -282,7 +316,7 @@ void VaskifyCoreComponent::rebuildOrbitPaths()
 
             for (int j = 0; j < 4; ++j)
             {
-                const auto mid = (0.003f * kf + 0.012f) * flowPhase + 0.2f * pitchPosition + (float) j * pi / 2.0f + 0.17f * kf;
+                const auto mid = bandArcMiddle (k, j);
                 bandArcPaths[(size_t) k].addCentredArc (centre.x, centre.y, rx, ry, 0.0f, mid - h, mid + h, true);
             }
         }
@@ -368,6 +402,168 @@ void VaskifyCoreComponent::rebuildWaveformPaths()
             ++markerCount;
         }
     }
+}
+
+//==============================================================================
+void VaskifyCoreComponent::repaintWhatChanged()
+{
+    const auto modeValue = audioProcessor.getValueTreeState().getRawParameterValue ("mode");
+    const auto engineName = audioProcessor.getEngineDisplayName();
+
+    // The card colour and the title.
+    PictureKey whole;
+    whole.add (learning);
+    whole.add ((double) UiLanguage);
+
+    // Everything that draws in the field, the readouts included. Without
+    // input the stars, band arcs, sparks and the particles' motion do not
+    // show, so the phases that move them count only with input.
+    PictureKey field;
+
+    // The waveform is drawn up to four times magnified, a hundred pixels
+    // high; the analysis values set sizes of a few pixels at most.
+    for (auto v : waveform)
+        field.addSteps (v, 1.0e-7);
+
+    for (auto v : bands)
+        field.addSteps (v, 2.0e-4);
+
+    for (auto v : spectrum)
+        field.addSteps (v, 2.0e-4);
+
+    for (auto v : { inputLevel, waveformPeak, energy, transient, body, dynamics, stability, pitchPosition, flux, lowFocus })
+        field.add ((double) v);
+
+    field.add (inputActive);
+    field.add ((double) (modeValue != nullptr ? (int) modeValue->load() : 0));
+
+    if (inputActive)
+    {
+        field.add ((double) noise);
+        field.add (decibelText (audioProcessor.inputLevelDb.load()));
+        field.add (decibelText (audioProcessor.dynamicRangeDb.load()));
+        field.add (flowPhase);
+        field.add (energyFlow);
+        field.add (bandFlow);
+        field.add (spectrumFlow);
+    }
+
+    // A particle too faint to draw (and to leave a trail) counts only by its opacity.
+    for (const auto& p : particles)
+    {
+        field.add ((double) p.alpha);
+
+        if (p.alpha >= 0.003f)
+            for (auto v : { p.angle, p.previousAngle, p.radius, p.previousRadius, p.twinkle, p.size })
+                field.add ((double) v);
+    }
+
+    // The middle of the core: spokes, learn arc, spectrum dots and texts.
+    PictureKey middle;
+    middle.add (spinPhase);
+    middle.add (spokePhase);
+    middle.add (flowPhase);
+    middle.add (plainPercentNumber (flux));
+    middle.add (inputActive ? noteNameForFrequency (pitchHz) : juce::String());
+    middle.add (statusLineText (learning, audioProcessor.learnProgress.load(), audioProcessor.isVaskifyEnabled(), inputActive));
+    middle.add (engineName + audioProcessor.getEngineStatusText());
+    middle.addSteps (audioProcessor.getEngineCore().activityLevel.load(), 1.0 / 255.0);
+
+    PictureKey chain;
+    chain.add (engineName);
+    chain.add ((double) UiLanguage);
+
+    const ShownKeys keys { whole.key, field.key, middle.key, chain.key };
+    const auto s = UiMetrics::forComponent (*this).scale;
+
+    if (! shownOnce || keys.whole != shownKeys.whole)
+    {
+        repaint();
+    }
+    else if (keys.field != shownKeys.field)
+    {
+        // The haze and the outer rings reach 28 s beyond the metal; the
+        // waveform's glow 3 s beyond the core area.
+        const auto area = coreArea.expanded (4.0f * s).getUnion (outerRing.expanded (28.0f * s));
+        repaint (area.getSmallestIntegerContainer().expanded (1).getIntersection (getLocalBounds()));
+    }
+    else if (keys.middle != shownKeys.middle)
+    {
+        repaint (ring3.expanded (3.0f * s).getSmallestIntegerContainer().expanded (1));
+    }
+
+    if (shownOnce && keys.chain != shownKeys.chain)
+        repaint (chainArea.getSmallestIntegerContainer().expanded (1));
+
+    shownKeys = keys;
+    shownOnce = true;
+}
+
+float VaskifyCoreComponent::oneTurn (double angle)
+{
+    return (float) std::fmod (angle, juce::MathConstants<double>::twoPi);
+}
+
+void VaskifyCoreComponent::advancePhases (double spinStep, double flowStep)
+{
+    spinPhase += spinStep;
+    spokePhase += (0.001f * stability + 0.08f) * spinStep;
+    flowPhase += flowStep;
+    energyFlow += (inputActive ? energy : 0.0f) * flowStep;
+
+    for (size_t k = 0; k < bands.size(); ++k)
+        bandFlow[k] += bands[k] * flowStep;
+
+    for (size_t i = 0; i < spectrum.size(); ++i)
+        spectrumFlow[i] += spectrum[i] * flowStep;
+}
+
+float VaskifyCoreComponent::spokeAngle (int spoke) const
+{
+    return oneTurn (spokePhase) + twoPi * (float) spoke / 16.0f;
+}
+
+float VaskifyCoreComponent::learnArcStart() const
+{
+    return oneTurn (spinPhase);
+}
+
+float VaskifyCoreComponent::spectrumDotAngle (int dot) const
+{
+    return twoPi * (float) dot / 24.0f + oneTurn (0.035f * flowPhase);
+}
+
+float VaskifyCoreComponent::sparkAngle (int spark) const
+{
+    const auto bin = (size_t) ((3 + 17 * spark) & 63);
+    return oneTurn (0.026f * spectrumFlow[bin] + 0.018f * flowPhase) + twoPi * (float) spark / 48.0f;
+}
+
+float VaskifyCoreComponent::bandArcMiddle (int band, int arc) const
+{
+    const auto kf = (float) band;
+    return oneTurn ((0.003f * kf + 0.012f) * flowPhase) + 0.2f * pitchPosition + (float) arc * pi / 2.0f + 0.17f * kf;
+}
+
+float VaskifyCoreComponent::starTravel (const CoreStar& star) const
+{
+    const auto travel = 0.02f * spectrumFlow[star.bin] + 0.008f * flowPhase + 0.012f * bandFlow[star.band] + star.drift / twoPi;
+    return (float) (travel - std::floor (travel));
+}
+
+float VaskifyCoreComponent::starOrbitTurn (const CoreStar& star) const
+{
+    return oneTurn ((0.13f * star.weight + 0.09f) * flowPhase);
+}
+
+float VaskifyCoreComponent::starShimmer (const CoreStar& star) const
+{
+    return oneTurn (spectrumFlow[star.bin] + 0.32f * flowPhase) + star.drift;
+}
+
+float VaskifyCoreComponent::particleTwinkleTurn() const
+{
+    return oneTurn (0.16f * energyFlow);
 }
 
 //==============================================================================

@@ -69,6 +69,13 @@ public:
     void updateParticles (float dt);
     void rebuildOrbitPaths();
     void rebuildWaveformPaths();
+    /** Moves the phases on by one step of the spin and of the flow. */
+    void advancePhases (double spinStep, double flowStep);
+    /** Repaints the parts whose picture changed since the last repaint: the
+        field (rings, stars, particles, waveform, readouts), the middle of
+        the core alone when nothing else moved, or the chain strip. A step
+        that changed nothing that is drawn repaints nothing. */
+    void repaintWhatChanged();
 
     /** A point on the orbit ellipse around the core's centre; angle 0 points
         right and grows clockwise on screen, radius 1 is the ellipse itself. */
@@ -109,6 +116,21 @@ private:
     void drawWaveformPart (juce::Graphics& g, const juce::Path& path, bool focus,
                            WaveformInk glow, WaveformInk line, WaveformInk marker);
 
+    /** An angle reduced to one turn (the phases and their multiples are never negative). */
+    static float oneTurn (double angle);
+
+    // The angles the animation draws, each a function of the phases (radians,
+    // reduced to one turn; travel is a fraction 0..1 of a star's path).
+    float spokeAngle (int spoke) const;
+    float learnArcStart() const;
+    float spectrumDotAngle (int dot) const;
+    float sparkAngle (int spark) const;
+    float bandArcMiddle (int band, int arc) const;
+    float starTravel (const CoreStar& star) const;
+    float starOrbitTurn (const CoreStar& star) const;
+    float starShimmer (const CoreStar& star) const;
+    float particleTwinkleTurn() const;
+
     void drawFrame (juce::Graphics& g, const UiMetrics& m, juce::Colour cardColour);
     void drawCoreRings (juce::Graphics& g, const UiMetrics& m, juce::Colour cardColour, juce::Colour modeColour);
     void drawSparks (juce::Graphics& g, juce::Colour cardColour, juce::Colour modeColour, float s);
@@ -118,7 +140,7 @@ private:
 
     /** The layers that only change with the size, the language and the card
         colour, kept as images: the card with its title, and the metal of the
-        core. */
+        core (the chain strip is kept too, with the engine's name). */
     void drawCachedFrame (juce::Graphics& g, const UiMetrics& m, juce::Colour cardColour);
     void drawCachedMetal (juce::Graphics& g, const UiMetrics& m, int layer);
     /** drawTickArc of a whole circle around the core's centre, through images. */
@@ -162,8 +184,17 @@ private:
     juce::Rectangle<float> ring2;
     juce::Rectangle<float> ring3;
     juce::Rectangle<float> innerRing;
-    float spinPhase = 0.0f;
-    float flowPhase = 0.0f;
+    // The animation's phases, in radians. They grow without wrapping (in
+    // double precision they stay exact through years of playing) and every
+    // drawn angle is reduced to one turn where it is computed, so that none
+    // ever jumps. Angles that turn at a rate set by an analysis value follow
+    // a phase that sums that value over the steps.
+    double spinPhase = 0.0;
+    double flowPhase = 0.0;
+    double spokePhase = 0.0;                // the spin, weighted by (0.001 stability + 0.08)
+    double energyFlow = 0.0;                // the flow, weighted by the energy shown
+    std::array<double, 5> bandFlow {};      // the flow, weighted by each band
+    std::array<double, 64> spectrumFlow {}; // the flow, weighted by each spectrum point
     float energyFollower = 0.0f;
     float fastFollower = 0.0f;
     float slowFollower = 0.0f;
@@ -171,10 +202,19 @@ private:
     float transientHold = 0.0f;
     int idleTicks = 0;
 
+    // Keys of what the last repaints showed (see repaintWhatChanged).
+    struct ShownKeys
+    {
+        juce::uint64 whole = 0, field = 0, middle = 0, chain = 0;
+    };
+    ShownKeys shownKeys;
+    bool shownOnce = false;
+
     // Paint caches (see drawCachedFrame).
     CachedPaintLayer frameCache;
     std::array<CachedPaintLayer, 2> metalCaches;
-    std::array<CachedPaintLayer, 4> tickCaches; // per tick ring: all lit, none lit
+    std::array<CachedPaintLayer, 6> tickCaches; // per tick ring: all lit, none lit, the ring as drawn
+    CachedPaintLayer chainCache;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VaskifyCoreComponent)
 };

@@ -100,7 +100,10 @@ void VaskifyCoreComponent::paint (juce::Graphics& g)
     drawPupil (g, cardColour, modeColour, s);
     drawCoreTexts (g, cardColour, s);
     drawReadouts (g, s);
-    drawChainStrip (g, m);
+
+    // The strip changes only with the engine, the language and the size.
+    const auto chainKey = juce::String (s) + "|" + juce::String (UiLanguage) + "|" + audioProcessor.getEngineDisplayName();
+    chainCache.draw (g, chainArea.expanded (1.0f), juce::Image::ARGB, chainKey, [&] (juce::Graphics& ig) { drawChainStrip (ig, m); });
 }
 
 void VaskifyCoreComponent::drawCachedFrame (juce::Graphics& g, const UiMetrics& m, juce::Colour cardColour)
@@ -166,7 +169,7 @@ void VaskifyCoreComponent::drawStarsAndParticles (juce::Graphics& g, juce::Colou
 
         if (i % 3 != 0)
         {
-            const auto u = std::fmod ((0.02f * k + 0.008f + 0.012f * level) * flowPhase + star.drift / twoPi, 1.0f);
+            const auto u = starTravel (star);
             const auto v = flag ? 1.0f - u : u;
             const auto direction = i % 2 == 0 ? -1.0f : 1.0f;
             position.x = i % 2 == 0 ? outerRing.getX() - 3.0f * s - leftSpan * v
@@ -174,13 +177,13 @@ void VaskifyCoreComponent::drawStarsAndParticles (juce::Graphics& g, juce::Colou
             position.y = centre.y
                          + std::sin (1.73f * star.angle + 0.91f * (float) star.band) * coreHeight * 0.43f * (0.7f * v + 0.3f)
                          + std::sin (pi * u) * coreHeight * 0.075f * direction * (0.66f * dynamics + 0.34f)
-                         + std::sin (0.41f * flowPhase + star.drift) * coreHeight * h;
+                         + std::sin (oneTurn (0.41f * flowPhase) + star.drift) * coreHeight * h;
         }
         else
         {
-            const auto angle = std::sin (0.37f * flowPhase + star.drift) * h + star.angle
-                               + (0.13f * star.weight + 0.09f) * flowPhase * (flag ? -1.0f : 1.0f);
-            const auto radius = std::cos (0.29f * flowPhase + star.drift) * h + star.radius;
+            const auto angle = std::sin (oneTurn (0.37f * flowPhase) + star.drift) * h + star.angle
+                               + starOrbitTurn (star) * (flag ? -1.0f : 1.0f);
+            const auto radius = std::cos (oneTurn (0.29f * flowPhase) + star.drift) * h + star.radius;
             position = particlePosition (angle, radius);
         }
 
@@ -194,7 +197,7 @@ void VaskifyCoreComponent::drawStarsAndParticles (juce::Graphics& g, juce::Colou
         const auto edgeFade = juce::jlimit (0.0f, 1.0f, edge / fade);
         const auto base = ((0.46f * level + 0.54f * k) * 0.12f + 0.09f) * a;
         const auto o = (0.25f * star.weight + 0.75f) * base * edgeFade
-                       * (0.28f * std::sin ((k + 0.32f) * flowPhase + star.drift) + 0.72f);
+                       * (0.28f * std::sin (starShimmer (star)) + 0.72f);
 
         if (o < 0.0025f)
             continue;
@@ -385,43 +388,52 @@ void VaskifyCoreComponent::drawCachedTickRing (juce::Graphics& g, int ring, floa
     // of them through a ring-sector clip whose edges lie halfway between
     // ticks, where neither image has any ink. The first and the last tick
     // share the top; the unlit image draws them as drawTickArc does below a
-    // full level.
+    // full level. The ring so composed is kept as a third image until the
+    // count of lit ticks changes: a path clip on the window's own clip
+    // region costs far more than clipping inside a fresh image.
     const auto centre = outerRing.getCentre();
     const auto n = juce::jlimit (2, 256, ticks);
     const auto last = (int) std::nearbyint ((float) (n - 1) * juce::jlimit (0.0f, 1.0f, level));
     const auto reach = outerRadius + 3.0f;
     const auto area = circleAround (centre, 2.0f * reach);
     const auto key = juce::String (innerRadius) + "|" + juce::String (outerRadius) + "|" + juce::String (n) + "|" + colour.toString();
-    const auto innerEdge = std::max (innerRadius - 0.32f * (outerRadius - innerRadius) - 3.0f, 0.0f) / reach;
+    const auto hole = std::max (innerRadius - 0.32f * (outerRadius - innerRadius) - 3.0f, 0.0f);
+    const auto innerEdge = hole / reach;
     const auto step = twoPi / (float) (n - 1);
 
-    // Every part goes through a ring-shaped clip, so that only the ring of
-    // ticks is copied and not the empty middle of the image.
-    const auto drawPart = [&] (int part, float fromAngle, float toAngle)
+    const auto compose = [&] (juce::Graphics& ig)
     {
-        juce::Graphics::ScopedSaveState state (g);
-        juce::Path sector;
-        sector.addPieSegment (area, fromAngle, toAngle, innerEdge);
-        g.reduceClipRegion (sector);
-
-        tickCaches[(size_t) (2 * ring + part)].draw (g, area, juce::Image::ARGB, key, [&] (juce::Graphics& ig)
+        const auto drawPart = [&] (int part, float fromAngle, float toAngle)
         {
-            drawTickArc (ig, centre, innerRadius, outerRadius, 0.0f, twoPi, n, part == 0 ? 1.0f : 0.0f, colour);
-        });
+            juce::Graphics::ScopedSaveState state (ig);
+            juce::Path sector;
+            sector.addPieSegment (area, fromAngle, toAngle, innerEdge);
+            ig.reduceClipRegion (sector);
+
+            tickCaches[(size_t) (3 * ring + part)].draw (ig, area, juce::Image::ARGB, key, [&] (juce::Graphics& pg)
+            {
+                drawTickArc (pg, centre, innerRadius, outerRadius, 0.0f, twoPi, n, part == 0 ? 1.0f : 0.0f, colour);
+            });
+        };
+
+        if (last >= n - 1)
+        {
+            drawPart (0, 0.0f, twoPi);
+            return;
+        }
+
+        const auto boundary = ((float) last + 0.5f) * step;
+
+        if (last >= 1)
+            drawPart (0, 0.5f * step, boundary);
+
+        drawPart (1, last >= 1 ? boundary : 0.0f, last >= 1 ? twoPi + 0.5f * step : twoPi);
     };
 
-    if (last >= n - 1)
-    {
-        drawPart (0, 0.0f, twoPi);
-        return;
-    }
-
-    const auto boundary = ((float) last + 0.5f) * step;
-
-    if (last >= 1)
-        drawPart (0, 0.5f * step, boundary);
-
-    drawPart (1, last >= 1 ? boundary : 0.0f, last >= 1 ? twoPi + 0.5f * step : twoPi);
+    // Only the ring is copied, not the empty middle of the image.
+    juce::Graphics::ScopedSaveState state (g);
+    g.excludeClipRegion (squareInside (circleAround (centre, 2.0f * hole)));
+    tickCaches[(size_t) (3 * ring + 2)].draw (g, area, juce::Image::ARGB, key + "|" + juce::String (last), compose);
 }
 
 void VaskifyCoreComponent::drawCoreRings (juce::Graphics& g, const UiMetrics& m, juce::Colour cardColour, juce::Colour modeColour)
@@ -492,7 +504,7 @@ void VaskifyCoreComponent::drawCoreRings (juce::Graphics& g, const UiMetrics& m,
     for (int k = 0; k < 24; ++k)
     {
         const auto e = spectrum[(size_t) ((11 * k) & 63)];
-        const auto angle = twoPi * (float) k / 24.0f + 0.035f * flowPhase;
+        const auto angle = spectrumDotAngle (k);
         const juce::Point<float> dot (centre.x + 0.49f * ring3.getWidth() * std::sin (angle),
                                       centre.y - 0.49f * ring3.getWidth() * std::cos (angle));
         g.setColour ((k % 5 < 3 ? modeColour : cardColour).withAlpha (0.62f * e * energy + 0.035f));
@@ -524,7 +536,7 @@ void VaskifyCoreComponent::drawSparks (juce::Graphics& g, juce::Colour cardColou
             continue;
 
         const auto t = (float) k / 48.0f;
-        const auto angle = (0.026f * e + 0.018f) * flowPhase + twoPi * t;
+        const auto angle = sparkAngle (k);
         const auto r = (0.19f * std::fmod (7.0f * t, 1.0f) + 0.17f) * width;
         const juce::Point<float> spark (centre.x + r * std::cos (angle), centre.y + r * std::sin (angle));
         const auto colour = bin < 40 ? modeColour : cardColour;
@@ -572,7 +584,7 @@ void VaskifyCoreComponent::drawPupil (juce::Graphics& g, juce::Colour cardColour
     for (int k = 0; k < 16; ++k)
     {
         const auto e = spectrum[(size_t) ((5 + 13 * k) & 63)];
-        const auto angle = (0.001f * stability + 0.08f) * spinPhase + twoPi * (float) k / 16.0f;
+        const auto angle = spokeAngle (k);
         const auto tipRadius = (0.3f * e + 0.73f) * r0;
         const juce::Point<float> tip (centre.x + tipRadius * std::cos (angle), centre.y + tipRadius * std::sin (angle));
         g.setColour ((k % 3 == 0 ? Palette::hot : modeColour).withAlpha (0.65f * e + 0.22f));
@@ -607,7 +619,7 @@ void VaskifyCoreComponent::drawPupil (juce::Graphics& g, juce::Colour cardColour
     if (learning)
     {
         g.setColour (Palette::accent.withAlpha (0.82f));
-        strokeArc (g, centre, 0.43f * width, 0.43f * height, spinPhase, spinPhase + 1.0f, juce::PathStrokeType (3.0f * s));
+        strokeArc (g, centre, 0.43f * width, 0.43f * height, learnArcStart(), learnArcStart() + 1.0f, juce::PathStrokeType (3.0f * s));
     }
 }
 

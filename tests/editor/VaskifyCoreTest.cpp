@@ -28,7 +28,8 @@ struct VaskifyCoreTestAccess
     static float lowFocus (const Core& c) { return c.lowFocus; }
     static float fastFollower (const Core& c) { return c.fastFollower; }
     static float slowFollower (const Core& c) { return c.slowFollower; }
-    static float flowPhase (const Core& c) { return c.flowPhase; }
+    static double flowPhase (const Core& c) { return c.flowPhase; }
+    static double energyFlow (const Core& c) { return c.energyFlow; }
     static bool inputActive (const Core& c) { return c.inputActive; }
     static int idleTicks (const Core& c) { return c.idleTicks; }
     static const juce::Path& outerWavePath (const Core& c) { return c.outerWavePath; }
@@ -58,6 +59,47 @@ struct VaskifyCoreTestAccess
     static void drawFrame (Core& c, juce::Graphics& g)
     {
         c.drawFrame (g, UiMetrics::forComponent (c), c.learning ? Palette::accent : Palette::hot);
+    }
+
+    /** An angle the animation draws, and the turn after which it looks the same. */
+    struct DrawnAngle
+    {
+        float value;
+        float turn;
+    };
+
+    /** Every angle the animation draws at the core's present state, as the
+        drawing computes them: spokes, learn arc, spectrum dots, sparks, band
+        arcs, the stars' travel, orbit and shimmer, the particles' twinkle. */
+    static std::vector<DrawnAngle> drawnAngles (const Core& c)
+    {
+        constexpr auto turn = juce::MathConstants<float>::twoPi;
+        std::vector<DrawnAngle> angles;
+
+        for (int k = 0; k < 16; ++k)
+            angles.push_back ({ c.spokeAngle (k), turn });
+
+        angles.push_back ({ c.learnArcStart(), turn });
+
+        for (int k = 0; k < 24; ++k)
+            angles.push_back ({ c.spectrumDotAngle (k), turn });
+
+        for (int k = 0; k < 48; ++k)
+            angles.push_back ({ c.sparkAngle (k), turn });
+
+        for (int k = 0; k < 5; ++k)
+            for (int j = 0; j < 4; ++j)
+                angles.push_back ({ c.bandArcMiddle (k, j), turn });
+
+        for (const auto& star : c.stars)
+        {
+            angles.push_back ({ c.starTravel (star), 1.0f });
+            angles.push_back ({ c.starOrbitTurn (star), turn });
+            angles.push_back ({ c.starShimmer (star), turn });
+        }
+
+        angles.push_back ({ c.particleTwinkleTurn(), turn });
+        return angles;
     }
 };
 
@@ -428,7 +470,8 @@ TEST_F (CoreFixture, OneParticleStepFollowsItsFormulas)
     play (loud, 5); // followers and phases off zero
 
     const auto before = Access::particles (core);
-    const auto flow = Access::flowPhase (core);
+    const auto flow = (float) Access::flowPhase (core);
+    const auto energyFlow = (float) Access::energyFlow (core);
     play (loud, 1);
 
     // The values the step reads, as the display step left them.
@@ -473,7 +516,7 @@ TEST_F (CoreFixture, OneParticleStepFollowsItsFormulas)
         EXPECT_NEAR (after.radialVelocity, p.radialVelocity, 1e-5f);
         EXPECT_NEAR (after.radius, radius, 1e-5f);
 
-        const auto twinkle = std::sin (1.7f * angle + juce::MathConstants<float>::twoPi * p.seed + 0.16f * a * flow) * 0.5f + 0.5f;
+        const auto twinkle = std::sin (1.7f * angle + juce::MathConstants<float>::twoPi * p.seed + 0.16f * energyFlow) * 0.5f + 0.5f;
         EXPECT_NEAR (after.twinkle, twinkle, 1e-4f);
         EXPECT_NEAR (after.size, 1.72f * twinkle + 0.86f + 0.62f * bands[1] + 0.4f * transient, 2e-4f);
 
@@ -481,6 +524,56 @@ TEST_F (CoreFixture, OneParticleStepFollowsItsFormulas)
         const auto tau = target > p.alpha ? 0.055f : 0.24f;
         EXPECT_NEAR (after.alpha, p.alpha + (1.0f - std::exp (-dt / tau)) * (target - p.alpha), 1e-5f);
     }
+    }
+}
+
+TEST_F (CoreFixture, DrawnAnglesTurnSmoothlyThroughMinutesOfPlaying)
+{
+    // A steady input turns every drawn angle by a steady step per tick.
+    // Over 80 s of playing the spin goes round many times and the flow
+    // passes many turns; no angle may jump anywhere on the way.
+    Analysis steady;
+    steady.inputDb = -30.0f;
+    steady.stabilityPercent = 60.0f;
+    steady.noiseDb = -70.0f;
+    steady.dynamicDb = 9.0f;
+    steady.pitch = 110.0f;
+    steady.bands = { 0.5f, 0.4f, 0.3f, 0.2f, 0.1f };
+    steady.spectrumValue = 0.37f;
+    steady.waveformValue = 0.3f;
+    steady.publish (processor);
+
+    for (int n = 0; n < 90; ++n)
+        core.tick (tickSeconds);
+
+    const auto distance = [] (Access::DrawnAngle from, Access::DrawnAngle to)
+    {
+        return std::abs (std::remainder (to.value - from.value, from.turn));
+    };
+
+    auto previous = Access::drawnAngles (core);
+    core.tick (tickSeconds);
+    auto current = Access::drawnAngles (core);
+    std::vector<float> steadyStep;
+
+    for (size_t i = 0; i < current.size(); ++i)
+        steadyStep.push_back (distance (previous[i], current[i]));
+
+    int jumps = 0;
+
+    for (int n = 0; n < 2400; ++n)
+    {
+        previous = current;
+        core.tick (tickSeconds);
+        current = Access::drawnAngles (core);
+
+        for (size_t i = 0; i < current.size(); ++i)
+            if (distance (previous[i], current[i]) > 1.05f * steadyStep[i] + 2.0e-4f && ++jumps <= 5)
+                ADD_FAILURE() << "angle " << i << " jumps from " << previous[i].value << " to " << current[i].value
+                              << " at tick " << n << " (steady step " << steadyStep[i] << ")";
+    }
+
+    EXPECT_EQ (jumps, 0);
 }
 
 //==============================================================================
