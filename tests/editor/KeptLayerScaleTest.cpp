@@ -157,6 +157,24 @@ TEST_P (KeptLayerAtDisplayScales, MatchesDirectPaintingAtOddOrigins)
             EXPECT_EQ (d.pixels, 0) << c.name << " at scale " << scale << ", origin " << origin.toString()
                                     << ": largest difference " << d.largest << " in " << d.where.toString();
 
+            // Where they differ: kept, direct, and a map of the difference
+            // (red to yellow over eight levels, blue for three to eight).
+            if (d.pixels > 0)
+            {
+                juce::Image diff (juce::Image::RGB, kept.getWidth(), kept.getHeight(), true);
+                for (int y = 0; y < kept.getHeight(); ++y)
+                    for (int x = 0; x < kept.getWidth(); ++x)
+                    {
+                        const auto p = kept.getPixelAt (x, y), q = direct.getPixelAt (x, y);
+                        const auto m = std::max ({ std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()), std::abs (p.getBlue() - q.getBlue()) });
+                        diff.setPixelAt (x, y, m > 8 ? juce::Colour ((juce::uint8) 255, (juce::uint8) std::min (255, m * 4), 0) : (m > 2 ? juce::Colour (0xff303060) : p.withMultipliedBrightness (0.3f)));
+                    }
+                const auto stem = juce::String ("diag_") + c.name + "_" + juce::String (scale) + "_" + juce::String (origin.x);
+                render_helpers::writePng (kept, stem + "_kept.png");
+                render_helpers::writePng (direct, stem + "_direct.png");
+                render_helpers::writePng (diff, stem + "_diff.png");
+            }
+
             if (origin.x == 13 && (scale == 1.25f || scale == 1.5f))
                 render_helpers::writePng (kept, juce::String ("kept_layer_") + c.name + "_" + juce::String (scale) + ".png");
         }
