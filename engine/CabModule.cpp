@@ -32,19 +32,6 @@ constexpr int cleanStudio = 4;
 constexpr double lowestFileRate = 1000.0;
 constexpr double highestFileRate = 768000.0;
 
-// More channels than any impulse file has; a damaged header can claim
-// thousands. JUCE's WAV and AIFF readers copy whole frames through a
-// 5760-byte buffer and never finish reading frames larger than that
-// (1440 channels of 32 bits), so such a header must not reach them.
-constexpr unsigned int mostFileChannels = 64;
-
-// The sample sizes the readers decode; for any other they leave the samples
-// unwritten, and a damaged AIFF header can claim one.
-bool isSampleSize (unsigned int bits)
-{
-    return bits == 8 || bits == 16 || bits == 24 || bits == 32;
-}
-
 /** A float file can hold NaN, Inf or values far beyond full scale: one
     non-finite sample turns the whole convolution into NaN, and huge ones
     overflow when the convolution resamples and normalises the impulse. A
@@ -196,8 +183,8 @@ juce::AudioBuffer<float> CabModule::readImpulseFile (const juce::File& file, dou
     // The content decides, not the file name's extension.
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (std::move (stream)));
 
-    if (reader == nullptr || reader->numChannels < 1 || reader->numChannels > mostFileChannels
-        || ! isSampleSize (reader->bitsPerSample) || reader->lengthInSamples < 1
+    if (reader == nullptr || reader->numChannels < 1 || reader->numChannels > (unsigned int) ImpulseFileStream::mostChannels
+        || ! ImpulseFileStream::isSampleSize ((int) reader->bitsPerSample) || reader->lengthInSamples < 1
         || ! (reader->sampleRate >= lowestFileRate && reader->sampleRate <= highestFileRate))
         return {};
 

@@ -26,20 +26,66 @@ void writeLength (juce::MemoryOutputStream& out, juce::uint32 length, bool bigEn
         out.writeInt ((int) length);
 }
 
-/** Copies a chunk (at most 'longestFormatChunk' bytes of its content) with its
-    pad byte, so that the next chunk starts at an even position. */
-void copyChunk (juce::InputStream& input, juce::MemoryOutputStream& out, const char* id, ChunkPlace chunk, bool bigEndian)
+/** A chunk's content, at most 'longestFormatChunk' bytes of it, with its pad
+    byte, so that the next chunk starts at an even position. */
+juce::MemoryBlock readChunk (juce::InputStream& input, ChunkPlace chunk)
 {
     const auto length = juce::jmin (chunk.length, (juce::uint32) ImpulseFileStream::longestFormatChunk);
-    juce::HeapBlock<char> content ((size_t) length + 1, true);
+    juce::MemoryBlock content ((size_t) (length + (length & 1)), true);
     input.setPosition (chunk.start);
-    input.read (content, (int) length);
+    input.read (content.getData(), (int) length);
+    return content;
+}
 
+void writeChunk (juce::MemoryOutputStream& out, const char* id, const juce::MemoryBlock& content, juce::uint32 length, bool bigEndian)
+{
     out.write (id, 4);
-    writeLength (out, length, bigEndian);
-    out.write (content, (size_t) (length + (length & 1)));
+    writeLength (out, juce::jmin (length, (juce::uint32) ImpulseFileStream::longestFormatChunk), bigEndian);
+    out.write (content.getData(), content.getSize());
+}
+
+/** False for a format chunk that JUCE's readers would trust into endless work
+    or undefined behaviour: shorter than its fields, no channels or more than
+    'mostChannels', a sample size they do not decode (a WAV one above 64 bits
+    makes the reader divide by the sample rate, which a header can make -1),
+    or a WAVE_FORMAT_EXTENSIBLE speaker mask with bits beyond the 18 speakers
+    that exist (the WAV reader turns each bit into a channel type, and the
+    highest one into the negation of the most negative int). The block
+    alignment is not checked: the readers ignore it. */
+bool isReadableFormat (const juce::MemoryBlock& chunk, juce::uint32 length, bool aiff)
+{
+    const auto* bytes = static_cast<const char*> (chunk.getData());
+
+    if (aiff)
+    {
+        if (length < 18)
+            return false;
+
+        const auto channels = (juce::int16) juce::ByteOrder::bigEndianShort (bytes);
+        const auto bits = (juce::int16) juce::ByteOrder::bigEndianShort (bytes + 6);
+        return channels >= 1 && channels <= ImpulseFileStream::mostChannels && ImpulseFileStream::isSampleSize (bits);
+    }
+
+    if (length < 16)
+        return false;
+
+    const auto tag = juce::ByteOrder::littleEndianShort (bytes);
+    const auto channels = (juce::int16) juce::ByteOrder::littleEndianShort (bytes + 2);
+    const auto bits = (juce::int16) juce::ByteOrder::littleEndianShort (bytes + 14);
+
+    if (channels < 1 || channels > ImpulseFileStream::mostChannels || ! ImpulseFileStream::isSampleSize (bits))
+        return false;
+
+    constexpr juce::uint16 extensible = 0xfffe;
+    constexpr juce::uint32 speakerBits = 0x3ffff;
+    return tag != extensible || (length >= 40 && (juce::ByteOrder::littleEndianInt (bytes + 20) & ~speakerBits) == 0);
 }
 } // namespace
+
+bool ImpulseFileStream::isSampleSize (int bits)
+{
+    return bits == 8 || bits == 16 || bits == 24 || bits == 32;
+}
 
 std::unique_ptr<juce::InputStream> ImpulseFileStream::open (const juce::File& source)
 {
@@ -121,6 +167,11 @@ std::unique_ptr<juce::InputStream> ImpulseFileStream::open (const juce::File& so
         position = start + length + (length & 1);
     }
 
+    const auto formatContent = readChunk (*input, format);
+
+    if (! isReadableFormat (formatContent, format.length, aiff))
+        return nullptr;
+
     // The minimal file: container header, [ds64,] format chunk, then the sample
     // data chunk's header with its length as the file has it.
     juce::MemoryBlock header;
@@ -131,9 +182,9 @@ std::unique_ptr<juce::InputStream> ImpulseFileStream::open (const juce::File& so
         out.write (kind, 4);
 
         if (rf64)
-            copyChunk (*input, out, "ds64", sizes, false);
+            writeChunk (out, "ds64", readChunk (*input, sizes), sizes.length, false);
 
-        copyChunk (*input, out, formatId, format, aiff);
+        writeChunk (out, formatId, formatContent, format.length, aiff);
         out.write (dataId, 4);
         writeLength (out, data.length, aiff);
     }

@@ -25,8 +25,21 @@ public:
     /** A format chunk is tens of bytes; the readers look at no more than this. */
     static constexpr int longestFormatChunk = 4096;
 
+    /** More channels than any impulse file has; a damaged header can claim
+        thousands. JUCE's WAV and AIFF readers copy whole frames through a
+        5760-byte buffer and never finish reading frames larger than that
+        (1440 channels of 32 bits), and the WAV reader's channel layout runs
+        out of channel types beyond about 128 channels. */
+    static constexpr int mostChannels = 64;
+
+    /** The sample sizes the readers decode; for any other they leave the
+        samples unwritten, and a damaged header can claim one. */
+    static bool isSampleSize (int bits);
+
     /** The reduced file, or nullptr when the file is not a WAV or AIFF/AIFC
-        container, lacks a format chunk or sample data, has more than
+        container, lacks a format chunk or sample data, has a format chunk
+        the readers cannot safely take (see isReadableFormat in the source:
+        channels, sample size, speaker mask), has more than
         'mostChunks' chunks before them, or has a chunk other than the sample
         data that claims more bytes than the file holds (the sample data may
         run past the end: a recording cut short). */

@@ -20,9 +20,12 @@ bool TovakAudioProcessor::loadCustomCabinet (const juce::File& file)
 void TovakAudioProcessor::reloadCustomCabinet()
 {
     // The path comes from saved states and shared preset files: only an absolute
-    // path is turned into a file; the module accepts only a readable impulse file.
+    // path short enough to name a file (the longest any system takes) is turned
+    // into a file, since megabytes of it would take seconds to take apart; the
+    // module accepts only a readable impulse file.
+    constexpr int longestPath = 32767;
     const auto path = parameters.state.getProperty (StateKeys::cabCustomPath).toString();
 
-    if (path.isNotEmpty() && juce::File::isAbsolutePath (path))
+    if (path.isNotEmpty() && path.length() <= longestPath && juce::File::isAbsolutePath (path))
         cabModule.loadCustomImpulse (juce::File (path));
 }

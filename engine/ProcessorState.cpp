@@ -1,142 +1,114 @@
 #include "TovakAudioProcessor.h"
+#include "ParameterLayout.h"
 #include "StateKeys.h"
+#include "StateXmlReader.h"
 
 #include <cmath>
-#include <cstring>
 
 namespace
 {
 constexpr juce::uint32 blobMagic = 0x21324356; // "VC2!" when read little-endian
 constexpr int blobHeaderSize = 8;
 
-/** True when an element names one attribute twice, which well-formed XML never
-    does. JUCE's parser keeps both, the tree made from it holds two values
-    under one key: the processor would use the first and save the last. */
-bool hasRepeatedAttribute (const juce::XmlElement& element)
+// Far beyond any state this processor writes (the root, 41 parameters and up
+// to ten snapshots under one more element: 53 elements three levels deep,
+// every attribute of a name the processor itself writes), and small enough
+// that reading, checking and replacing the tree take a few milliseconds.
+constexpr int deepestStateNesting = 8;
+constexpr int mostOtherElements = 1024;
+constexpr int mostUnlistedAttributesPerElement = 128;
+constexpr int mostUnlistedAttributes = 4096;
+
+const juce::Identifier parameterIdKey { "id" };
+const juce::Identifier parameterValueKey { "value" };
+
+bool isParameterId (const juce::String& text)
 {
-    juce::StringArray names;
-
-    for (int i = 0; i < element.getNumAttributes(); ++i)
-        names.add (element.getAttributeName (i));
-
-    names.sort (false);
-
-    for (int i = 1; i < names.size(); ++i)
-        if (names[i] == names[i - 1])
-            return true;
-
-    for (auto* child : element.getChildIterator())
-        if (hasRepeatedAttribute (*child))
+    for (auto& spec : parameterTable())
+        if (text == spec.id)
             return true;
 
     return false;
 }
 
-// Far beyond any state this processor writes (about sixty elements: the root,
-// the parameters and up to ten snapshots, none with more than about fifty
-// attributes, three levels deep), and small enough that JUCE's parser and
-// trees, which recurse per level and look attributes up one by one, finish
-// at once.
-constexpr int mostStateElements = 1024;
-constexpr int mostAttributesPerElement = 128;
-constexpr int deepestStateNesting = 8;
-
-/** Where 'pattern' next starts in text[from..length), or length. */
-int find (const char* text, int from, int length, const char* pattern)
+/** The names the processor, the editor and JUCE's parameter state write. An
+    element may hold each of them once besides its other attributes, so the
+    processor's writes never take a state it has read beyond the limits. */
+bool isStateAttributeName (const juce::Identifier& name)
 {
-    const auto patternLength = (int) std::strlen (pattern);
+    static const auto names = []
+    {
+        auto all = StateKeys::allPropertyNames();
+        all.addArray ({ parameterIdKey, parameterValueKey });
 
-    for (int i = from; i + patternLength <= length; ++i)
-        if (std::memcmp (text + i, pattern, (size_t) patternLength) == 0)
-            return i;
+        for (auto& spec : parameterTable())
+            all.add (spec.id);
 
-    return length;
+        return all;
+    }();
+
+    return names.contains (name);
 }
 
-/** One linear pass over the XML text: false when it holds more elements,
-    nests them deeper, or gives one more attributes than the bounds above, or
-    has a declaration other than a comment (a document type could define
-    entities for the parser to expand). */
-bool stateTextIsWithinBounds (const char* text, int length)
+/** How many elements of the tree are ones the processor would add if they
+    were missing: the child of the root carrying each parameter's id (JUCE's
+    parameter state adds a "PARAM" child for an id no child carries), the
+    first "CognitiveSnapshots" child and, in it, the first "Snapshot" of each
+    slot (a capture adds one for a slot that has none). A state is judged by
+    its other elements, of which the processor never adds any: the state it
+    saves after reading one is judged the same. */
+int countElementsTheProcessorWouldAdd (const juce::ValueTree& root)
 {
-    auto depth = 0;
-    auto elements = 0;
+    juce::StringArray ids;
 
-    for (int i = 0; i < length; ++i)
+    for (const auto& child : root)
     {
-        if (text[i] != '<')
-            continue;
+        const auto id = child.getProperty (parameterIdKey).toString();
 
-        const auto next = i + 1 < length ? text[i + 1] : '\0';
+        if (isParameterId (id))
+            ids.addIfNotAlreadyThere (id);
+    }
 
-        if (next == '?')
+    auto count = ids.size();
+    const auto snapshots = root.getChildWithName (StateKeys::cognitiveSnapshots);
+
+    if (snapshots.isValid())
+    {
+        bool slotSeen[TovakAudioProcessor::numSnapshotSlots] {};
+        ++count;
+
+        for (const auto& snapshot : snapshots)
         {
-            i = find (text, i, length, "?>");
-            continue;
-        }
+            if (! snapshot.hasType (StateKeys::snapshot) || ! snapshot.hasProperty (StateKeys::slot))
+                continue;
 
-        if (next == '!')
-        {
-            if (find (text, i, length, "<!--") != i)
-                return false;
+            const auto slot = (int) snapshot.getProperty (StateKeys::slot);
 
-            i = find (text, i + 4, length, "-->");
-            continue;
-        }
-
-        if (next == '/')
-        {
-            depth = juce::jmax (0, depth - 1);
-            continue;
-        }
-
-        if (++elements > mostStateElements || ++depth > deepestStateNesting)
-            return false;
-
-        // The tag up to its '>', with quoted values skipped: each '=' outside
-        // them is an attribute; "/>" closes the element at once.
-        auto attributes = 0;
-        char quote = 0;
-        auto previous = '\0';
-
-        for (++i; i < length; ++i)
-        {
-            const auto c = text[i];
-
-            if (quote != 0)
+            if (slot >= 0 && slot < TovakAudioProcessor::numSnapshotSlots && ! slotSeen[slot])
             {
-                if (c == quote)
-                    quote = 0;
+                slotSeen[slot] = true;
+                ++count;
             }
-            else if (c == '"' || c == '\'')
-            {
-                quote = c;
-            }
-            else if (c == '=')
-            {
-                if (++attributes > mostAttributesPerElement)
-                    return false;
-            }
-            else if (c == '>')
-            {
-                if (previous == '/')
-                    --depth;
-
-                break;
-            }
-
-            if (c != ' ' && c != '\t' && c != '\r' && c != '\n')
-                previous = c;
         }
     }
 
-    return true;
+    return count;
 }
 
-/** The XML of a blob written by copyXmlToBinary, or nullptr (also for text
-    that is not UTF-8 and XML that is not well-formed). A stored length beyond
-    the data uses the bytes that are there. */
-std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes)
+int countElements (const juce::ValueTree& tree)
+{
+    auto count = 1;
+
+    for (const auto& child : tree)
+        count += countElements (child);
+
+    return count;
+}
+
+/** The tree of a blob written by copyXmlToBinary, or an invalid tree (also
+    for text that is not UTF-8 or not XML, or beyond the limits above). A
+    stored length beyond the data uses the bytes that are there. */
+juce::ValueTree readStateTree (const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes <= blobHeaderSize)
         return {};
@@ -152,19 +124,24 @@ std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInByte
     const auto available = (juce::uint32) (sizeInBytes - blobHeaderSize);
     const auto length = (int) juce::jmin (storedLength, available);
 
-    // JUCE's strings and its XML parser trust UTF-8: a broken sequence makes
-    // them read past the end of the text.
-    const auto* text = static_cast<const char*> (data) + blobHeaderSize;
+    StateXmlReader::Limits limits;
+    limits.deepestNesting = deepestStateNesting;
+    limits.mostElements = mostOtherElements + (int) parameterTable().size() + 1 + TovakAudioProcessor::numSnapshotSlots;
+    limits.mostUnlistedAttributesPerElement = mostUnlistedAttributesPerElement;
+    limits.mostUnlistedAttributes = mostUnlistedAttributes;
+    limits.isListedName = isStateAttributeName;
 
-    if (! juce::CharPointer_UTF8::isValidString (text, length) || ! stateTextIsWithinBounds (text, length))
+    const auto xml = StateXmlReader::read (static_cast<const char*> (data) + blobHeaderSize, length, limits);
+
+    if (xml == nullptr)
         return {};
 
-    auto xml = juce::parseXML (juce::String::fromUTF8 (text, length));
+    auto tree = juce::ValueTree::fromXml (*xml);
 
-    if (xml == nullptr || hasRepeatedAttribute (*xml))
+    if (! tree.isValid() || countElements (tree) - countElementsTheProcessorWouldAdd (tree) > mostOtherElements)
         return {};
 
-    return xml;
+    return tree;
 }
 
 /** JUCE reads "nan" and "inf" as numbers and clamping lets NaN through, so a
@@ -181,17 +158,21 @@ double readClampedProperty (const juce::ValueTree& tree, const juce::Identifier&
     return juce::jlimit (minimum, maximum, readFiniteProperty (tree, key, fallback));
 }
 
-/** A parameter value that is not finite would turn the parameter into NaN:
-    without it, the parameter takes its default like any missing value. */
-void dropNonFiniteParameterValues (juce::ValueTree& tree)
+/** Gives every child of the root that carries a parameter's id a finite
+    "value": the parameter's default where it has none or one that is not
+    finite (which would turn the parameter into NaN). JUCE takes a value from
+    any child with the id, and writes one back only when the parameter moved:
+    without this, a state lacking a value would save with or without it
+    depending on what the parameter held before the load. */
+void giveEveryParameterAValue (juce::ValueTree& tree)
 {
-    static const juce::Identifier parameterType { "PARAM" };
-    static const juce::Identifier valueKey { "value" };
-
     for (auto child : tree)
-        if (child.hasType (parameterType) && child.hasProperty (valueKey)
-            && ! std::isfinite ((double) child.getProperty (valueKey)))
-            child.removeProperty (valueKey, nullptr);
+    {
+        const auto* spec = findParameterSpec (child.getProperty (parameterIdKey).toString());
+
+        if (spec != nullptr && ! std::isfinite ((double) child.getProperty (parameterValueKey, std::nan (""))))
+            child.setProperty (parameterValueKey, (double) spec->defaultValue, nullptr);
+    }
 }
 } // namespace
 
@@ -219,17 +200,12 @@ void TovakAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void TovakAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = readStateXml (data, sizeInBytes);
-
-    if (xml == nullptr)
-        return;
-
-    auto tree = juce::ValueTree::fromXml (*xml);
+    auto tree = readStateTree (data, sizeInBytes);
 
     if (! tree.isValid() || ! tree.hasType (parameters.state.getType()))
         return;
 
-    dropNonFiniteParameterValues (tree);
+    giveEveryParameterAValue (tree);
     parameters.replaceState (tree);
     restoreProfileFromState();
 

@@ -32,6 +32,22 @@ inline const juce::Identifier stability { "stability" };
 inline const juce::Identifier noiseFloor { "noiseFloor" };
 inline const juce::Identifier pitch { "pitch" };
 
+/** Every property name above, the five learned bands included: the processor
+    and the editor write no others into the tree (besides the parameters' ids
+    as snapshot properties). Add each new name here too. */
+inline juce::Array<juce::Identifier> allPropertyNames()
+{
+    juce::Array<juce::Identifier> names { schemaVersion, mixLawVersion, learnedProfileReady, learnedDynamicRange,
+                                          learnedNoiseFloor, vaskifyEnabled, vaskifyBlendBeforeBypass, cabCustomPath,
+                                          activeCognitiveSnapshot, uiLanguage, uiTooltipsEnabled, uiTunerDisplayEnabled,
+                                          slot, name, capturedAt, lowFocus, stability, noiseFloor, pitch };
+
+    for (int band = 0; band < 5; ++band)
+        names.add (learnedBand (band));
+
+    return names;
+}
+
 inline constexpr int currentSchemaVersion = 4;
 inline constexpr int currentMixLawVersion = 2;
 } // namespace StateKeys

@@ -3,6 +3,7 @@
 // tests/data/fuzz (saved states and cabinet files that once broke a promise).
 
 #include "ModuleTestSupport.h"
+#include "OutputBound.h"
 #include "TestHelpers.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -257,7 +258,9 @@ TEST (KeptFuzzInputs, StateBlobsGiveFiniteSoundAndSaveAgainUnchanged)
 
         auto processor = makePrepared (48000.0, 64);
         processor->setStateInformation (data.getData(), (int) data.getSize());
+        auto trimGain = output_bound::deliberateTrimGain (processor->getValueTreeState());
         processor->recallCognitiveSnapshot (processor->getActiveCognitiveSnapshot());
+        trimGain = juce::jmax (trimGain, output_bound::deliberateTrimGain (processor->getValueTreeState()));
 
         juce::AudioBuffer<float> buffer (2, 64);
         juce::MidiBuffer midi;
@@ -269,12 +272,21 @@ TEST (KeptFuzzInputs, StateBlobsGiveFiniteSoundAndSaveAgainUnchanged)
             processor->processBlock (buffer, midi);
             midi.clear();
             ASSERT_TRUE (allFinite (buffer)) << "block " << block;
-            ASSERT_LT (peak (buffer), 16.0f) << "block " << block;
+            // Below +24 dBFS once the gain the input and output trims add above
+            // 0 dB is divided out (output_bound: the same promise the sweep test checks).
+            ASSERT_LT (peak (buffer) / trimGain, output_bound::runawayLevel) << "block " << block;
         }
 
+        // Another instance, as a host opening the saved project, takes it
+        // whole, whatever its parameters held before.
         const auto saved = saveState (*processor);
-        restoreState (*processor, saved);
-        EXPECT_EQ (blobText (saveState (*processor)), blobText (saved));
+        TovakAudioProcessor reloaded;
+
+        for (auto* parameter : reloaded.getParameters())
+            parameter->setValueNotifyingHost (parameter->getDefaultValue() < 0.5f ? 1.0f : 0.0f);
+
+        restoreState (reloaded, saved);
+        EXPECT_EQ (blobText (saveState (reloaded)), blobText (saved));
     }
 }
 
@@ -350,14 +362,18 @@ TEST (KeptFuzzInputs, CommentChunkClaimingThousandsOfCommentsIsRefused)
 TEST (KeptFuzzInputs, StateBlobsAreDecidedWithinATenthOfASecond)
 {
     auto processor = makePrepared (48000.0, 256);
+    auto slowest = 0.0;
 
     for (const auto& file : keptFuzzInputs ("state"))
     {
         SCOPED_TRACE (file.getFileName());
         juce::MemoryBlock data;
         ASSERT_TRUE (file.loadFileAsData (data));
-        EXPECT_LT (millisecondsToRun ([&] { processor->setStateInformation (data.getData(), (int) data.getSize()); }),
-                   slowestDecisionMs);
+        const auto elapsed = millisecondsToRun ([&] { processor->setStateInformation (data.getData(), (int) data.getSize()); });
+        EXPECT_LT (elapsed, slowestDecisionMs);
+        slowest = juce::jmax (slowest, elapsed);
     }
+
+    RecordProperty ("slowestMilliseconds", juce::String (slowest, 3).toStdString());
 }
 } // namespace

@@ -118,6 +118,43 @@ juce::MemoryBlock aiffSound (bool littleEndianSamples = false)
     return join ({ bytes ({ 0, 0 }, 4, true), bytes ({ samples[0], samples[1], samples[2] }, 2, ! littleEndianSamples) });
 }
 
+/** A 48 kHz WAV format chunk of any format tag, channel count and sample size. */
+juce::MemoryBlock wavFormat (std::uint32_t tag, std::uint32_t channels, std::uint32_t bits)
+{
+    return join ({ bytes ({ tag, channels }, 2, false), bytes ({ 48000, 48000 * channels * bits / 8 }, 4, false),
+                   bytes ({ channels * bits / 8, bits }, 2, false) });
+}
+
+/** WAVE_FORMAT_EXTENSIBLE, 16-bit PCM, with a speaker mask; 'extension'
+    bytes after the basic fields (22 in a whole chunk). */
+juce::MemoryBlock extensibleFormat (std::uint32_t channels, std::uint32_t speakerMask, std::uint32_t extension = 22)
+{
+    const auto pcm = join ({ bytes ({ 1 }, 4, false), bytes ({ 0, 0x10 }, 2, false),
+                             bytes ({ 0x80, 0, 0, 0xaa, 0, 0x38, 0x9b, 0x71 }, 1, false) });
+    const auto whole = join ({ wavFormat (0xfffe, channels, 16), bytes ({ 22, 16 }, 2, false),
+                               bytes ({ speakerMask }, 4, false), pcm });
+    return juce::MemoryBlock (whole.getData(), 18 + extension);
+}
+
+/** A WAV of the samples with this format chunk. */
+juce::MemoryBlock wavWithFormat (const juce::MemoryBlock& format)
+{
+    Writer w { false, {} };
+    w.chunk ("fmt ", format);
+    w.chunk ("data", wavData());
+    return w.file ("RIFF", "WAVE");
+}
+
+/** An AIFF of the samples whose COMM claims these channels and sample size. */
+juce::MemoryBlock aiffWithFormat (std::uint32_t channels, std::uint32_t bits)
+{
+    Writer w { true, {} };
+    w.chunk ("COMM", join ({ bytes ({ channels }, 2, true), bytes ({ 3 }, 4, true), bytes ({ bits, 0x400e }, 2, true),
+                             bytes ({ 0xbb800000u, 0 }, 4, true) }));
+    w.chunk ("SSND", aiffSound());
+    return w.file ("FORM", "AIFF");
+}
+
 /** A comment chunk: 'claimed' comments, of which 'real' are written. */
 juce::MemoryBlock comments (std::uint32_t claimed, int real)
 {
@@ -222,6 +259,7 @@ INSTANTIATE_TEST_SUITE_P (Rows, WellFormedImpulseFile, ::testing::Values (
         w.chunk ("SSND", aiffSound());
         w.chunk ("COMM", aiffFormat());
         return w.file ("FORM", "AIFF"); } },
+    LayoutCase { "WavExtensibleWithItsSpeaker", [] { return wavWithFormat (extensibleFormat (1, 0x4)); } },
     LayoutCase { "AifcLittleEndianSamples", [] {
         Writer w { true, {} };
         w.chunk ("FVER", bytes ({ 0xa2805140u }, 4, true));
@@ -264,6 +302,23 @@ INSTANTIATE_TEST_SUITE_P (Rows, DamagedImpulseFile, ::testing::Values (
         w.chunk ("data", wavData());
         return w.file ("RIFF", "WAVE"); } },
     LayoutCase { "Rf64WithoutItsSizes", [] { return plainWav ("RF64"); } },
+    // Format chunks the readers would trust: they never reach them.
+    LayoutCase { "WavFormatChunkCutShort", [] { return wavWithFormat (juce::MemoryBlock (wavFormat().getData(), 14)); } },
+    LayoutCase { "WavWithoutChannels", [] { return wavWithFormat (wavFormat (1, 0, 16)); } },
+    LayoutCase { "WavWithThousandsOfChannels", [] { return wavWithFormat (wavFormat (1, 7628, 16)); } },
+    LayoutCase { "WavWithTwelveBitSamples", [] { return wavWithFormat (wavFormat (1, 1, 12)); } },
+    LayoutCase { "WavWithSamplesBeyondSixtyFourBits", [] { return wavWithFormat (wavFormat (1, 1, 0x8000)); } },
+    LayoutCase { "WavExtensibleWithThousandsOfChannels", [] { return wavWithFormat (extensibleFormat (17990, 0x3)); } },
+    LayoutCase { "WavExtensibleWithAWildSpeakerMask", [] { return wavWithFormat (extensibleFormat (2, 0x80000003u)); } },
+    LayoutCase { "WavExtensibleCutShort", [] { return wavWithFormat (extensibleFormat (1, 0x4, 20)); } },
+    LayoutCase { "AiffFormatChunkCutShort", [] {
+        Writer w { true, {} };
+        w.chunk ("COMM", juce::MemoryBlock (aiffFormat().getData(), 16));
+        w.chunk ("SSND", aiffSound());
+        return w.file ("FORM", "AIFF"); } },
+    LayoutCase { "AiffWithoutChannels", [] { return aiffWithFormat (0, 16); } },
+    LayoutCase { "AiffWithNegativeChannels", [] { return aiffWithFormat (0xffff, 16); } },
+    LayoutCase { "AiffWithZeroBitSamples", [] { return aiffWithFormat (1, 0); } },
     LayoutCase { "TooManyChunksBeforeTheSamples", [] {
         Writer w { false, {} };
         for (int i = 0; i <= ImpulseFileStream::mostChunks; ++i)

@@ -101,7 +101,8 @@ TEST_P (LongRun, LoopedBassLineStaysSteady)
 
         for (int i = 0; i < blockSize; ++i)
         {
-            // Written so that a NaN fails the bound as well.
+            // The trims stay at 0 dB, so the raw output is the level that
+            // output_bound promises; written so that a NaN fails it as well.
             if (! (std::abs (left[i]) < runawayLevel && std::abs (right[i]) < runawayLevel))
                 FAIL() << "sample " << left[i] << " / " << right[i] << " at block " << block;
 

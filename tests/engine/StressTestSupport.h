@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OutputBound.h"
 #include "ParameterLayout.h"
 #include "TestHelpers.h"
 
@@ -17,8 +18,7 @@ inline constexpr int numEngines = 5;
 inline constexpr const char* engineNames[numEngines] { "SARDONA", "QUORVEN", "ZANDER", "OLVANTE", "DORIEL" };
 inline constexpr const char* modeNames[3] { "LIVE", "SYNTH", "HYBRID" };
 
-/** +24 dBFS: no output may reach it for a full-scale input. */
-inline const float runawayLevel = std::pow (10.0f, 24.0f / 20.0f);
+using output_bound::runawayLevel;
 
 /** Every bass recording end to end (mono), scaled so that its peak is full
     scale, and resampled by linear interpolation to 'sampleRate'. */

@@ -78,10 +78,9 @@ protected:
         if (setting != Setting::randomEveryBlock)
             setEveryParameterTo (*processor, setting == Setting::maximum ? 1.0f : 0.0f);
 
-        // The input and output trims add up to 24 dB of deliberate gain: the
-        // bound applies on top of what they are set to.
-        const auto trimGain = juce::Decibels::decibelsToGain (juce::jmax (0.0f, getRaw (*processor, "input")))
-                              * juce::Decibels::decibelsToGain (juce::jmax (0.0f, getRaw (*processor, "output")));
+        // Below +24 dBFS once the gain the input and output trims add above
+        // 0 dB is divided out (output_bound: the same promise the fuzz targets check).
+        const auto trimGain = output_bound::deliberateTrimGain (processor->getValueTreeState());
 
         HostPlayer player (*processor, fullScaleBassLine (row.sampleRate), longBlock);
         RunResult result;
@@ -138,7 +137,8 @@ protected:
 
 // Minimum, maximum and random automation of every parameter, at every rate
 // and block size, through signal and the silence after it: always finite,
-// never above +24 dBFS for a full-scale input, nothing allocated.
+// never above +24 dBFS for a full-scale input (the trims' gain above 0 dB
+// divided out), nothing allocated.
 TEST_P (Sweep, OutputStaysFiniteAndBounded)
 {
     const auto& row = GetParam();

@@ -1,7 +1,9 @@
 // Arbitrary bytes as a saved state (a host project, a preset file from
 // someone else): setStateInformation must take or refuse them without
-// crashing, and whatever it takes must sound finite and save again unchanged.
+// crashing, and whatever it takes must sound finite and bounded and save a
+// state that another instance loads and saves again unchanged.
 
+#include "../OutputBound.h"
 #include "FuzzCheck.h"
 #include "TovakAudioProcessor.h"
 
@@ -24,7 +26,9 @@ struct Harness
 
     juce::ScopedJuceInitialiser_GUI juce;
     TovakAudioProcessor processor;
+    TovakAudioProcessor reloaded; // a second instance, as a host opening the saved project
     juce::MemoryBlock defaultState;
+    float trimGain = 1.0f; // the largest the trims have set since the signal started
     juce::AudioBuffer<float> buffer { 2, blockSize };
     juce::MidiBuffer midi;
     long position = 0;
@@ -50,6 +54,7 @@ void processOneBlock (Harness& h)
     if (h.position % (blockSize * 8) == blockSize)
         h.midi.addEvent (juce::MidiMessage::noteOn (1, 40, 0.9f), 0);
 
+    h.trimGain = juce::jmax (h.trimGain, output_bound::deliberateTrimGain (h.processor.getValueTreeState()));
     h.processor.processBlock (h.buffer, h.midi);
 
     for (int c = 0; c < 2; ++c)
@@ -57,7 +62,9 @@ void processOneBlock (Harness& h)
         {
             const auto y = h.buffer.getSample (c, i);
             VELMORA_FUZZ_CHECK (std::isfinite (y));
-            VELMORA_FUZZ_CHECK (std::abs (y) < 16.0f); // +24 dBFS
+            // Below +24 dBFS once the gain the input and output trims add above
+            // 0 dB is divided out (output_bound: the same promise the sweep test checks).
+            VELMORA_FUZZ_CHECK (std::abs (y) / h.trimGain < output_bound::runawayLevel);
         }
 }
 } // namespace
@@ -66,8 +73,11 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 {
     auto& h = harness();
 
-    // Each input starts from the same parameters.
+    // Each input starts from the same parameters and silence: a tail left by
+    // the trims of an earlier input would be measured against this one's.
     h.processor.setStateInformation (h.defaultState.getData(), (int) h.defaultState.getSize());
+    h.processor.prepareToPlay (48000.0, blockSize);
+    h.trimGain = 1.0f;
     h.processor.setStateInformation (data, (int) juce::jmin (size, (std::size_t) 1 << 24));
 
     for (int block = 0; block < 3; ++block)
@@ -77,12 +87,14 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     h.processor.recallCognitiveSnapshot (h.processor.getActiveCognitiveSnapshot());
     processOneBlock (h);
 
+    // What the processor saves, another instance takes whole: refused, it
+    // would save the state it had before.
     juce::MemoryBlock saved;
     h.processor.getStateInformation (saved);
-    h.processor.setStateInformation (saved.getData(), (int) saved.getSize());
+    h.reloaded.setStateInformation (saved.getData(), (int) saved.getSize());
 
     juce::MemoryBlock savedAgain;
-    h.processor.getStateInformation (savedAgain);
+    h.reloaded.getStateInformation (savedAgain);
     VELMORA_FUZZ_CHECK (saved == savedAgain);
     return 0;
 }
