@@ -26,9 +26,10 @@ install_missing_packages() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
 }
 
+# Builds the given targets (default: the deliverables and the tests).
 build() {
     cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release
-    cmake --build "$build_dir" --parallel "$(nproc)"
+    cmake --build "$build_dir" --parallel "$(nproc)" "$@"
 }
 
 # The stages after the normal suite, each in its own clang build directory
@@ -49,7 +50,7 @@ clang_build() {
     local sanitize=$1; shift
     local fuzz=$1; shift
     CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" \
-        -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG" \
+        -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -DNDEBUG" \
         -DVELMORA_SANITIZE="$sanitize" -DVELMORA_FUZZ="$fuzz" -DVELMORA_BUILD_BENCH=OFF
     cmake --build "$dir" --parallel "$(nproc)" --target "$@"
 }
@@ -112,7 +113,7 @@ fuzz_targets() {
 case "${1:-}" in
     app)
         install_missing_packages
-        build
+        build --target all velmora_benchmarks
         exec "$build_dir/targets/VELMORA_artefacts/Release/Standalone/VELMORA"
         ;;
     test)
