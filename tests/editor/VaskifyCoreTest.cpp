@@ -524,7 +524,6 @@ TEST_F (CoreFixture, OneParticleStepFollowsItsFormulas)
         const auto tau = target > p.alpha ? 0.055f : 0.24f;
         EXPECT_NEAR (after.alpha, p.alpha + (1.0f - std::exp (-dt / tau)) * (target - p.alpha), 1e-5f);
     }
-    }
 }
 
 TEST_F (CoreFixture, DrawnAnglesTurnSmoothlyThroughMinutesOfPlaying)
