@@ -55,9 +55,13 @@ public:
 
         if (key != cachedKey || ! image.isValid())
         {
+            // One pixel more to the right and below: the target's clip is the
+            // whole-pixel container of the component as the context rounds it,
+            // which may reach a pixel past the area's own rounding, and a stroke
+            // along the edge shows in that pixel when painted directly.
             const auto covered = bounds.transformedBy (t);
-            image = juce::Image (format, std::max ((int) std::ceil (covered.getRight()), 1),
-                                 std::max ((int) std::ceil (covered.getBottom()), 1), true, juce::SoftwareImageType());
+            image = juce::Image (format, std::max ((int) std::ceil (covered.getRight()), 0) + 1,
+                                 std::max ((int) std::ceil (covered.getBottom()), 0) + 1, true, juce::SoftwareImageType());
             cachedKey = key;
 
             juce::Graphics ig (image);

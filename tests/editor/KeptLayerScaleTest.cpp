@@ -77,10 +77,11 @@ const KeptLayerCase keptLayerCases[] {
     { "SmallKnob", 92, 110, [] (auto&) { return makeKnob ("mixKnob"); } },
 };
 
-// Still off by more than eight levels on a few pixels: stacked translucent
-// glows kept in an 8-bit transparent image (a handful of pixels, up to 22
-// levels, at scale 2 as well) and the half-covered pixel column along a
-// panel's edge at some scale and origin pairs.
+// Still off by more than eight levels on a few pixels: the lower edge of the
+// section title's accent dot at scale 2 (a row of up to 8 pixels, 12-22
+// levels), and in the whole editor a few scattered pixels at scales 1, 1.75
+// and 2, the bass vision row names a row off at 1.5 and one left-edge column
+// of the DNA Lab at 1.5.
 const KeptLayerCase keptLayerCasesWithResiduals[] {
     { "Editor", 1380, 900, [] (auto& p) { return new TovakAudioProcessorEditor (p); } },
     { "BassVision", 366, 502, [] (auto& p) { return new BassVisionComponent (p); } },
