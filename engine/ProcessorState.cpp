@@ -158,50 +158,20 @@ double readClampedProperty (const juce::ValueTree& tree, const juce::Identifier&
     return juce::jlimit (minimum, maximum, readFiniteProperty (tree, key, fallback));
 }
 
-/** Gives every parameter a child of the root whose "value" is the value
-    the parameter will hold: the parameter's default where the state has no
-    child for it, or one without a value or with one that is not finite
-    (which would turn the parameter into NaN), and any other value as the
-    parameter's range rounds it. JUCE takes a value from any child with the
-    id; for a parameter without a child it keeps whatever the instance held
-    and adds a child without a value; and it writes a value back only when
-    the parameter moves. Without this, such a state would load differently in
-    every instance and save differently depending on what the instance held
-    before the load. */
-void giveEveryParameterAValue (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& parameters)
+/** Gives every child of the root that carries a parameter's id a finite
+    "value": the parameter's default where it has none or one that is not
+    finite (which would turn the parameter into NaN). JUCE takes a value from
+    any child with the id, and writes one back only when the parameter moved:
+    without this, a state lacking a value would save with or without it
+    depending on what the parameter held before the load. */
+void giveEveryParameterAValue (juce::ValueTree& tree)
 {
-    juce::StringArray idsWithAChild;
-
-    const auto heldValue = [&parameters] (const ParameterSpec& spec, double value) -> double
-    {
-        auto* parameter = parameters.getParameter (spec.id);
-
-        if (! std::isfinite (value))
-            value = (double) spec.defaultValue;
-
-        return (double) parameter->convertFrom0to1 (parameter->convertTo0to1 ((float) value));
-    };
-
     for (auto child : tree)
     {
-        const auto id = child.getProperty (parameterIdKey).toString();
+        const auto* spec = findParameterSpec (child.getProperty (parameterIdKey).toString());
 
-        if (const auto* spec = findParameterSpec (id))
-        {
-            idsWithAChild.addIfNotAlreadyThere (id);
-            child.setProperty (parameterValueKey, heldValue (*spec, child.getProperty (parameterValueKey, std::nan (""))), nullptr);
-        }
-    }
-
-    for (const auto& spec : parameterTable())
-    {
-        if (idsWithAChild.contains (spec.id))
-            continue;
-
-        juce::ValueTree child ("PARAM");
-        child.setProperty (parameterIdKey, juce::String (spec.id), nullptr);
-        child.setProperty (parameterValueKey, heldValue (spec, spec.defaultValue), nullptr);
-        tree.appendChild (child, nullptr);
+        if (spec != nullptr && ! std::isfinite ((double) child.getProperty (parameterValueKey, std::nan (""))))
+            child.setProperty (parameterValueKey, (double) spec->defaultValue, nullptr);
     }
 }
 } // namespace
@@ -235,7 +205,7 @@ void TovakAudioProcessor::setStateInformation (const void* data, int sizeInBytes
     if (! tree.isValid() || ! tree.hasType (parameters.state.getType()))
         return;
 
-    giveEveryParameterAValue (tree, parameters);
+    giveEveryParameterAValue (tree);
     parameters.replaceState (tree);
     restoreProfileFromState();
 
