@@ -158,21 +158,16 @@ double readClampedProperty (const juce::ValueTree& tree, const juce::Identifier&
     return juce::jlimit (minimum, maximum, readFiniteProperty (tree, key, fallback));
 }
 
-/** Gives every child of the root that carries a parameter's id a finite
-    "value": the parameter's default where it has none or one that is not
-    finite (which would turn the parameter into NaN). JUCE takes a value from
-    any child with the id, and writes one back only when the parameter moved:
-    without this, a state lacking a value would save with or without it
-    depending on what the parameter held before the load. */
-void giveEveryParameterAValue (juce::ValueTree& tree)
+/** A parameter value that is not finite would turn the parameter into NaN:
+    without it, the parameter takes its default like any missing value. JUCE
+    takes a parameter's value from any child of the root with its id, not only
+    from "PARAM" children. */
+void dropNonFiniteParameterValues (juce::ValueTree& tree)
 {
     for (auto child : tree)
-    {
-        const auto* spec = findParameterSpec (child.getProperty (parameterIdKey).toString());
-
-        if (spec != nullptr && ! std::isfinite ((double) child.getProperty (parameterValueKey, std::nan (""))))
-            child.setProperty (parameterValueKey, (double) spec->defaultValue, nullptr);
-    }
+        if (child.hasProperty (parameterValueKey)
+            && ! std::isfinite ((double) child.getProperty (parameterValueKey)))
+            child.removeProperty (parameterValueKey, nullptr);
 }
 } // namespace
 
@@ -205,7 +200,7 @@ void TovakAudioProcessor::setStateInformation (const void* data, int sizeInBytes
     if (! tree.isValid() || ! tree.hasType (parameters.state.getType()))
         return;
 
-    giveEveryParameterAValue (tree);
+    dropNonFiniteParameterValues (tree);
     parameters.replaceState (tree);
     restoreProfileFromState();
 

@@ -136,26 +136,4 @@ inline juce::AudioBuffer<float> readBassRecording (const char* name, double& sam
 {
     return readWavFile (juce::File (VELMORA_TEST_DATA_DIR).getChildFile ("bass").getChildFile (name), sampleRate);
 }
-/** 'count' copies of a piece of text. */
-inline std::string repeated (const std::string& piece, int count)
-{
-    std::string text;
-    text.reserve (piece.size() * (size_t) juce::jmax (0, count));
-
-    for (int i = 0; i < count; ++i)
-        text += piece;
-
-    return text;
-}
-
-/** 'count' XML attributes named a0, a1, ... with empty values, each after a space. */
-inline std::string attributes (int count)
-{
-    std::string text;
-
-    for (int i = 0; i < count; ++i)
-        text += " a" + std::to_string (i) + "=\"\"";
-
-    return text;
-}
 } // namespace testing_helpers

@@ -101,6 +101,28 @@ juce::MemoryBlock withXmlEdit (const juce::MemoryBlock& blob, const char* find, 
     out.flush();
     return result;
 }
+
+/** 'count' copies of a piece of text. */
+std::string repeated (const std::string& piece, int count)
+{
+    std::string text;
+
+    for (int i = 0; i < count; ++i)
+        text += piece;
+
+    return text;
+}
+
+/** 'count' attributes named a0, a1, ... with empty values. */
+std::string attributes (int count)
+{
+    std::string text;
+
+    for (int i = 0; i < count; ++i)
+        text += " a" + std::to_string (i) + "=\"\"";
+
+    return text;
+}
 } // namespace
 
 //==============================================================================

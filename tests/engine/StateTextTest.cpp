@@ -38,6 +38,28 @@ std::string textOfBlob (const juce::MemoryBlock& blob)
     return std::string (static_cast<const char*> (blob.getData()) + 8, blob.getSize() - 9);
 }
 
+std::string repeated (const std::string& piece, int count)
+{
+    std::string text;
+    text.reserve (piece.size() * (size_t) count);
+
+    for (int i = 0; i < count; ++i)
+        text += piece;
+
+    return text;
+}
+
+/** 'count' attributes named a0, a1, ... with empty values. */
+std::string attributes (int count)
+{
+    std::string text;
+
+    for (int i = 0; i < count; ++i)
+        text += " a" + std::to_string (i) + "=\"\"";
+
+    return text;
+}
+
 double millisecondsToRun (const std::function<void()>& work)
 {
     const auto started = juce::Time::getMillisecondCounterHiRes();
