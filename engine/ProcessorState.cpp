@@ -158,16 +158,72 @@ double readClampedProperty (const juce::ValueTree& tree, const juce::Identifier&
     return juce::jlimit (minimum, maximum, readFiniteProperty (tree, key, fallback));
 }
 
-/** A parameter value that is not finite would turn the parameter into NaN:
-    without it, the parameter takes its default like any missing value. JUCE
-    takes a parameter's value from any child of the root with its id, not only
-    from "PARAM" children. */
-void dropNonFiniteParameterValues (juce::ValueTree& tree)
+/** The value JUCE's parameter state ends up holding when it sets a
+    parameter to `value` and reads it back: clamped to the range, snapped to
+    its step and taken through its skew, in float. One trip can land a
+    rounding away from where it started, so trips repeat until the value
+    stays; should two values keep swapping, the smaller one is taken. */
+float settledParameterValue (const juce::RangedAudioParameter& parameter, float value)
 {
+    const auto roundTrip = [&parameter] (float x) { return parameter.convertFrom0to1 (parameter.convertTo0to1 (x)); };
+
+    for (int trip = 0; trip < 16; ++trip)
+    {
+        const auto next = roundTrip (value);
+
+        if (next == value)
+            return value;
+
+        value = next;
+    }
+
+    return juce::jmin (value, roundTrip (value));
+}
+
+/** Gives every parameter a child of the root holding the value the
+    parameter will settle on: its default where the state has no child for
+    it, or one without a value, or one whose value is not finite (JUCE reads
+    "nan" and "inf" as numbers, and NaN would pass its clamping). JUCE's own
+    loading keeps whatever an instance held for a parameter without a child,
+    writes a value back only when a parameter moved, and may keep a value a
+    rounding away from the one stored: without this, one state would load
+    and save differently in every instance. JUCE takes a parameter's value
+    from any child of the root with its id, not only from "PARAM" children. */
+void settleParameterValues (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& parameters)
+{
+    juce::StringArray idsWithAChild;
+
+    const auto settled = [] (const juce::RangedAudioParameter& parameter, const juce::var& stored)
+    {
+        auto value = stored.isVoid() ? std::nanf ("") : (float) stored;
+
+        if (! std::isfinite (value))
+            value = parameter.convertFrom0to1 (parameter.getDefaultValue());
+
+        return (double) settledParameterValue (parameter, value);
+    };
+
     for (auto child : tree)
-        if (child.hasProperty (parameterValueKey)
-            && ! std::isfinite ((double) child.getProperty (parameterValueKey)))
-            child.removeProperty (parameterValueKey, nullptr);
+    {
+        const auto id = child.getProperty (parameterIdKey).toString();
+
+        if (auto* parameter = parameters.getParameter (id))
+        {
+            idsWithAChild.addIfNotAlreadyThere (id);
+            child.setProperty (parameterValueKey, settled (*parameter, child.getProperty (parameterValueKey)), nullptr);
+        }
+    }
+
+    for (const auto& spec : parameterTable())
+    {
+        if (idsWithAChild.contains (spec.id))
+            continue;
+
+        juce::ValueTree child ("PARAM");
+        child.setProperty (parameterIdKey, juce::String (spec.id), nullptr);
+        child.setProperty (parameterValueKey, settled (*parameters.getParameter (spec.id), {}), nullptr);
+        tree.appendChild (child, nullptr);
+    }
 }
 } // namespace
 
@@ -176,8 +232,11 @@ void TovakAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     // The version and profile properties go into the copy, never into the live
     // tree: hosts save from any thread, and the live tree is the message
     // thread's. The copy keeps the live tree's property order, so the blob is
-    // the same as if they had been written there.
+    // the same as if they had been written there. Parameter values are
+    // stored as a loading instance will settle them, so that one saves the
+    // same bytes again.
     auto state = parameters.copyState();
+    settleParameterValues (state, parameters);
 
     state.setProperty (StateKeys::schemaVersion, StateKeys::currentSchemaVersion, nullptr);
     state.setProperty (StateKeys::mixLawVersion, StateKeys::currentMixLawVersion, nullptr);
@@ -200,7 +259,7 @@ void TovakAudioProcessor::setStateInformation (const void* data, int sizeInBytes
     if (! tree.isValid() || ! tree.hasType (parameters.state.getType()))
         return;
 
-    dropNonFiniteParameterValues (tree);
+    settleParameterValues (tree, parameters);
     parameters.replaceState (tree);
     restoreProfileFromState();
 

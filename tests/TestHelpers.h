@@ -95,6 +95,44 @@ inline juce::MemoryBlock blobFromTree (const juce::ValueTree& tree)
     return blob;
 }
 
+/** The XML text of a state blob: what follows its 8-byte header, without
+    the closing zero. Comparing texts makes a failure readable. */
+inline std::string stateText (const juce::MemoryBlock& blob)
+{
+    if (blob.getSize() <= 8)
+        return {};
+
+    std::string text (static_cast<const char*> (blob.getData()) + 8, blob.getSize() - 8);
+
+    if (! text.empty() && text.back() == '\0')
+        text.pop_back();
+
+    return text;
+}
+
+/** 'count' copies of a piece of text. */
+inline std::string repeated (const std::string& piece, int count)
+{
+    std::string text;
+    text.reserve (piece.size() * (size_t) count);
+
+    for (int i = 0; i < count; ++i)
+        text += piece;
+
+    return text;
+}
+
+/** 'count' attributes named a0, a1, ... with empty values. */
+inline std::string attributes (int count)
+{
+    std::string text;
+
+    for (int i = 0; i < count; ++i)
+        text += " a" + std::to_string (i) + "=\"\"";
+
+    return text;
+}
+
 /** The "PARAM" child of a state tree that holds the parameter's value. */
 inline juce::ValueTree findParameterChild (const juce::ValueTree& tree, const juce::String& id)
 {
@@ -114,6 +152,7 @@ inline float peak (const juce::AudioBuffer<float>& buffer)
 
     return result;
 }
+
 /** One of the bass recordings in tests/data/bass (mono WAV); empty when missing. */
 inline juce::AudioBuffer<float> readWavFile (const juce::File& file, double& sampleRate)
 {

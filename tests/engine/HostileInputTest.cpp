@@ -230,12 +230,6 @@ TEST (HostileCabinetFile, NonFiniteFileLeavesTheCabinetSettingAlone)
     EXPECT_FALSE (processor->getCabModule().hasPendingCustomImpulse());
 }
 
-/** The XML text of a state blob (after its 8-byte header), for readable failures. */
-std::string blobText (const juce::MemoryBlock& blob)
-{
-    return blob.getSize() > 8 ? std::string (static_cast<const char*> (blob.getData()) + 8, blob.getSize() - 8) : std::string();
-}
-
 /** Every file in tests/data/fuzz/<folder>; empty when none is kept (or the
     path is wrong: the replays below insist on finding some). */
 juce::Array<juce::File> keptFuzzInputs (const char* folder)
@@ -277,11 +271,16 @@ TEST (KeptFuzzInputs, StateBlobsGiveFiniteSoundAndSaveAgainUnchanged)
             ASSERT_LT (peak (buffer) / trimGain, output_bound::runawayLevel) << "block " << block;
         }
 
-        // Another instance, as a host opening the saved project, takes it whole.
+        // Another instance, as a host opening the saved project, takes it
+        // whole, whatever its parameters held before.
         const auto saved = saveState (*processor);
         TovakAudioProcessor reloaded;
+
+        for (auto* parameter : reloaded.getParameters())
+            parameter->setValueNotifyingHost (parameter->getDefaultValue() < 0.5f ? 1.0f : 0.0f);
+
         restoreState (reloaded, saved);
-        EXPECT_EQ (blobText (saveState (reloaded)), blobText (saved));
+        EXPECT_EQ (stateText (saveState (reloaded)), stateText (saved));
     }
 }
 

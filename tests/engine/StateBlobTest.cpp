@@ -101,28 +101,6 @@ juce::MemoryBlock withXmlEdit (const juce::MemoryBlock& blob, const char* find, 
     out.flush();
     return result;
 }
-
-/** 'count' copies of a piece of text. */
-std::string repeated (const std::string& piece, int count)
-{
-    std::string text;
-
-    for (int i = 0; i < count; ++i)
-        text += piece;
-
-    return text;
-}
-
-/** 'count' attributes named a0, a1, ... with empty values. */
-std::string attributes (int count)
-{
-    std::string text;
-
-    for (int i = 0; i < count; ++i)
-        text += " a" + std::to_string (i) + "=\"\"";
-
-    return text;
-}
 } // namespace
 
 //==============================================================================
@@ -404,6 +382,16 @@ std::function<void (juce::ValueTree&)> storeParameter (const char* id, const cha
     return [=] (juce::ValueTree& tree) { findParameterChild (tree, id).setProperty ("value", text, nullptr); };
 }
 
+std::function<void (juce::ValueTree&)> dropParameterValue (const char* id)
+{
+    return [=] (juce::ValueTree& tree) { findParameterChild (tree, id).removeProperty ("value", nullptr); };
+}
+
+std::function<void (juce::ValueTree&)> dropParameter (const char* id)
+{
+    return [=] (juce::ValueTree& tree) { tree.removeChild (findParameterChild (tree, id), nullptr); };
+}
+
 float noiseFloor (TovakAudioProcessor& p) { return p.learnedNoiseFloorDb.load(); }
 float dynamicRange (TovakAudioProcessor& p) { return p.learnedDynamicRangeDb.load(); }
 float band1 (TovakAudioProcessor& p) { return p.learnedBands[1].load(); }
@@ -411,6 +399,7 @@ float band4 (TovakAudioProcessor& p) { return p.learnedBands[4].load(); }
 float blendKept (TovakAudioProcessor& p) { return p.getBlendBeforeBypass(); }
 float profileReady (TovakAudioProcessor& p) { return p.profileReady.load() ? 1.0f : 0.0f; }
 float grit (TovakAudioProcessor& p) { return getRaw (p, "grit"); }
+float soul (TovakAudioProcessor& p) { return getRaw (p, "soul"); }
 float cutoff (TovakAudioProcessor& p) { return getRaw (p, "cutoff"); }
 } // namespace
 
@@ -436,7 +425,11 @@ INSTANTIATE_TEST_SUITE_P (
         RestoredValue { "Band", drop ("learnedBand1"), band1, 0.0f },
         RestoredValue { "Range", drop ("learnedDynamicRange"), dynamicRange, 0.0f },
         RestoredValue { "ProfileReady", drop ("learnedProfileReady"), profileReady, 0.0f },
-        RestoredValue { "Blend", drop ("vaskifyBlendBeforeBypass"), blendKept, 0.8f }),
+        RestoredValue { "Blend", drop ("vaskifyBlendBeforeBypass"), blendKept, 0.8f },
+        // A state from before a parameter existed: it starts from its
+        // default, never from what the instance held before.
+        RestoredValue { "ParameterValue", dropParameterValue ("soul"), soul, 0.78f },
+        RestoredValue { "ParameterChild", dropParameter ("cutoff"), cutoff, 1800.0f }),
     RowName());
 
 // JUCE reads these texts as numbers; clamping alone would let NaN through.
@@ -454,6 +447,71 @@ INSTANTIATE_TEST_SUITE_P (
         RestoredValue { "ParameterNan", storeParameter ("grit", "nan"), grit, 0.0f },
         RestoredValue { "ParameterInf", storeParameter ("cutoff", "inf"), cutoff, 1800.0f }),
     RowName());
+
+namespace
+{
+struct StateEdit
+{
+    const char* name;
+    std::function<void (juce::ValueTree&)> modify;
+};
+
+/** An instance whose every parameter sits at the end of its range away from
+    its default: what it held before a load must leave no trace. */
+void moveEveryParameterAway (TovakAudioProcessor& processor)
+{
+    for (auto* parameter : processor.getParameters())
+        parameter->setValueNotifyingHost (parameter->getDefaultValue() < 0.5f ? 1.0f : 0.0f);
+}
+} // namespace
+
+// One state loads to the same values in every instance, whatever it held
+// before, and saves the same bytes, which load and save unchanged. Values off
+// a parameter's step ("1799.99988" Hz on the skewed tone range) settle where
+// the parameter rounds them.
+TEST (StateBlob, OneStateLoadsAndSavesAlikeInEveryInstance)
+{
+    const StateEdit edits[] {
+        { "as saved", [] (juce::ValueTree&) {} },
+        { "parameter without value", dropParameterValue ("soul") },
+        { "no parameter child", dropParameter ("cutoff") },
+        { "tone off its step", storeParameter ("cutoff", "1799.99988") },
+        { "tone off its step below", storeParameter ("cutoff", "3209.6") },
+        { "float off its step", storeParameter ("soul", "0.123456789") },
+        { "text", storeParameter ("blend", "abc") },
+        { "not finite", storeParameter ("grit", "nan") },
+        { "choice between steps", storeParameter ("engine", "2.5") },
+    };
+
+    TovakAudioProcessor source;
+    configure (source);
+    const auto base = treeFromBlob (saveState (source));
+
+    for (const auto& edit : edits)
+    {
+        SCOPED_TRACE (edit.name);
+        auto tree = base.createCopy();
+        edit.modify (tree);
+        const auto blob = blobFromTree (tree);
+
+        TovakAudioProcessor fresh, moved;
+        moveEveryParameterAway (moved);
+        restoreState (fresh, blob);
+        restoreState (moved, blob);
+
+        // JUCE 8 leaves a parameter alone when the value loaded is within a
+        // rounding of the one it holds.
+        for (auto& spec : parameterTable())
+            EXPECT_FLOAT_EQ (getRaw (moved, spec.id), getRaw (fresh, spec.id)) << spec.id;
+
+        const auto saved = saveState (fresh);
+        EXPECT_EQ (stateText (saveState (moved)), stateText (saved));
+
+        moveEveryParameterAway (moved);
+        restoreState (moved, saved);
+        EXPECT_EQ (stateText (saveState (moved)), stateText (saved));
+    }
+}
 
 //==============================================================================
 namespace

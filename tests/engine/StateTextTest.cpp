@@ -33,33 +33,6 @@ juce::MemoryBlock blobOfText (const std::string& text)
     return blob;
 }
 
-std::string textOfBlob (const juce::MemoryBlock& blob)
-{
-    return std::string (static_cast<const char*> (blob.getData()) + 8, blob.getSize() - 9);
-}
-
-std::string repeated (const std::string& piece, int count)
-{
-    std::string text;
-    text.reserve (piece.size() * (size_t) count);
-
-    for (int i = 0; i < count; ++i)
-        text += piece;
-
-    return text;
-}
-
-/** 'count' attributes named a0, a1, ... with empty values. */
-std::string attributes (int count)
-{
-    std::string text;
-
-    for (int i = 0; i < count; ++i)
-        text += " a" + std::to_string (i) + "=\"\"";
-
-    return text;
-}
-
 double millisecondsToRun (const std::function<void()>& work)
 {
     const auto started = juce::Time::getMillisecondCounterHiRes();
@@ -131,7 +104,7 @@ TEST (StateText, RealStateIsReadAsJucesParserReadsIt)
     TovakAudioProcessor original;
     configureEverything (original);
     const auto blob = saveState (original);
-    const auto text = textOfBlob (blob);
+    const auto text = stateText (blob);
 
     const auto expected = treeJuceReads (text);
     ASSERT_TRUE (expected.isValid());
@@ -422,7 +395,7 @@ TEST (StateText, AcceptedTextIsReadAsJuceReadsItAndSavesAStateThatLoadsAgain)
         (saved == before ? refused : accepted)++;
 
         restoreState (reloading, saved);
-        ASSERT_EQ (textOfBlob (saveState (reloading)), textOfBlob (saved));
+        ASSERT_EQ (stateText (saveState (reloading)), stateText (saved));
     }
 
     // Both ways are exercised.
