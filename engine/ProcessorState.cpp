@@ -3,7 +3,10 @@
 #include "StateKeys.h"
 #include "StateXmlReader.h"
 
+#include <algorithm>
 #include <cmath>
+#include <map>
+#include <vector>
 
 namespace
 {
@@ -18,6 +21,21 @@ constexpr int deepestStateNesting = 8;
 constexpr int mostOtherElements = 1024;
 constexpr int mostUnlistedAttributesPerElement = 128;
 constexpr int mostUnlistedAttributes = 4096;
+
+// Attribute text, counted in UTF-8 bytes of names and decoded values. Each of
+// the processor's own attributes holds at most what the processor writes
+// there (a number, a name, a date, or the path of a cabinet file), and all
+// other attribute text together far more than any real state holds. What
+// both let through comes to under 480 KB (65 names at the root and in the
+// first snapshot of each slot, 41 parameters, the path and the rest), and to
+// under 3 MB written out with every byte as a character reference ("&quot;"):
+// the reader stops beyond either bound, and the largest text it reads takes
+// a few tens of milliseconds.
+constexpr size_t longestOwnValue = 256;
+constexpr size_t longestOwnCabinetPath = 4 * 32767; // the longest path the cabinet takes, in 4-byte characters
+constexpr size_t mostOtherAttributeBytes = 128 * 1024;
+constexpr int mostAttributeBytes = 512 * 1024;
+constexpr juce::uint32 longestStateText = 4 * 1024 * 1024;
 
 const juce::Identifier parameterIdKey { "id" };
 const juce::Identifier parameterValueKey { "value" };
@@ -50,6 +68,45 @@ bool isStateAttributeName (const juce::Identifier& name)
     return names.contains (name);
 }
 
+/** The child of the root each parameter takes its value from: the last one
+    carrying its id, as in JUCE's parameter state. */
+std::map<juce::String, int> parameterChildren (const juce::ValueTree& root)
+{
+    std::map<juce::String, int> children;
+
+    for (int i = 0; i < root.getNumChildren(); ++i)
+    {
+        const auto id = root.getChild (i).getProperty (parameterIdKey).toString();
+
+        if (isParameterId (id))
+            children[id] = i;
+    }
+
+    return children;
+}
+
+/** For each child of a "CognitiveSnapshots" element, whether it is the first
+    "Snapshot" of its slot: the one a capture of that slot replaces. */
+std::vector<bool> firstOfTheirSlots (const juce::ValueTree& snapshots)
+{
+    std::vector<bool> first;
+    bool slotSeen[TovakAudioProcessor::numSnapshotSlots] {};
+
+    for (const auto& snapshot : snapshots)
+    {
+        const auto slot = snapshot.hasType (StateKeys::snapshot) && snapshot.hasProperty (StateKeys::slot)
+                              ? (int) snapshot.getProperty (StateKeys::slot) : -1;
+        const auto isFirst = slot >= 0 && slot < TovakAudioProcessor::numSnapshotSlots && ! slotSeen[slot];
+
+        if (isFirst)
+            slotSeen[slot] = true;
+
+        first.push_back (isFirst);
+    }
+
+    return first;
+}
+
 /** How many elements of the tree are ones the processor would add if they
     were missing: the child of the root carrying each parameter's id (JUCE's
     parameter state adds a "PARAM" child for an id no child carries), the
@@ -59,40 +116,100 @@ bool isStateAttributeName (const juce::Identifier& name)
     saves after reading one is judged the same. */
 int countElementsTheProcessorWouldAdd (const juce::ValueTree& root)
 {
-    juce::StringArray ids;
-
-    for (const auto& child : root)
-    {
-        const auto id = child.getProperty (parameterIdKey).toString();
-
-        if (isParameterId (id))
-            ids.addIfNotAlreadyThere (id);
-    }
-
-    auto count = ids.size();
+    auto count = (int) parameterChildren (root).size();
     const auto snapshots = root.getChildWithName (StateKeys::cognitiveSnapshots);
 
     if (snapshots.isValid())
     {
-        bool slotSeen[TovakAudioProcessor::numSnapshotSlots] {};
-        ++count;
-
-        for (const auto& snapshot : snapshots)
-        {
-            if (! snapshot.hasType (StateKeys::snapshot) || ! snapshot.hasProperty (StateKeys::slot))
-                continue;
-
-            const auto slot = (int) snapshot.getProperty (StateKeys::slot);
-
-            if (slot >= 0 && slot < TovakAudioProcessor::numSnapshotSlots && ! slotSeen[slot])
-            {
-                slotSeen[slot] = true;
-                ++count;
-            }
-        }
+        const auto first = firstOfTheirSlots (snapshots);
+        count += 1 + (int) std::count (first.begin(), first.end(), true);
     }
 
     return count;
+}
+
+bool isOwnProperty (const juce::Identifier& name)
+{
+    static const auto names = StateKeys::allPropertyNames();
+    return names.contains (name) || isParameterId (name.toString());
+}
+
+bool isParameterProperty (const juce::Identifier& name) { return name == parameterIdKey || name == parameterValueKey; }
+bool isNone (const juce::Identifier&)                   { return false; }
+
+/** The attribute text of a state, weighed element by element: the
+    processor's own attributes one by one, all other text as one total. */
+struct AttributeText
+{
+    using Predicate = bool (*) (const juce::Identifier&);
+
+    void weighAttributes (const juce::ValueTree& element, Predicate isOwn)
+    {
+        for (int i = 0; i < element.getNumProperties(); ++i)
+        {
+            const auto name = element.getPropertyName (i);
+            const auto bytes = (size_t) element[name].toString().getNumBytesAsUTF8();
+
+            if (isOwn (name))
+                ownWithinBounds = ownWithinBounds && bytes <= (name == StateKeys::cabCustomPath ? longestOwnCabinetPath : longestOwnValue);
+            else
+                otherBytes += (size_t) name.toString().getNumBytesAsUTF8() + bytes;
+        }
+    }
+
+    /** The element's attributes, and everything below it as other text. */
+    void weigh (const juce::ValueTree& element, Predicate isOwn)
+    {
+        weighAttributes (element, isOwn);
+
+        for (const auto& child : element)
+            weigh (child, isNone);
+    }
+
+    size_t otherBytes = 0;
+    bool ownWithinBounds = true;
+};
+
+/** Whether the attribute text of a state is within the bounds above, judged
+    so that the state the processor saves after reading it is within them
+    too. The processor's own attributes, which it writes or may rewrite, are
+    bounded one by one: its properties on the root, the id and value of each
+    parameter's child, and the properties of the first snapshot of each slot
+    (a capture rewrites it). All other attribute text, kept as it is or
+    dropped (a parameter's earlier children), counts against one total. */
+bool attributeTextIsWithinBounds (const juce::ValueTree& root)
+{
+    AttributeText text;
+    text.weighAttributes (root, isOwnProperty);
+
+    const auto parameterChildIndices = parameterChildren (root);
+    auto snapshotsSeen = false;
+
+    for (int i = 0; i < root.getNumChildren(); ++i)
+    {
+        const auto child = root.getChild (i);
+        const auto owner = parameterChildIndices.find (child.getProperty (parameterIdKey).toString());
+
+        if (owner != parameterChildIndices.end() && owner->second == i)
+        {
+            text.weigh (child, isParameterProperty);
+        }
+        else if (child.hasType (StateKeys::cognitiveSnapshots) && ! snapshotsSeen)
+        {
+            snapshotsSeen = true;
+            text.weighAttributes (child, isNone);
+            const auto first = firstOfTheirSlots (child);
+
+            for (int j = 0; j < child.getNumChildren(); ++j)
+                text.weigh (child.getChild (j), first[(size_t) j] ? isOwnProperty : isNone);
+        }
+        else
+        {
+            text.weigh (child, isNone);
+        }
+    }
+
+    return text.ownWithinBounds && text.otherBytes <= mostOtherAttributeBytes;
 }
 
 int countElements (const juce::ValueTree& tree)
@@ -122,23 +239,28 @@ juce::ValueTree readStateTree (const void* data, int sizeInBytes)
         return {};
 
     const auto available = (juce::uint32) (sizeInBytes - blobHeaderSize);
-    const auto length = (int) juce::jmin (storedLength, available);
+    const auto length = juce::jmin (storedLength, available);
+
+    if (length > longestStateText)
+        return {};
 
     StateXmlReader::Limits limits;
     limits.deepestNesting = deepestStateNesting;
     limits.mostElements = mostOtherElements + (int) parameterTable().size() + 1 + TovakAudioProcessor::numSnapshotSlots;
     limits.mostUnlistedAttributesPerElement = mostUnlistedAttributesPerElement;
     limits.mostUnlistedAttributes = mostUnlistedAttributes;
+    limits.mostAttributeBytes = mostAttributeBytes;
     limits.isListedName = isStateAttributeName;
 
-    const auto xml = StateXmlReader::read (static_cast<const char*> (data) + blobHeaderSize, length, limits);
+    const auto xml = StateXmlReader::read (static_cast<const char*> (data) + blobHeaderSize, (int) length, limits);
 
     if (xml == nullptr)
         return {};
 
     auto tree = juce::ValueTree::fromXml (*xml);
 
-    if (! tree.isValid() || countElements (tree) - countElementsTheProcessorWouldAdd (tree) > mostOtherElements)
+    if (! tree.isValid() || countElements (tree) - countElementsTheProcessorWouldAdd (tree) > mostOtherElements
+        || ! attributeTextIsWithinBounds (tree))
         return {};
 
     return tree;
@@ -180,7 +302,7 @@ float settledParameterValue (const juce::RangedAudioParameter& parameter, float 
     return juce::jmin (value, roundTrip (value));
 }
 
-/** Gives every parameter a child of the root holding the value the
+/** Gives every parameter one child of the root, holding the value the
     parameter will settle on: its default where the state has no child for
     it, or one without a value, or one whose value is not finite (JUCE reads
     "nan" and "inf" as numbers, and NaN would pass its clamping). JUCE's own
@@ -188,11 +310,10 @@ float settledParameterValue (const juce::RangedAudioParameter& parameter, float 
     writes a value back only when a parameter moved, and may keep a value a
     rounding away from the one stored: without this, one state would load
     and save differently in every instance. JUCE takes a parameter's value
-    from any child of the root with its id, not only from "PARAM" children. */
+    from the last child of the root with its id, of any type; earlier ones
+    would set the parameter only for a moment, and are dropped. */
 void settleParameterValues (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& parameters)
 {
-    juce::StringArray idsWithAChild;
-
     const auto settled = [] (const juce::RangedAudioParameter& parameter, const juce::var& stored)
     {
         auto value = stored.isVoid() ? std::nanf ("") : (float) stored;
@@ -203,20 +324,26 @@ void settleParameterValues (juce::ValueTree& tree, juce::AudioProcessorValueTree
         return (double) settledParameterValue (parameter, value);
     };
 
-    for (auto child : tree)
-    {
-        const auto id = child.getProperty (parameterIdKey).toString();
+    const auto parameterChildIndices = parameterChildren (tree);
 
-        if (auto* parameter = parameters.getParameter (id))
-        {
-            idsWithAChild.addIfNotAlreadyThere (id);
-            child.setProperty (parameterValueKey, settled (*parameter, child.getProperty (parameterValueKey)), nullptr);
-        }
+    for (int i = tree.getNumChildren(); --i >= 0;)
+    {
+        auto child = tree.getChild (i);
+        const auto id = child.getProperty (parameterIdKey).toString();
+        const auto owner = parameterChildIndices.find (id);
+
+        if (owner == parameterChildIndices.end())
+            continue;
+
+        if (owner->second != i)
+            tree.removeChild (i, nullptr);
+        else
+            child.setProperty (parameterValueKey, settled (*parameters.getParameter (id), child.getProperty (parameterValueKey)), nullptr);
     }
 
     for (const auto& spec : parameterTable())
     {
-        if (idsWithAChild.contains (spec.id))
+        if (parameterChildIndices.count (spec.id) > 0)
             continue;
 
         juce::ValueTree child ("PARAM");

@@ -233,6 +233,11 @@ private:
                              || ++unlisted > limits.mostUnlistedAttributes))
                 return {};
 
+            attributeBytes += attributeName.getNumBytesAsUTF8() + value.size();
+
+            if (attributeBytes > (size_t) limits.mostAttributeBytes)
+                return {};
+
             element->setAttribute (key, juce::String::fromUTF8 (value.data(), (int) value.size()));
         }
     }
@@ -265,6 +270,9 @@ private:
 
         while (position < end && *position != quote)
         {
+            if (attributeBytes + value.size() > (size_t) limits.mostAttributeBytes)
+                return false;
+
             const auto c = *position;
 
             if (c == '<' || ((unsigned char) c < 0x20 && ! isSpace (c)))
@@ -299,27 +307,28 @@ private:
         if (semicolon == searchEnd)
             return false;
 
-        const std::string body (position + 1, semicolon);
+        const auto* body = position + 1;
+        const auto bodyLength = (size_t) (semicolon - body);
         position = semicolon + 1;
 
         static const std::pair<const char*, char> named[] { { "amp", '&' }, { "lt", '<' }, { "gt", '>' }, { "quot", '"' }, { "apos", '\'' } };
 
         for (const auto& [entityName, character] : named)
-            if (body == entityName)
+            if (std::strlen (entityName) == bodyLength && std::memcmp (body, entityName, bodyLength) == 0)
             {
                 value += character;
                 return true;
             }
 
-        const auto hex = body.size() > 1 && body[1] == 'x';
+        const auto hex = bodyLength > 1 && body[1] == 'x';
         const auto firstDigit = hex ? (size_t) 2 : (size_t) 1;
 
-        if (body.size() <= firstDigit || body[0] != '#')
+        if (bodyLength <= firstDigit || body[0] != '#')
             return false;
 
         juce::uint32 code = 0;
 
-        for (auto i = firstDigit; i < body.size(); ++i)
+        for (auto i = firstDigit; i < bodyLength; ++i)
         {
             const auto digit = hex ? juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) body[i])
                                    : (body[i] >= '0' && body[i] <= '9' ? body[i] - '0' : -1);
@@ -348,6 +357,7 @@ private:
     const Limits& limits;
     int elements = 0;
     int unlisted = 0;
+    size_t attributeBytes = 0; // of the attributes read so far
     std::vector<juce::Identifier> names; // of the element being read
     std::string value;                   // the attribute value being read
 };

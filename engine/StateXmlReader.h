@@ -35,6 +35,7 @@ struct Limits
     int mostElements = 0;                   // in the whole text
     int mostUnlistedAttributesPerElement = 0;
     int mostUnlistedAttributes = 0;         // in the whole text
+    int mostAttributeBytes = 0;             // names and decoded values, in UTF-8, in the whole text
     /** Attribute names that count against no limit (each element may hold
         each of them once); may be empty. */
     std::function<bool (const juce::Identifier&)> isListedName;

@@ -481,6 +481,12 @@ TEST (StateBlob, OneStateLoadsAndSavesAlikeInEveryInstance)
         { "text", storeParameter ("blend", "abc") },
         { "not finite", storeParameter ("grit", "nan") },
         { "choice between steps", storeParameter ("engine", "2.5") },
+        { "parameter given twice", [] (juce::ValueTree& tree)
+          {
+              juce::ValueTree earlier ("PARAM");
+              earlier.setProperty ("id", "soul", nullptr).setProperty ("value", "nan", nullptr);
+              tree.addChild (earlier, 0, nullptr);
+          } },
     };
 
     TovakAudioProcessor source;

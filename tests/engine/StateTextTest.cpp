@@ -58,6 +58,7 @@ juce::ValueTree treeStateReaderReads (const std::string& text)
     limits.mostElements = 100000;
     limits.mostUnlistedAttributesPerElement = 100000;
     limits.mostUnlistedAttributes = 100000;
+    limits.mostAttributeBytes = 1 << 30;
 
     if (auto xml = StateXmlReader::read (text.data(), (int) text.size(), limits))
         return juce::ValueTree::fromXml (*xml);
@@ -244,6 +245,67 @@ TEST (StateText, StateAtTheLimitsStillLoadsAfterTheProcessorAddsItsOwn)
         EXPECT_EQ (saveState (refusing), before) << beyond.substr (0, 80);
     }
 }
+
+//==============================================================================
+namespace
+{
+struct SizedText
+{
+    const char* name;
+    std::function<std::string()> make;
+    bool accepted;
+};
+
+std::string stateWith (const std::string& attributesOfTheRoot)
+{
+    return declaration + "<TOVAK" + attributesOfTheRoot + "/>";
+}
+
+// Attribute text is counted in UTF-8 bytes of names and decoded values: 128 KB
+// of text that is not the processor's own, each of its own values up to 256
+// bytes (the cabinet path up to 131,068), and no text beyond 4 MB.
+const SizedText sizedTexts[] {
+    { "OtherTextAtItsBound", [] { return stateWith (" a=\"" + std::string (131071, 'a') + "\""); }, true },
+    { "OtherTextBeyond", [] { return stateWith (" a=\"" + std::string (131072, 'a') + "\""); }, false },
+    { "OtherTextAsReferences", [] { return stateWith (" a=\"aaa" + repeated ("&#x1F3B8;", 32767) + "\""); }, true },
+    { "OtherTextAsReferencesBeyond", [] { return stateWith (" a=\"aaaa" + repeated ("&#x1F3B8;", 32767) + "\""); }, false },
+    { "OtherTextAsQuotes", [] { return stateWith (" a=\"" + repeated ("&quot;", 131071) + "\""); }, true },
+    { "OtherTextSpreadOverAttributes", [] { std::string a; for (int i = 0; i < 1000; ++i) a += " a" + std::to_string (i) + "=\"" + std::string (300, 'b') + "\""; return declaration + "<TOVAK>" + repeated ("<x" + a.substr (0, a.size() / 10) + "/>", 10) + "</TOVAK>"; }, false },
+    { "OwnValueAtItsBound", [] { return stateWith (" uiLanguage=\"" + std::string (256, 'a') + "\""); }, true },
+    { "OwnValueBeyond", [] { return stateWith (" uiLanguage=\"" + std::string (257, 'a') + "\""); }, false },
+    { "CabinetPathAtItsBound", [] { return stateWith (" cabCustomPath=\"/" + repeated ("\xc3\xa9", 65533) + "\""); }, true },
+    { "CabinetPathBeyond", [] { return stateWith (" cabCustomPath=\"/" + repeated ("\xc3\xa9", 65534) + "\""); }, false },
+    { "ParameterValueBeyond", [] { return declaration + "<TOVAK><PARAM id=\"grit\" value=\"0." + std::string (300, '1') + "\"/></TOVAK>"; }, false },
+    { "FourMegabytes", [] { return declaration + "<TOVAK" + std::string ((4 << 20) - declaration.size() - 8, ' ') + "/>"; }, true },
+    { "BeyondFourMegabytes", [] { return declaration + "<TOVAK" + std::string ((4 << 20) - declaration.size() - 7, ' ') + "/>"; }, false },
+};
+
+class SizedStateText : public ::testing::TestWithParam<SizedText> {};
+} // namespace
+
+// The largest texts the bounds let through load in a few milliseconds and
+// save a state that loads again and saves the same; one byte more is refused
+// as quickly. Seconds went by on megabytes of one value before.
+TEST_P (SizedStateText, IsDecidedAtOnceAndWhatLoadsSavesAgain)
+{
+    const auto blob = blobOfText (GetParam().make());
+    TovakAudioProcessor processor;
+    setRaw (processor, "grit", 0.37f);
+    const auto before = saveState (processor);
+
+    const auto elapsed = millisecondsToRun ([&] { restoreState (processor, blob); });
+    // A few milliseconds; the bound leaves room for a loaded machine.
+    EXPECT_LT (elapsed, 100.0);
+
+    const auto saved = saveState (processor);
+    EXPECT_EQ (saved != before, GetParam().accepted);
+
+    TovakAudioProcessor reloaded;
+    restoreState (reloaded, saved);
+    EXPECT_EQ (stateText (saveState (reloaded)), stateText (saved));
+}
+
+INSTANTIATE_TEST_SUITE_P (Rows, SizedStateText, ::testing::ValuesIn (sizedTexts), RowName());
 
 //==============================================================================
 namespace
