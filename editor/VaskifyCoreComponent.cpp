@@ -514,7 +514,7 @@ double VaskifyCoreComponent::repaintTurnedParts (const ShownKeys& shown)
     };
 
     // The learn arc (a turn of one radian, 3 s wide), where it was and where it is.
-    if (learning && spinPhase != shown.spin)
+    if (learning && spinPhase > shown.spin)
     {
         const auto radius = 0.43f * innerRing.getWidth();
         std::array<juce::Point<float>, 18> along;
@@ -531,18 +531,18 @@ double VaskifyCoreComponent::repaintTurnedParts (const ShownKeys& shown)
     }
 
     // The spokes reach 1.03 r0 from the centre, with a dot of 2.4 s at the tip.
-    if (spokePhase != shown.spokes)
+    if (spokePhase > shown.spokes)
     {
         const auto reach = 1.03f * 0.114f * innerRing.getWidth() + 1.2f * s + 2.0f;
         repaint (juce::Rectangle<float> (2.0f * reach, 2.0f * reach).withCentre (centre).getSmallestIntegerContainer());
     }
 
     // The spectrum dots lie all around the middle: they are repainted with
-    // it once they moved by an eighth of a pixel (without input a dot is
-    // drawn at 3.5 % opacity, so a stale dot differs by about a level).
+    // it once they moved by a quarter of a pixel (without input a dot is
+    // drawn at 3.5 % opacity, so a stale dot differs by about two levels).
     const auto dotTravel = std::abs (spectrumDotAngle (0) - spectrumDotAngle (0, shown.flow)) * 0.49f * ring3.getWidth();
 
-    if (std::min (dotTravel, twoPi * 0.49f * ring3.getWidth() - dotTravel) < 0.125f)
+    if (std::min (dotTravel, twoPi * 0.49f * ring3.getWidth() - dotTravel) < 0.25f)
         return shown.flow;
 
     repaint (ring3.expanded (3.0f * s).getSmallestIntegerContainer().expanded (1));
