@@ -8,7 +8,7 @@ constexpr float movementThreshold = 6.0f;
 
 void TovakAudioProcessorEditor::updateTooltipOverlay()
 {
-    if (! tooltipsEnabled || ! isShowing() || readPointer == nullptr)
+    if (! tooltipsEnabled || ! showsOnScreen() || readPointer == nullptr)
         return;
 
     const auto pointer = readPointer();

@@ -8,6 +8,9 @@
 #include "UiLanguage.h"
 #include "UiMetrics.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace
 {
 /** Sets the process-wide language from the stored "uiLanguage" before any
@@ -20,23 +23,30 @@ TovakAudioProcessor& applyStoredLanguage (TovakAudioProcessor& processor)
     return processor;
 }
 
-TovakAudioProcessorEditor::PointerSample readDesktopPointer()
+TovakAudioProcessorEditor::PointerSample readDesktopPointer (const juce::Component& editor)
 {
     auto& desktop = juce::Desktop::getInstance();
-    const auto buttons = juce::ModifierKeys::getCurrentModifiersRealtime();
+    const auto& sources = desktop.getMouseSources();
+    const auto overEditor = std::any_of (sources.begin(), sources.end(), [&editor] (const juce::MouseInputSource& source)
+    {
+        const auto* under = source.getComponentUnderMouse();
+        return under != nullptr && (under == &editor || editor.isParentOf (under));
+    });
 
     TovakAudioProcessorEditor::PointerSample sample;
-    sample.screenPosition = desktop.getMousePosition();
-    sample.anyButtonDown = buttons.isLeftButtonDown() || buttons.isRightButtonDown() || buttons.isMiddleButtonDown();
     sample.touch = desktop.getMainMouseSource().isTouch();
     sample.nowMs = juce::Time::getMillisecondCounter();
+    const auto buttons = overEditor ? juce::ModifierKeys::getCurrentModifiersRealtime() : juce::ModifierKeys::currentModifiers;
+    sample.anyButtonDown = buttons.isLeftButtonDown() || buttons.isRightButtonDown() || buttons.isMiddleButtonDown();
+    sample.screenPosition = overEditor ? desktop.getMousePosition()
+                                       : juce::Point<int> (std::numeric_limits<int>::min() / 4, std::numeric_limits<int>::min() / 4);
     return sample;
 }
 } // namespace
 
 TovakAudioProcessorEditor::TovakAudioProcessorEditor (TovakAudioProcessor& p)
     : juce::AudioProcessorEditor (applyStoredLanguage (p)),
-      readPointer (readDesktopPointer),
+      readPointer ([this] { return readDesktopPointer (*this); }),
       audioProcessor (p),
       topNavigation (p),
       bassVision (p),
@@ -264,12 +274,36 @@ void TovakAudioProcessorEditor::refreshKnobGlow()
     editorLookAndFeel.inputLevel = level;
 
     for (auto& knob : macroKnobs)
-        knob.repaint();
+        knob.repaint (editorLookAndFeel.levelArea (knob));
+}
+
+bool TovakAudioProcessorEditor::showsOnScreen()
+{
+    for (const juce::Component* c = this; c != nullptr; c = c->getParentComponent())
+        if (! c->isVisible())
+            return false;
+
+    const auto* peer = getPeer();
+
+    if (peer == nullptr)
+        return false;
+
+    constexpr juce::uint32 minimisedCheckMs = 500;
+    const auto now = juce::Time::getMillisecondCounter();
+
+    if (peer != minimisedCheckedPeer || now - minimisedCheckedMs >= minimisedCheckMs)
+    {
+        minimised = peer->isMinimised();
+        minimisedCheckedPeer = peer;
+        minimisedCheckedMs = now;
+    }
+
+    return ! minimised;
 }
 
 void TovakAudioProcessorEditor::timerCallback()
 {
-    if (! isShowing())
+    if (! showsOnScreen())
         return;
 
     const auto now = juce::Time::getMillisecondCounterHiRes();

@@ -80,7 +80,10 @@ public:
         juce::uint32 nowMs = 0;       // juce::Time::getMillisecondCounter
     };
 
-    /** Reads the real desktop mouse and millisecond counter; tests replace it. */
+    /** Reads the real desktop mouse and millisecond counter; tests replace it.
+        The window system is asked for the mouse (a round trip to the X server
+        on Linux) only while a mouse is over the editor; elsewhere the sample
+        lies far outside it, with the buttons of the last mouse event. */
     std::function<PointerSample()> readPointer;
 
     /** Asks before a preset file is replaced: the question and the answer to
@@ -100,6 +103,10 @@ private:
     void setUpLearnButton();
     void setUpPanelCallbacks();
 
+    /** isShowing(), asking the window system whether the window is minimised
+        (a round trip to the X server on Linux) at most every half second;
+        the visibility of the editor and its parents is read on every call. */
+    bool showsOnScreen();
     void refreshModeButtons();
     void refreshLearnButton();
     void refreshTipsButton();
@@ -146,6 +153,9 @@ private:
     bool advancedPanelVisible = false;
     bool tooltipsEnabled = true;
     double lastTimerMs = 0.0;
+    const juce::ComponentPeer* minimisedCheckedPeer = nullptr;
+    juce::uint32 minimisedCheckedMs = 0;
+    bool minimised = false;
     juce::Component::SafePointer<juce::Component> hoveredTipComponent;
     juce::String lastTipText;
     juce::Point<float> lastMousePosition;

@@ -98,11 +98,17 @@ public:
     /** The knobs' glow rings show above this input level. */
     static constexpr float glowThreshold = 0.03f;
 
+    /** The part of a rotary knob, in its own coordinates, that inputLevel
+        changes (the glow rings and the segment ring) as last painted; the
+        whole knob before its first paint. */
+    juce::Rectangle<int> levelArea (const juce::Slider& knob) const;
+
 private:
     /** The parts of a rotary knob that depend only on its geometry. */
     struct KnobLayers
     {
         CachedPaintLayer shadow, body, top;
+        juce::Rectangle<int> levelArea;
     };
 
     std::map<const juce::Slider*, KnobLayers> knobLayers;

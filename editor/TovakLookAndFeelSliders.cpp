@@ -158,6 +158,12 @@ void TovakLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int wi
 }
 
 //==============================================================================
+juce::Rectangle<int> TovakLookAndFeel::levelArea (const juce::Slider& knob) const
+{
+    const auto found = knobLayers.find (&knob);
+    return found != knobLayers.end() && ! found->second.levelArea.isEmpty() ? found->second.levelArea : knob.getLocalBounds();
+}
+
 void TovakLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height,
                                          float proportion, float startAngle, float endAngle, juce::Slider& slider)
 {
@@ -203,6 +209,11 @@ void TovakLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int wi
             lg.fillEllipse (square (left - 0.75f * (float) n, top + 0.05f * (float) n, d + 1.5f * (float) n));
         }
     });
+
+    // The glow reaches 10 px past the knob (its widest stroke is 2 px), the
+    // lit segments 2.5 px past the ring plus half their width (at most 2.3 px).
+    const auto levelReach = std::max (0.5f * d + 10.0f, outerRadius + 4.8f) + 2.0f;
+    layers.levelArea = square (centre.x - levelReach, centre.y - levelReach, 2.0f * levelReach).getSmallestIntegerContainer();
 
     if (inputLevel > glowThreshold)
     {

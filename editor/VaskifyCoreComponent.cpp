@@ -448,21 +448,20 @@ void VaskifyCoreComponent::repaintWhatChanged()
         field.add (spectrumFlow);
     }
 
-    // A particle too faint to draw (and to leave a trail) counts only by its opacity.
+    // A particle too faint to draw (and to leave a trail) draws nothing at
+    // all: in silence the opacities of a few still creep below that.
     for (const auto& p : particles)
     {
-        field.add ((double) p.alpha);
+        field.add (p.alpha >= 0.003f);
 
         if (p.alpha >= 0.003f)
-            for (auto v : { p.angle, p.previousAngle, p.radius, p.previousRadius, p.twinkle, p.size })
+            for (auto v : { p.alpha, p.angle, p.previousAngle, p.radius, p.previousRadius, p.twinkle, p.size })
                 field.add ((double) v);
     }
 
-    // The middle of the core: spokes, learn arc, spectrum dots and texts.
+    // The texts of the middle of the core (its learn arc, spokes and
+    // spectrum dots turn with the phases kept in ShownKeys).
     PictureKey middle;
-    middle.add (spinPhase);
-    middle.add (spokePhase);
-    middle.add (flowPhase);
     middle.add (plainPercentNumber (flux));
     middle.add (inputActive ? noteNameForFrequency (pitchHz) : juce::String());
     middle.add (statusLineText (learning, audioProcessor.learnProgress.load(), audioProcessor.isVaskifyEnabled(), inputActive));
@@ -473,7 +472,7 @@ void VaskifyCoreComponent::repaintWhatChanged()
     chain.add (engineName);
     chain.add ((double) UiLanguage);
 
-    const ShownKeys keys { whole.key, field.key, middle.key, chain.key };
+    ShownKeys keys { whole.key, field.key, middle.key, chain.key, spinPhase, spokePhase, flowPhase };
     const auto s = UiMetrics::forComponent (*this).scale;
 
     if (! shownOnce || keys.whole != shownKeys.whole)
@@ -491,12 +490,63 @@ void VaskifyCoreComponent::repaintWhatChanged()
     {
         repaint (ring3.expanded (3.0f * s).getSmallestIntegerContainer().expanded (1));
     }
+    else
+    {
+        keys.flow = repaintTurnedParts (shownKeys);
+    }
 
     if (shownOnce && keys.chain != shownKeys.chain)
         repaint (chainArea.getSmallestIntegerContainer().expanded (1));
 
     shownKeys = keys;
     shownOnce = true;
+}
+
+double VaskifyCoreComponent::repaintTurnedParts (const ShownKeys& shown)
+{
+    // Without input these turn slowly (a learn waiting for a signal turns
+    // them on every step) over a field that stays.
+    const auto s = UiMetrics::forComponent (*this).scale;
+    const auto centre = outerRing.getCentre();
+    const auto onCircle = [centre] (float radius, float angle)
+    {
+        return centre + juce::Point<float> (radius * std::sin (angle), -radius * std::cos (angle));
+    };
+
+    // The learn arc (a turn of one radian, 3 s wide), where it was and where it is.
+    if (learning && spinPhase > shown.spin)
+    {
+        const auto radius = 0.43f * innerRing.getWidth();
+        std::array<juce::Point<float>, 18> along;
+
+        for (int k = 0; k < 9; ++k)
+        {
+            along[(size_t) k] = onCircle (radius, oneTurn (shown.spin) + (float) k / 8.0f);
+            along[(size_t) k + 9] = onCircle (radius, learnArcStart() + (float) k / 8.0f);
+        }
+
+        // Between two of these points the arc bulges by a fifth of a pixel at most.
+        const auto swept = juce::Rectangle<float>::findAreaContainingPoints (along.data(), (int) along.size());
+        repaint (swept.expanded (1.5f * s + 2.0f).getSmallestIntegerContainer());
+    }
+
+    // The spokes reach 1.03 r0 from the centre, with a dot of 2.4 s at the tip.
+    if (spokePhase > shown.spokes)
+    {
+        const auto reach = 1.03f * 0.114f * innerRing.getWidth() + 1.2f * s + 2.0f;
+        repaint (juce::Rectangle<float> (2.0f * reach, 2.0f * reach).withCentre (centre).getSmallestIntegerContainer());
+    }
+
+    // The spectrum dots lie all around the middle: they are repainted with
+    // it once they moved by a quarter of a pixel (without input a dot is
+    // drawn at 3.5 % opacity, so a stale dot differs by about two levels).
+    const auto dotTravel = std::abs (spectrumDotAngle (0) - spectrumDotAngle (0, shown.flow)) * 0.49f * ring3.getWidth();
+
+    if (std::min (dotTravel, twoPi * 0.49f * ring3.getWidth() - dotTravel) < 0.25f)
+        return shown.flow;
+
+    repaint (ring3.expanded (3.0f * s).getSmallestIntegerContainer().expanded (1));
+    return flowPhase;
 }
 
 float VaskifyCoreComponent::oneTurn (double angle)
@@ -530,7 +580,12 @@ float VaskifyCoreComponent::learnArcStart() const
 
 float VaskifyCoreComponent::spectrumDotAngle (int dot) const
 {
-    return twoPi * (float) dot / 24.0f + oneTurn (0.035f * flowPhase);
+    return spectrumDotAngle (dot, flowPhase);
+}
+
+float VaskifyCoreComponent::spectrumDotAngle (int dot, double flow) const
+{
+    return twoPi * (float) dot / 24.0f + oneTurn (0.035f * flow);
 }
 
 float VaskifyCoreComponent::sparkAngle (int spark) const

@@ -73,8 +73,9 @@ public:
     void advancePhases (double spinStep, double flowStep);
     /** Repaints the parts whose picture changed since the last repaint: the
         field (rings, stars, particles, waveform, readouts), the middle of
-        the core alone when nothing else moved, or the chain strip. A step
-        that changed nothing that is drawn repaints nothing. */
+        the core alone when its texts changed, else only where its turning
+        parts moved, and the chain strip. A step that changed nothing that is
+        drawn repaints nothing. */
     void repaintWhatChanged();
 
     /** A point on the orbit ellipse around the core's centre; angle 0 points
@@ -124,6 +125,7 @@ private:
     float spokeAngle (int spoke) const;
     float learnArcStart() const;
     float spectrumDotAngle (int dot) const;
+    float spectrumDotAngle (int dot, double flow) const;
     float sparkAngle (int spark) const;
     float bandArcMiddle (int band, int arc) const;
     float starTravel (const CoreStar& star) const;
@@ -202,11 +204,18 @@ private:
     float transientHold = 0.0f;
     int idleTicks = 0;
 
-    // Keys of what the last repaints showed (see repaintWhatChanged).
+    // Keys of what the last repaints showed (see repaintWhatChanged), and
+    // the phases that turn the middle's learn arc, spokes and spectrum dots.
     struct ShownKeys
     {
         juce::uint64 whole = 0, field = 0, middle = 0, chain = 0;
+        double spin = 0.0, spokes = 0.0, flow = 0.0;
     };
+
+    /** Repaints the learn arc and the spokes of the middle where they were
+        and where they are, when their phase moved, and the middle when its
+        spectrum dots moved visibly; returns the flow phase the dots show. */
+    double repaintTurnedParts (const ShownKeys& shown);
     ShownKeys shownKeys;
     bool shownOnce = false;
 

@@ -459,40 +459,62 @@ void VaskifyCoreComponent::drawCoreRings (juce::Graphics& g, const UiMetrics& m,
         g.fillPath (ring);
     };
 
-    for (int k = 6; k >= 1; --k)
+    // Whether a band of radii around the centre reaches into the clip: a
+    // repaint inside the middle leaves out the haze and the outer rings,
+    // whose paths and strokes cost far more to build than to clip away.
+    const auto clip = g.getClipBounds().toFloat().expanded (2.0f);
+    const auto bandShows = [clip, centre] (float innerRadius, float outerRadius)
     {
-        const auto t = (float) k / 6.0f;
-        g.setColour (Palette::hot.withAlpha ((1.0f - 0.5f * t) * a1));
-        fillHaze (o.expanded ((16.0f * t + 11.0f) * s));
-    }
+        auto farthest = 0.0f;
 
-    for (int k = 3; k >= 1; --k)
+        for (const auto corner : { clip.getTopLeft(), clip.getTopRight(), clip.getBottomLeft(), clip.getBottomRight() })
+            farthest = std::max (farthest, corner.getDistanceFrom (centre));
+
+        return clip.getConstrainedPoint (centre).getDistanceFrom (centre) <= outerRadius && farthest >= innerRadius;
+    };
+
+    // The haze reaches 27 s past the metal, the outer glow 25 s.
+    if (bandShows (0.5f * o.getWidth() - 2.0f, 0.5f * o.getWidth() + 27.0f * s))
     {
-        const auto t = (float) k / 3.0f;
-        g.setColour (cardColour.withAlpha ((1.0f - 0.34f * t) * a2));
-        fillHaze (o.expanded ((8.0f * t + 3.0f) * s));
-    }
+        for (int k = 6; k >= 1; --k)
+        {
+            const auto t = (float) k / 6.0f;
+            g.setColour (Palette::hot.withAlpha ((1.0f - 0.5f * t) * a1));
+            fillHaze (o.expanded ((16.0f * t + 11.0f) * s));
+        }
 
-    g.setColour (Palette::hot.withAlpha (0.07f * inputLevel + 0.02f + 0.055f * transient));
-    g.drawEllipse (o.expanded (17.0f * s), (9.0f * transient + 7.0f) * s);
-    g.setColour (cardColour.withAlpha (0.15f * waveformPeak + 0.05f));
-    g.drawEllipse (o.expanded (5.0f * s), (4.0f * waveformPeak + 4.0f) * s);
+        for (int k = 3; k >= 1; --k)
+        {
+            const auto t = (float) k / 3.0f;
+            g.setColour (cardColour.withAlpha ((1.0f - 0.34f * t) * a2));
+            fillHaze (o.expanded ((8.0f * t + 3.0f) * s));
+        }
+
+        g.setColour (Palette::hot.withAlpha (0.07f * inputLevel + 0.02f + 0.055f * transient));
+        g.drawEllipse (o.expanded (17.0f * s), (9.0f * transient + 7.0f) * s);
+        g.setColour (cardColour.withAlpha (0.15f * waveformPeak + 0.05f));
+        g.drawEllipse (o.expanded (5.0f * s), (4.0f * waveformPeak + 4.0f) * s);
+    }
 
     drawCachedMetal (g, m, 0);
 
     drawCachedTickRing (g, 0, 0.43f * ring2.getWidth(), 0.48f * ring2.getWidth(), 96, inputActive ? energy : 0.0f, Palette::hot);
     drawCachedTickRing (g, 1, 0.385f * ring2.getWidth(), 0.405f * ring2.getWidth(), 72, inputActive ? stability : 0.0f, Palette::accent);
 
-    g.setColour (cardColour.withAlpha (0.13f * inputLevel + 0.045f + 0.11f * transient));
-    g.drawEllipse (ring3.expanded (6.0f * s), (4.0f * transient + 4.0f) * s);
-    g.setColour (Palette::hot.withAlpha (0.34f * waveformPeak + 0.58f));
-    g.drawEllipse (ring3, 3.0f * s);
-    g.setColour (pinkWhite.withAlpha (0.5f * transient + 0.3f));
-    g.drawEllipse (ring3.reduced (1.5f * s), 0.8f * s);
-    g.setColour (modeColour.withAlpha (0.68f * stability + 0.18f));
-    g.drawEllipse (ring3.reduced (7.0f * s), 1.45f * s);
-    g.setColour (mintWhite.withAlpha (0.42f * stability + 0.1f));
-    g.drawEllipse (ring3.reduced (8.5f * s), 0.65f * s);
+    // The rings around ring 3 reach from 9 s inside it to 10 s outside.
+    if (bandShows (0.5f * ring3.getWidth() - 9.0f * s, 0.5f * ring3.getWidth() + 10.0f * s))
+    {
+        g.setColour (cardColour.withAlpha (0.13f * inputLevel + 0.045f + 0.11f * transient));
+        g.drawEllipse (ring3.expanded (6.0f * s), (4.0f * transient + 4.0f) * s);
+        g.setColour (Palette::hot.withAlpha (0.34f * waveformPeak + 0.58f));
+        g.drawEllipse (ring3, 3.0f * s);
+        g.setColour (pinkWhite.withAlpha (0.5f * transient + 0.3f));
+        g.drawEllipse (ring3.reduced (1.5f * s), 0.8f * s);
+        g.setColour (modeColour.withAlpha (0.68f * stability + 0.18f));
+        g.drawEllipse (ring3.reduced (7.0f * s), 1.45f * s);
+        g.setColour (mintWhite.withAlpha (0.42f * stability + 0.1f));
+        g.drawEllipse (ring3.reduced (8.5f * s), 0.65f * s);
+    }
 
     drawCachedMetal (g, m, 1);
 

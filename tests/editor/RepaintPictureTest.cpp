@@ -206,3 +206,33 @@ TEST (RepaintPicture, KeptScreenEqualsWholePaintsOfPlayingThenSilence)
         SUCCEED() << "scale " << scale << ": at most " << worst << " levels";
     }
 }
+
+TEST (RepaintPicture, KeptScreenEqualsWholePaintsWhileALearnWaits)
+{
+    // A learn waiting for a signal that never comes turns the core's learn
+    // arc, spokes and spectrum dots on every tick over a field that stays:
+    // the frames repaint only around them and must still equal whole paints.
+    for (const auto scale : { 1.0f, 1.5f })
+    {
+        analysis_views::PlayedBass bass;
+        bass.processor->startLearnTone();
+        KeptScreen window (*bass.processor, scale);
+
+        for (int n = 0; n < 90; ++n)
+        {
+            bass.playTick (true);
+            window.tick();
+            window.paintFrame();
+
+            const auto difference = compare (window.screen, window.paintWhole(), window.screen.getBounds());
+
+            if (difference.largest > 8)
+            {
+                render_helpers::writePng (window.screen, "kept_screen_learning_" + juce::String (scale) + ".png");
+                render_helpers::writePng (window.paintWhole(), "whole_paint_learning_" + juce::String (scale) + ".png");
+                FAIL() << "scale " << scale << " tick " << n << ": " << difference.largest << " levels at "
+                       << difference.at.toString();
+            }
+        }
+    }
+}
