@@ -56,10 +56,10 @@ public:
         if (key != cachedKey || ! image.isValid())
         {
             // A pixel more on every side (the placement starts the image one
-            // or two pixels early): the target's clip is the whole-pixel container of
-            // the component as the context rounds it, which may reach a pixel
-            // past the area's own rounding, and a stroke along the edge shows
-            // in that pixel when painted directly.
+            // or two pixels early): the target's clip is the whole-pixel
+            // container of the component as the context rounds it, which may
+            // reach a pixel past the area's own rounding, and a stroke along
+            // the edge shows in that pixel when painted directly.
             const auto covered = bounds.transformedBy (t);
             image = juce::Image (format, std::max ((int) std::ceil (covered.getRight()), 0) + 1,
                                  std::max ((int) std::ceil (covered.getBottom()), 0) + 1, true, juce::SoftwareImageType());
