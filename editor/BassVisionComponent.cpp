@@ -340,18 +340,18 @@ void BassVisionComponent::drawBandIcon (juce::Graphics& g, juce::Rectangle<float
                                         area.getY() + (area.getHeight() - side) / 2.0f + s, q, q);
 
     g.setColour (Palette::black.withAlpha (0.58f));
-    g.fillEllipse (badge.getX() - s, badge.getY() + 0.5f * s, q + 2.0f * s, q + 2.0f * s);
+    fillEllipseEvenly (g, { badge.getX() - s, badge.getY() + 0.5f * s, q + 2.0f * s, q + 2.0f * s });
 
     juce::ColourGradient disc (colour.withAlpha (0.16f), badge.getX(), badge.getY(),
                                Palette::shade, badge.getRight(), badge.getBottom(), false);
     disc.addColour (0.42, Palette::panel);
     g.setGradientFill (disc);
-    g.fillEllipse (badge);
+    fillEllipseEvenly (g, badge);
 
     g.setColour (colour.withAlpha (0.74f));
-    g.drawEllipse (badge, std::max (1.1f * s, 0.8f));
+    drawEllipseEvenly (g, badge, std::max (1.1f * s, 0.8f));
     g.setColour (Palette::primaryText.withAlpha (0.1f));
-    g.drawEllipse (badge.reduced (2.2f * s), std::max (0.65f * s, 0.5f));
+    drawEllipseEvenly (g, badge.reduced (2.2f * s), std::max (0.65f * s, 0.5f));
 
     const auto gx = badge.getX() + 0.23f * side, gy = badge.getY() + 0.23f * side;
     const auto gs = std::max (q - 0.46f * side, 0.0f);
@@ -373,7 +373,7 @@ void BassVisionComponent::drawBandIcon (juce::Graphics& g, juce::Rectangle<float
             wave.startNewSubPath (gx, gy + gs / 2.0f);
             wave.cubicTo (gx + 0.24f * gs, gy, gx + 0.34f * gs, gy, gx + gs / 2.0f, gy + gs / 2.0f);
             wave.cubicTo (gx + 0.66f * gs, gy + gs, gx + 0.78f * gs, gy + gs, gx + gs, gy + gs / 2.0f);
-            g.strokePath (wave, strokeOf (w));
+            strokePathEvenly (g, wave, strokeOf (w));
             g.drawLine (gx + gs / 2.0f, gy + gs - 1.5f * s, gx + gs / 2.0f, gy + gs + s, w);
             g.drawLine (gx + gs / 2.0f - 3.0f * s, gy + gs + s, gx + gs / 2.0f + 3.0f * s, gy + gs + s, w);
             break;
@@ -381,9 +381,9 @@ void BassVisionComponent::drawBandIcon (juce::Graphics& g, juce::Rectangle<float
 
         case 1: // a target
         {
-            g.drawEllipse (glyph, w);
-            g.drawEllipse (glyph.reduced (0.25f * gs), std::max (0.8f * w, 0.8f));
-            g.fillEllipse (juce::Rectangle<float> (3.2f * s, 3.2f * s).withCentre (glyph.getCentre()));
+            drawEllipseEvenly (g, glyph, w);
+            drawEllipseEvenly (g, glyph.reduced (0.25f * gs), std::max (0.8f * w, 0.8f));
+            fillEllipseEvenly (g, juce::Rectangle<float> (3.2f * s, 3.2f * s).withCentre (glyph.getCentre()));
             g.drawLine (gx - 1.5f * s, gy + gs / 2.0f, gx + s, gy + gs / 2.0f, w);
             g.drawLine (gx + gs - s, gy + gs / 2.0f, gx + gs + 1.5f * s, gy + gs / 2.0f, w);
             break;
@@ -395,8 +395,8 @@ void BassVisionComponent::drawBandIcon (juce::Graphics& g, juce::Rectangle<float
             bell.startNewSubPath (gx, gy + gs - s);
             bell.cubicTo (gx + 0.28f * gs, gy + gs - s, gx + 0.29f * gs, gy, gx + gs / 2.0f, gy);
             bell.cubicTo (gx + 0.71f * gs, gy, gx + 0.72f * gs, gy + gs - s, gx + gs, gy + gs - s);
-            g.strokePath (bell, strokeOf (w));
-            g.fillEllipse (juce::Rectangle<float> (3.0f * s, 3.0f * s).withCentre ({ gx + gs / 2.0f, gy }));
+            strokePathEvenly (g, bell, strokeOf (w));
+            fillEllipseEvenly (g, juce::Rectangle<float> (3.0f * s, 3.0f * s).withCentre ({ gx + gs / 2.0f, gy }));
             g.drawLine (gx, gy + gs + 1.5f * s, gx + gs, gy + gs + 1.5f * s, std::max (0.55f * w, 0.6f));
             break;
         }
@@ -410,7 +410,7 @@ void BassVisionComponent::drawBandIcon (juce::Graphics& g, juce::Rectangle<float
             pulse.lineTo (gx + 0.58f * gs, gy + gs);
             pulse.lineTo (gx + 0.7f * gs, gy + gs / 2.0f);
             pulse.lineTo (gx + gs, gy + gs / 2.0f);
-            g.strokePath (pulse, strokeOf (w));
+            strokePathEvenly (g, pulse, strokeOf (w));
             g.setColour (colour.withAlpha (0.3f));
             g.drawVerticalLine (juce::roundToInt (gx + gs / 2.0f), gy - s, gy + gs + s);
             break;
@@ -427,11 +427,11 @@ void BassVisionComponent::drawBandIcon (juce::Graphics& g, juce::Rectangle<float
                                gx + gs / 2.0f + 0.25f * e, gy + 0.18f * e,
                                gx + gs - 0.12f * e, gy + 0.12f * e);
                 g.setColour (colour.withAlpha (0.92f - 0.22f * (float) j));
-                g.strokePath (sweep, strokeOf (std::max (w - 0.18f * (float) j, 0.75f)));
+                strokePathEvenly (g, sweep, strokeOf (std::max (w - 0.18f * (float) j, 0.75f)));
             }
 
             g.setColour (Palette::primaryText.withAlpha (0.78f));
-            g.fillEllipse (gx + gs - s, gy - s, 2.2f * s, 2.2f * s);
+            fillEllipseEvenly (g, { gx + gs - s, gy - s, 2.2f * s, 2.2f * s });
             break;
         }
     }

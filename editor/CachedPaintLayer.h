@@ -12,11 +12,11 @@
     The image is kept on the target's own pixel grid, so that drawing it back
     is a plain copy at any display scale: draw() reads the transform from the
     context's coordinates to the target's pixels (deviceTransform), paints the
-    layer through that transform shifted by a whole number of pixels (keeping
+    layer through that transform shifted by an even number of pixels (keeping
     the fraction of a pixel at which the area starts), and copies the image
-    back to that whole pixel position. The image is painted again when the key,
-    the area, the scale or that fraction changes; moving by whole pixels (a
-    repaint of another region, a component moved at scale 1) keeps it.
+    back to that pixel position. The image is painted again when the key, the
+    area or that transform changes; a repaint of another region keeps it, and
+    so does a component moved by an even number of pixels at scale 1.
 
     Using it: keep one CachedPaintLayer per kept image in the component, and
     in paint() call
@@ -51,14 +51,15 @@ public:
         const auto placement = placeOnPixelGrid (g, bounds);
         const auto& t = placement.toImage;
         key << "|" << bounds.toString() << "|" << t.mat00 << "," << t.mat01 << "," << t.mat10 << "," << t.mat11
-            << "|" << placement.phase.toString();
+            << "|" << t.mat02 << "," << t.mat12;
 
         if (key != cachedKey || ! image.isValid())
         {
-            // One pixel more to the right and below: the target's clip is the
-            // whole-pixel container of the component as the context rounds it,
-            // which may reach a pixel past the area's own rounding, and a stroke
-            // along the edge shows in that pixel when painted directly.
+            // A pixel more on every side (the placement starts the image one
+            // or two pixels early): the target's clip is the whole-pixel
+            // container of the component as the context rounds it, which may
+            // reach a pixel past the area's own rounding, and a stroke along
+            // the edge shows in that pixel when painted directly.
             const auto covered = bounds.transformedBy (t);
             image = juce::Image (format, std::max ((int) std::ceil (covered.getRight()), 0) + 1,
                                  std::max ((int) std::ceil (covered.getBottom()), 0) + 1, true, juce::SoftwareImageType());
@@ -105,7 +106,6 @@ public:
         juce::AffineTransform toDevice;  ///< g's coordinates to the target's pixels
         juce::AffineTransform toImage;   ///< g's coordinates to the pixels of an image holding the area
         juce::Point<int> imageOrigin;    ///< the target pixel of the image's top-left pixel
-        juce::Point<float> phase;        ///< where the area starts inside that pixel, in 1/64 pixel steps
         bool exact = false;              ///< toDevice was read from the context, not assumed
     };
 
@@ -119,17 +119,18 @@ public:
         p.toDevice = deviceTransform (g);
         p.exact = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&g.getInternalContext()) != nullptr;
 
-        // The corner is snapped to 1/64 pixel so that rounding in far-off
-        // origins neither counts as a move nor shifts the whole pixel.
-        const auto snap = [] (float v) { return std::round (v * 64.0f) / 64.0f; };
+        // The image starts at least a pixel before the area (see draw()), on
+        // an even pixel: JUCE rounds a glyph's baseline to a whole pixel with
+        // halves going to the even one, so a line of text exactly half-way
+        // between two rows lands on the same row in the image as in the
+        // target only when the two grids differ by an even number of pixels.
+        // The layer is painted at the very fraction of a pixel at which direct
+        // painting would put it: rounding that fraction moved text lying
+        // near half a pixel to the next row.
         const auto corner = area.transformedBy (p.toDevice).getPosition();
-        const juce::Point<float> snapped (snap (corner.x), snap (corner.y));
-        p.imageOrigin = { (int) std::floor (snapped.x), (int) std::floor (snapped.y) };
-        p.phase = snapped - p.imageOrigin.toFloat();
-
-        const auto& d = p.toDevice;
-        const juce::AffineTransform linear (d.mat00, d.mat01, 0.0f, d.mat10, d.mat11, 0.0f);
-        p.toImage = linear.translated (p.phase - area.transformedBy (linear).getPosition());
+        const auto evenStart = [] (float v) { const auto i = (int) std::floor (v) - 1; return i - (i & 1); };
+        p.imageOrigin = { evenStart (corner.x), evenStart (corner.y) };
+        p.toImage = p.toDevice.translated (-p.imageOrigin.toFloat());
         return p;
     }
 

@@ -52,6 +52,58 @@ juce::Path makeChamferedPanelPath (juce::Rectangle<float> area, float cut)
     return path;
 }
 
+juce::Path withFineLines (const juce::Path& path)
+{
+    juce::Path lines;
+
+    for (juce::PathFlatteningIterator i (path, {}, 0.02f); i.next();)
+    {
+        if (i.subPathIndex == 0)
+            lines.startNewSubPath (i.x1, i.y1);
+
+        lines.lineTo (i.x2, i.y2);
+
+        if (i.closesSubPath)
+            lines.closeSubPath();
+    }
+
+    lines.setUsingNonZeroWinding (path.isUsingNonZeroWinding());
+    return lines;
+}
+
+void fillPathEvenly (juce::Graphics& g, const juce::Path& path)
+{
+    g.fillPath (withFineLines (path));
+}
+
+void strokePathEvenly (juce::Graphics& g, const juce::Path& path, const juce::PathStrokeType& stroke)
+{
+    // The outline of a curve, even one JUCE cut itself in the caller's units,
+    // still came out a little different at different whole-pixel positions:
+    // the curve is cut finely before the stroke, and the round joints and
+    // ends the stroke adds after it.
+    juce::Path outline;
+    stroke.createStrokedPath (outline, withFineLines (path), {}, g.getInternalContext().getPhysicalPixelScaleFactor());
+    fillPathEvenly (g, outline);
+}
+
+void fillEllipseEvenly (juce::Graphics& g, juce::Rectangle<float> area)
+{
+    juce::Path ellipse;
+    ellipse.addEllipse (area);
+    fillPathEvenly (g, ellipse);
+}
+
+void drawEllipseEvenly (juce::Graphics& g, juce::Rectangle<float> area, float thickness)
+{
+    // As Graphics::drawEllipse draws a circle: the ring between two ellipses.
+    juce::Path ring;
+    ring.addEllipse (area.expanded (0.5f * thickness));
+    ring.addEllipse (area.reduced (0.5f * thickness));
+    ring.setUsingNonZeroWinding (false);
+    fillPathEvenly (g, ring);
+}
+
 namespace
 {
 void drawCachedCard (CachedPaintLayer& layer, juce::Graphics& g, juce::Rectangle<float> area, const UiMetrics& m,
@@ -190,11 +242,11 @@ void drawSectionTitle (juce::Graphics& g, juce::Rectangle<float> area, const juc
     const auto d = juce::jlimit (3.0f, 6.0f, 4.0f * s);
     const juce::Rectangle<float> dot (left + 12.0f * s, top + hb / 2.0f - d / 2.0f, d, d);
     g.setColour (accent.withAlpha (0.13f));
-    g.fillEllipse (dot.withSizeKeepingCentre (3.0f * d, 3.0f * d));
+    fillEllipseEvenly (g, dot.withSizeKeepingCentre (3.0f * d, 3.0f * d));
     g.setColour (accent);
-    g.fillEllipse (dot);
+    fillEllipseEvenly (g, dot);
     g.setColour (Palette::primaryText.withAlpha (0.72f));
-    g.fillEllipse (dot.withSizeKeepingCentre (0.34f * d, 0.34f * d));
+    fillEllipseEvenly (g, dot.withSizeKeepingCentre (0.34f * d, 0.34f * d));
 
     const auto available = std::max (width - 24.0f * s, 0.0f);
     const auto k = std::min (available, 8.0f * s + d);

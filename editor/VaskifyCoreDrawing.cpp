@@ -739,8 +739,10 @@ void VaskifyCoreComponent::drawChainStrip (juce::Graphics& g, const UiMetrics& m
 {
     const auto s = m.scale;
 
+    juce::Path strip;
+    strip.addRoundedRectangle (chainArea, 5.0f * s);
     g.setColour (Palette::sliderBackground);
-    g.fillRoundedRectangle (chainArea, 5.0f * s);
+    fillPathEvenly (g, strip);
 
     const auto name = audioProcessor.getEngineDisplayName();
     const juce::String labels[] {
@@ -759,7 +761,9 @@ void VaskifyCoreComponent::drawChainStrip (juce::Graphics& g, const UiMetrics& m
         const auto box = juce::Rectangle<float> (chainArea.getX() + (float) k * slotWidth, chainArea.getY(),
                                                  slotWidth, chainArea.getHeight()).reduced (4.0f * s, 15.0f * s);
         g.setColour ((k == 1 || k == 3 ? Palette::hot : Palette::accent).withAlpha (0.42f));
-        g.drawRoundedRectangle (box, 3.0f * s, m.stroke);
+        juce::Path pill;
+        pill.addRoundedRectangle (box, 3.0f * s);
+        strokePathEvenly (g, pill, juce::PathStrokeType (m.stroke));
         g.setColour (Palette::secondaryText);
         g.drawFittedText (labels[k], box.toNearestInt(), juce::Justification::centred, 2, 0.74f);
     }

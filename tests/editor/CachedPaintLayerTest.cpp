@@ -1,4 +1,5 @@
 #include "CachedPaintLayer.h"
+#include "FontCompat.h"
 #include "MeterDrawing.h"
 #include "Palette.h"
 #include "RenderHelpers.h"
@@ -62,7 +63,7 @@ TEST (CachedPaintLayer, LooksLikeTheLayerDrawnDirectlyAtEveryScaleAndOrigin)
         }
 }
 
-TEST (CachedPaintLayer, KeepsItsImageWhileTheAreaMovesByWholePixels)
+TEST (CachedPaintLayer, KeepsItsImageWhileTheAreaMovesByEvenNumbersOfPixels)
 {
     CachedPaintLayer layer;
     int paints = 0;
@@ -79,12 +80,15 @@ TEST (CachedPaintLayer, KeepsItsImageWhileTheAreaMovesByWholePixels)
     const struct { float scale; juce::Point<int> origin; int paints; } steps[] {
         { 1.25f, { 13, 7 }, 1 },
         { 1.25f, { 13, 7 }, 1 },
-        { 1.25f, { 17, 3 }, 1 },  // 5 by -5 physical pixels further: the same image
-        { 1.25f, { 14, 7 }, 2 },  // a quarter of a pixel further: painted again
-        { 1.5f, { 14, 7 }, 3 },   // another scale
-        { 1.5f, { 16, 9 }, 3 },
-        { 2.0f, { 16, 9 }, 4 },
-        { 2.0f, { 1, 2 }, 4 },
+        { 1.25f, { 21, -1 }, 1 }, // 10 by -10 physical pixels further: the same image
+        { 1.25f, { 17, 3 }, 2 },  // 5 by -5: painted again, on the other parity
+        { 1.25f, { 14, 7 }, 3 },  // a quarter of a pixel further: painted again
+        { 1.5f, { 14, 7 }, 4 },   // another scale
+        { 1.5f, { 18, 11 }, 4 },
+        { 2.0f, { 18, 11 }, 5 },
+        { 2.0f, { 1, 2 }, 5 },
+        { 1.0f, { 1, 2 }, 6 },
+        { 1.0f, { 2, 2 }, 7 },    // one pixel at scale 1
     };
 
     for (const auto& step : steps)
@@ -92,6 +96,79 @@ TEST (CachedPaintLayer, KeepsItsImageWhileTheAreaMovesByWholePixels)
         draw (step.scale, step.origin);
         EXPECT_EQ (paints, step.paints) << step.scale << " " << step.origin.toString();
     }
+}
+
+// JUCE puts a glyph on a whole pixel row, taking the even row when its
+// baseline lies exactly half-way between two: a kept image drawn back an odd
+// number of rows away showed such text a row off.
+TEST (CachedPaintLayer, TextHalfWayBetweenRowsStaysOnTheRowOfDirectPainting)
+{
+    juce::GlyphArrangement text;
+    text.addLineOfText (fontcompat::makeBoldFont (10.0f), "AIR", 0.0f, 0.0f);
+    const auto paintText = [&] (juce::Graphics& g) { g.setColour (juce::Colours::white); text.draw (g, juce::AffineTransform::translation (12.0f, 20.5f)); };
+
+    for (const auto scale : { 1.0f, 2.0f })
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 2; ++x)
+            {
+                const auto at = [&] (CachedPaintLayer* layer)
+                {
+                    return render_helpers::render (120, 80, [&] (juce::Graphics& g)
+                    {
+                        g.addTransform (juce::AffineTransform::scale (scale));
+                        g.setOrigin ({ x, y });
+
+                        if (layer != nullptr)
+                            layer->draw (g, { 10.0f, 8.0f, 30.0f, 16.0f }, juce::Image::ARGB, "k", paintText);
+                        else
+                            paintText (g);
+                    }, Palette::panel);
+                };
+
+                CachedPaintLayer layer;
+                EXPECT_LE (render_helpers::largestChannelDifference (at (&layer), at (nullptr)), 8)
+                    << "scale " << scale << ", origin " << x << ", " << y;
+            }
+}
+
+// A component's clip is the whole-pixel container of its bounds: where its
+// corner falls just short of a whole pixel (the scale a snapshot takes is
+// its image's size over the area, 2062 / 1375 for 150 %), the clip starts a
+// pixel before the area's rounded corner, and an outline along the edge shows
+// in that pixel. The kept image must reach it too, on every side.
+TEST (CachedPaintLayer, CoversThePixelsTheComponentsClipReachesBeyondItsArea)
+{
+    const juce::Rectangle<int> bounds (0, 0, 120, 90);
+    const auto paintOutline = [&] (juce::Graphics& g)
+    {
+        juce::Path outline;
+        outline.addRectangle (bounds.toFloat());
+        g.setColour (juce::Colours::white);
+        g.strokePath (outline, juce::PathStrokeType (1.5f));
+    };
+
+    for (const auto scale : { 2062.0f / 1375.0f, 1372.0f / 915.0f, 1.25f, 1.0f })
+        for (const auto origin : { juce::Point<int> (6, 11), juce::Point<int> (13, 7) })
+        {
+            const auto at = [&] (CachedPaintLayer* layer)
+            {
+                return render_helpers::render (240, 200, [&] (juce::Graphics& g)
+                {
+                    g.addTransform (juce::AffineTransform::scale (scale));
+                    g.setOrigin (origin);
+                    g.reduceClipRegion (bounds);
+
+                    if (layer != nullptr)
+                        layer->draw (g, bounds.toFloat(), juce::Image::ARGB, "k", paintOutline);
+                    else
+                        paintOutline (g);
+                }, Palette::panel);
+            };
+
+            CachedPaintLayer layer;
+            EXPECT_LE (render_helpers::largestChannelDifference (at (&layer), at (nullptr)), 8)
+                << "scale " << scale << ", origin " << origin.toString();
+        }
 }
 
 TEST (CachedPaintLayer, RepaintsOnlyWhenTheKeyOrTheAreaChanges)

@@ -340,6 +340,99 @@ TEST (SectionTitle, AccentEndOfTheRightRule)
     EXPECT_EQ (image.getPixelAt (160, 60).getAlpha(), 0);
 }
 
+//==============================================================================
+// Small curves as the panels draw them: a marker dot, a ring, a rounded pill's
+// outline and fill, a curve with round ends.
+const struct EvenShape
+{
+    const char* name;
+    std::function<void (juce::Graphics&)> evenly, byJuce;
+} evenShapes[] {
+    { "dot", [] (juce::Graphics& g) { fillEllipseEvenly (g, { 12.09f, 19.14f, 4.03f, 4.03f }); },
+             [] (juce::Graphics& g) { g.fillEllipse ({ 12.09f, 19.14f, 4.03f, 4.03f }); } },
+    { "ring", [] (juce::Graphics& g) { drawEllipseEvenly (g, { 10.3f, 11.7f, 14.2f, 14.2f }, 1.1f); },
+              [] (juce::Graphics& g) { g.drawEllipse ({ 10.3f, 11.7f, 14.2f, 14.2f }, 1.1f); } },
+    { "pill", [] (juce::Graphics& g)
+      {
+          juce::Path pill;
+          pill.addRoundedRectangle (juce::Rectangle<float> { 4.3f, 3.5f, 40.3f, 20.1f }, 3.02f);
+          strokePathEvenly (g, pill, juce::PathStrokeType (1.0f));
+      },
+      [] (juce::Graphics& g) { g.drawRoundedRectangle ({ 4.3f, 3.5f, 40.3f, 20.1f }, 3.02f, 1.0f); } },
+    { "strip", [] (juce::Graphics& g)
+      {
+          juce::Path strip;
+          strip.addRoundedRectangle (juce::Rectangle<float> { 4.3f, 3.3f, 40.3f, 20.1f }, 5.04f);
+          fillPathEvenly (g, strip);
+      },
+      [] (juce::Graphics& g) { g.fillRoundedRectangle ({ 4.3f, 3.3f, 40.3f, 20.1f }, 5.04f); } },
+    { "wave", [] (juce::Graphics& g)
+      {
+          juce::Path wave;
+          wave.startNewSubPath (8.0f, 20.0f);
+          wave.cubicTo (11.1f, 13.0f, 12.4f, 13.0f, 14.5f, 20.0f);
+          strokePathEvenly (g, wave, juce::PathStrokeType (1.27f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+      },
+      [] (juce::Graphics& g)
+      {
+          juce::Path wave;
+          wave.startNewSubPath (8.0f, 20.0f);
+          wave.cubicTo (11.1f, 13.0f, 12.4f, 13.0f, 14.5f, 20.0f);
+          g.strokePath (wave, juce::PathStrokeType (1.27f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+      } },
+};
+
+/** A shape drawn at a display scale with the origin moved by whole target pixels, cut back to the shape's corner. */
+juce::Image drawnAt (const std::function<void (juce::Graphics&)>& shape, float scale, int shift)
+{
+    const auto scaled = [scale] (float v) { return juce::roundToInt (v * scale); };
+    auto image = render (scaled (60.0f) + shift, scaled (40.0f) + shift, [&] (juce::Graphics& g)
+    {
+        g.setOrigin ({ shift, shift });
+        g.addTransform (juce::AffineTransform::scale (scale));
+        shape (g);
+    });
+    return image.getClippedImage ({ shift, shift, scaled (60.0f), scaled (40.0f) }).createCopy();
+}
+
+// A kept image and direct painting draw the same shape at positions a whole
+// number of pixels apart: the shape must cover the same pixels in both.
+TEST (EvenCurves, CoverTheSamePixelsWhereverTheyLand)
+{
+    for (const auto& shape : evenShapes)
+        for (const auto scale : { 1.0f, 1.25f, 1.5f, 1.75f, 2.0f })
+        {
+            const auto reference = drawnAt (shape.evenly, scale, 0);
+
+            for (const auto shift : { 1, 7, 300, 1023 })
+                EXPECT_LE (render_helpers::largestChannelDifference (drawnAt (shape.evenly, scale, shift), reference), 2)
+                    << shape.name << " at scale " << scale << " moved by " << shift;
+        }
+}
+
+// The finer cut keeps the shape: at scale 1 it differs from JUCE's own
+// drawing only in the coverage of edge pixels (under 30 of 255 here), and
+// covers the same area within a percent.
+TEST (EvenCurves, DrawTheShapesJuceDraws)
+{
+    for (const auto& shape : evenShapes)
+    {
+        const auto evenly = drawnAt (shape.evenly, 1.0f, 0), byJuce = drawnAt (shape.byJuce, 1.0f, 0);
+        EXPECT_LE (render_helpers::largestChannelDifference (evenly, byJuce), 32) << shape.name;
+
+        double coverage[2] = {};
+        for (int y = 0; y < evenly.getHeight(); ++y)
+            for (int x = 0; x < evenly.getWidth(); ++x)
+            {
+                coverage[0] += evenly.getPixelAt (x, y).getAlpha();
+                coverage[1] += byJuce.getPixelAt (x, y).getAlpha();
+            }
+
+        EXPECT_GT (coverage[1], 0.0) << shape.name;
+        EXPECT_NEAR (coverage[0] / coverage[1], 1.0, 0.01) << shape.name;
+    }
+}
+
 TEST (SoftShadow, SpreadIsClampedToTwelveAndZeroDrawsNothing)
 {
     const auto shadow = [] (float spread)

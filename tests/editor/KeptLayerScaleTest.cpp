@@ -75,14 +75,6 @@ const KeptLayerCase keptLayerCases[] {
     { "EngineSelector", 906, 54, [] (auto& p) { return new EngineSelectorComponent (p); } },
     { "LargeKnob", 148, 168, [] (auto&) { return makeKnob ("macroKnob1"); } },
     { "SmallKnob", 92, 110, [] (auto&) { return makeKnob ("mixKnob"); } },
-};
-
-// Still off by more than eight levels on a few pixels: the lower edge of the
-// section title's accent dot at scale 2 (a row of up to 8 pixels, 12-22
-// levels), and in the whole editor a few scattered pixels at scales 1, 1.75
-// and 2, the bass vision row names a row off at 1.5 and one left-edge column
-// of the DNA Lab at 1.5.
-const KeptLayerCase keptLayerCasesWithResiduals[] {
     { "Editor", 1380, 900, [] (auto& p) { return new TovakAudioProcessorEditor (p); } },
     { "BassVision", 366, 502, [] (auto& p) { return new BassVisionComponent (p); } },
     { "VaskifyCore", 642, 502, [] (auto& p) { return new VaskifyCoreComponent (p); } },
@@ -183,7 +175,5 @@ TEST_P (KeptLayerAtDisplayScales, MatchesDirectPaintingAtOddOrigins)
 }
 
 INSTANTIATE_TEST_SUITE_P (EveryKeptLayer, KeptLayerAtDisplayScales, ::testing::ValuesIn (keptLayerCases),
-                          [] (const auto& info) { return std::string (info.param.name); });
-INSTANTIATE_TEST_SUITE_P (DISABLED_Residuals, KeptLayerAtDisplayScales, ::testing::ValuesIn (keptLayerCasesWithResiduals),
                           [] (const auto& info) { return std::string (info.param.name); });
 } // namespace
