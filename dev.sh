@@ -11,7 +11,7 @@ build_dir=${VELMORA_BUILD_DIR:-build}
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
 
 packages=(cmake ninja-build g++ pkg-config ccache juce-modules-source libgtest-dev libbenchmark-dev
-          xvfb xauth clang libclang-rt-14-dev)
+          xvfb xauth clang libclang-rt-14-dev lld)
 
 install_missing_packages() {
     local missing=()
@@ -38,6 +38,8 @@ build() {
 #               leak detector on): engine, editor and concurrency tests, and
 #               the libFuzzer targets, which share the build.
 #   build-tsan  ThreadSanitizer: the concurrency test.
+# They link with lld: the instrumented programs are large, and the default
+# linker takes several times as long over them.
 # VELMORA_FUZZ_SECONDS (default 60) bounds each fuzz target's run.
 # VELMORA_FUZZ_INPUT_SECONDS (default 2) bounds each input: a slower one fails
 # the run like a crash. Honest inputs take at most 0.1 s in the sanitized
@@ -50,7 +52,7 @@ clang_build() {
     local sanitize=$1; shift
     local fuzz=$1; shift
     CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" \
-        -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -DNDEBUG" \
+        -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -DNDEBUG" -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld \
         -DVELMORA_SANITIZE="$sanitize" -DVELMORA_FUZZ="$fuzz" -DVELMORA_BUILD_BENCH=OFF
     cmake --build "$dir" --parallel "$(nproc)" --target "$@"
 }

@@ -30,12 +30,6 @@ const HelpEntry tunerHelpPortuguese {
     "O botão liga/desliga apaga apenas o visor, não o rastreamento usado pelo processamento."
 };
 
-/** Nearest integer, halves to even. */
-int roundHalfEven (float x)
-{
-    return (int) std::nearbyint (x);
-}
-
 juce::Rectangle<int> roundedRectangle (juce::Rectangle<float> r)
 {
     return { roundHalfEven (r.getX()), roundHalfEven (r.getY()), roundHalfEven (r.getWidth()), roundHalfEven (r.getHeight()) };

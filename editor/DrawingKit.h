@@ -6,11 +6,19 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cmath>
+
 class TovakAudioProcessor;
 
 /** The panel painters and small display helpers every panel shares. All of
     them run on the message thread inside paint or layout calls and keep no
     state between calls. */
+
+/** Nearest integer, halves to even. */
+inline int roundHalfEven (float value)
+{
+    return (int) std::nearbyint (value);
+}
 
 /** Deterministic hash of two integers (32-bit unsigned arithmetic), 0..1. */
 float hashNoise (int a, int b);

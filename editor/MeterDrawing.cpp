@@ -7,12 +7,6 @@
 
 namespace
 {
-/** Nearest integer, halves to even. */
-int roundHalfEven (float value)
-{
-    return (int) std::nearbyint (value);
-}
-
 juce::Point<float> pointOnArc (juce::Point<float> centre, float angle, float radius)
 {
     return { centre.x + radius * std::sin (angle), centre.y - radius * std::cos (angle) };

@@ -17,8 +17,6 @@
 
 namespace
 {
-constexpr float pi = juce::MathConstants<float>::pi;
-constexpr float twoPi = juce::MathConstants<float>::twoPi;
 
 const juce::Colour bodyShadeMiddle { 0xff111922 };
 const juce::Colour metalLight { 0xff87939d };
@@ -176,7 +174,7 @@ void VaskifyCoreComponent::drawStarsAndParticles (juce::Graphics& g, juce::Colou
                                     : outerRing.getRight() + 3.0f * s + rightSpan * v;
             position.y = centre.y
                          + std::sin (1.73f * star.angle + 0.91f * (float) star.band) * coreHeight * 0.43f * (0.7f * v + 0.3f)
-                         + std::sin (pi * u) * coreHeight * 0.075f * direction * (0.66f * dynamics + 0.34f)
+                         + std::sin (juce::MathConstants<float>::pi * u) * coreHeight * 0.075f * direction * (0.66f * dynamics + 0.34f)
                          + std::sin (oneTurn (0.41f * flowPhase) + star.drift) * coreHeight * h;
         }
         else
@@ -348,7 +346,7 @@ void VaskifyCoreComponent::drawCachedMetal (juce::Graphics& g, const UiMetrics& 
 
             for (int k = 0; k < 8; ++k)
             {
-                const auto angle = (float) k * pi / 4.0f;
+                const auto angle = (float) k * juce::MathConstants<float>::pi / 4.0f;
                 drawScrewHead (ig, { centre.x + 0.45f * o.getWidth() * std::sin (angle),
                                      centre.y - 0.45f * o.getWidth() * std::cos (angle) }, s);
             }
@@ -399,7 +397,7 @@ void VaskifyCoreComponent::drawCachedTickRing (juce::Graphics& g, int ring, floa
     const auto key = juce::String (innerRadius) + "|" + juce::String (outerRadius) + "|" + juce::String (n) + "|" + colour.toString();
     const auto hole = std::max (innerRadius - 0.32f * (outerRadius - innerRadius) - 3.0f, 0.0f);
     const auto innerEdge = hole / reach;
-    const auto step = twoPi / (float) (n - 1);
+    const auto step = juce::MathConstants<float>::twoPi / (float) (n - 1);
 
     const auto compose = [&] (juce::Graphics& ig)
     {
@@ -412,13 +410,13 @@ void VaskifyCoreComponent::drawCachedTickRing (juce::Graphics& g, int ring, floa
 
             tickCaches[(size_t) (3 * ring + part)].draw (ig, area, juce::Image::ARGB, key, [&] (juce::Graphics& pg)
             {
-                drawTickArc (pg, centre, innerRadius, outerRadius, 0.0f, twoPi, n, part == 0 ? 1.0f : 0.0f, colour);
+                drawTickArc (pg, centre, innerRadius, outerRadius, 0.0f, juce::MathConstants<float>::twoPi, n, part == 0 ? 1.0f : 0.0f, colour);
             });
         };
 
         if (last >= n - 1)
         {
-            drawPart (0, 0.0f, twoPi);
+            drawPart (0, 0.0f, juce::MathConstants<float>::twoPi);
             return;
         }
 
@@ -427,7 +425,7 @@ void VaskifyCoreComponent::drawCachedTickRing (juce::Graphics& g, int ring, floa
         if (last >= 1)
             drawPart (0, 0.5f * step, boundary);
 
-        drawPart (1, last >= 1 ? boundary : 0.0f, last >= 1 ? twoPi + 0.5f * step : twoPi);
+        drawPart (1, last >= 1 ? boundary : 0.0f, last >= 1 ? juce::MathConstants<float>::twoPi + 0.5f * step : juce::MathConstants<float>::twoPi);
     };
 
     // Only the ring is copied, not the empty middle of the image.
@@ -620,7 +618,7 @@ void VaskifyCoreComponent::drawPupil (juce::Graphics& g, juce::Colour cardColour
 
     for (int j = 0; j < 6; ++j)
     {
-        const auto angle = twoPi * (float) j / 6.0f - pi / 2.0f;
+        const auto angle = juce::MathConstants<float>::twoPi * (float) j / 6.0f - juce::MathConstants<float>::pi / 2.0f;
         const juce::Point<float> corner (centre.x + hexRadius * std::cos (angle), centre.y + hexRadius * std::sin (angle));
 
         if (j == 0)

@@ -4,9 +4,9 @@
 
 namespace
 {
-enum Engine { sardona = 0, quorven, zander, olvante, doriel, numEngines };
+namespace ep = EnginePersonalities;
 
-constexpr const char* engineDisplayNames[numEngines] { "SARDONA", "QUORVEN", "ZANDER", "OLVANTE", "DORIEL" };
+constexpr const char* engineDisplayNames[ep::numTypes] { "SARDONA", "QUORVEN", "ZANDER", "OLVANTE", "DORIEL" };
 
 constexpr const char* zanderGestureTexts[] {
     "BITE / FUZZ BLOOM",
@@ -69,18 +69,18 @@ void TovakAudioProcessor::applyVaskifyProfile()
 
 juce::String TovakAudioProcessor::getEngineDisplayName() const
 {
-    const auto engine = juce::jlimit (0, numEngines - 1, (int) parameters.getRawParameterValue ("engine")->load());
+    const auto engine = juce::jlimit (0, ep::numTypes - 1, (int) parameters.getRawParameterValue ("engine")->load());
     return engineDisplayNames[engine];
 }
 
 juce::String TovakAudioProcessor::getEngineStatusText() const
 {
-    switch (juce::jlimit (0, numEngines - 1, (int) parameters.getRawParameterValue ("engine")->load()))
+    switch (juce::jlimit (0, ep::numTypes - 1, (int) parameters.getRawParameterValue ("engine")->load()))
     {
-        case sardona:
+        case ep::sardona:
             return "ORGANIC HEAT / HUMAN RESPONSE";
 
-        case quorven:
+        case ep::quorven:
             // Float thresholds: a band of exactly 0.72 or a low end of exactly
             // 1.35 is still on target.
             if (liveBands[3].load() > 0.72f)
@@ -91,16 +91,16 @@ juce::String TovakAudioProcessor::getEngineStatusText() const
 
             return "CLEAN CONTROL / DYNAMICS IN FOCUS";
 
-        case zander:
+        case ep::zander:
             if (inputLevelDb.load() < -66.0f)
                 return "ZANDER ARMED / PLAY A NOTE";
 
             return "ZANDER / " + juce::String (zanderGestureTexts[juce::jlimit (0, 3, engineCore.gestureIndex.load (std::memory_order_relaxed))]);
 
-        case olvante:
+        case ep::olvante:
             return "MIX-AWARE EXPANSION / MODERN HARMONICS";
 
-        case doriel:
+        case ep::doriel:
         default:
             return profileReady.load() ? "ADAPTIVE PROFILE / YOUR RESPONSE LEARNED"
                                        : "OBSERVING YOUR PLAYING / LEARN TONE READY";

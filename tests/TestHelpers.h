@@ -7,11 +7,22 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 
 namespace testing_helpers
 {
+constexpr double twoPi = juce::MathConstants<double>::twoPi;
+
+/** The wall-clock time a piece of work takes, in milliseconds. */
+inline double millisecondsToRun (const std::function<void()>& work)
+{
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    work();
+    return juce::Time::getMillisecondCounterHiRes() - started;
+}
+
 /** Names the cases of a table-driven test after the 'name' field of each row. */
 struct RowName
 {

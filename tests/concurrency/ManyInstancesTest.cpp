@@ -30,7 +30,7 @@ constexpr int numBusy = 6; // the first six are changed from the message thread
 constexpr double audioSecondsPerInstance = 1.5;
 
 // Message-thread rounds; every instance keeps playing until the last one.
-constexpr int numRounds = 400;
+constexpr int instanceRounds = 400;
 
 struct InstanceSetup
 {
@@ -247,7 +247,7 @@ TEST (ManyInstances, EightProcessorsOnTheirOwnThreadsShareNothing)
         return sum;
     };
 
-    for (int round = 0; round < numRounds; ++round)
+    for (int round = 0; round < instanceRounds; ++round)
     {
         const auto before = busyBlocks();
 

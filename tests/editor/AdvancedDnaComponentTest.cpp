@@ -12,7 +12,7 @@
 
 #include <map>
 
-using Access = AdvancedDnaComponentTestAccess;
+using DnaAccess = AdvancedDnaComponentTestAccess;
 using dnalab_testing::allParameterValues;
 using dnalab_testing::click;
 using render_helpers::ScopedUiLanguage;
@@ -44,12 +44,12 @@ juce::Slider& sliderOf (AdvancedDnaComponent& panel, const SliderCase& row)
 {
     switch (row.group)
     {
-        case SliderGroup::mix: return Access::mixKnob (panel, row.index);
-        case SliderGroup::expert: return Access::expertSlider (panel, row.index);
+        case SliderGroup::mix: return DnaAccess::mixKnob (panel, row.index);
+        case SliderGroup::expert: return DnaAccess::expertSlider (panel, row.index);
         case SliderGroup::eq: break;
     }
 
-    return Access::eqSlider (panel, row.index);
+    return DnaAccess::eqSlider (panel, row.index);
 }
 
 const SliderCase sliderCases[] {
@@ -105,9 +105,9 @@ struct ComboCase
 };
 
 const ComboCase comboCases[] {
-    { "dnaType", Access::dnaTypeBox, 10, 0 },
-    { "cabType", Access::cabTypeBox, 6, 0 },
-    { "octave", Access::octaveBox, 3, 1 },
+    { "dnaType", DnaAccess::dnaTypeBox, 10, 0 },
+    { "cabType", DnaAccess::cabTypeBox, 6, 0 },
+    { "octave", DnaAccess::octaveBox, 3, 1 },
 };
 
 TEST_F (DnaLabPanel, ComboItemKIsChoiceKInBothDirections)
@@ -181,8 +181,8 @@ TEST (AdvancedDnaComponent, OpensOnTheCabinetTheParameterHolds)
     setRaw (processor, "cabType", 3.0f);
     AdvancedDnaComponent panel (processor);
 
-    EXPECT_EQ (Access::cabTypeBox (panel).getSelectedItemIndex(), 3);
-    EXPECT_EQ (Access::cabTypeBox (panel).getText(), "DARK DI");
+    EXPECT_EQ (DnaAccess::cabTypeBox (panel).getSelectedItemIndex(), 3);
+    EXPECT_EQ (DnaAccess::cabTypeBox (panel).getText(), "DARK DI");
 }
 
 //==============================================================================
@@ -193,8 +193,8 @@ const juce::Colour moduleColours[] { Palette::accent, Palette::hot, Palette::acc
 
 void expectModuleStyle (AdvancedDnaComponent& panel, size_t i, bool on)
 {
-    auto& toggle = Access::moduleToggle (panel, i);
-    auto& knob = Access::mixKnob (panel, i);
+    auto& toggle = DnaAccess::moduleToggle (panel, i);
+    auto& knob = DnaAccess::mixKnob (panel, i);
     const auto body = on ? moduleColours[i].withAlpha ((juce::uint8) 0x24) : Palette::panel;
 
     EXPECT_EQ (toggle.getToggleState(), on) << moduleNames[i];
@@ -203,22 +203,22 @@ void expectModuleStyle (AdvancedDnaComponent& panel, size_t i, bool on)
     EXPECT_EQ (toggle.findColour (juce::TextButton::textColourOffId), on ? moduleColours[i] : Palette::dimText) << moduleNames[i];
     EXPECT_EQ (knob.isEnabled(), on) << moduleNames[i];
     EXPECT_NEAR (knob.getAlpha(), on ? 1.0f : 0.46f, 1.0f / 255.0f) << moduleNames[i]; // kept as a byte
-    EXPECT_FLOAT_EQ (Access::mixLabel (panel, i).getAlpha(), 1.0f) << moduleNames[i];
-    EXPECT_EQ (Access::mixLabel (panel, i).getText(), "MIX");
+    EXPECT_FLOAT_EQ (DnaAccess::mixLabel (panel, i).getAlpha(), 1.0f) << moduleNames[i];
+    EXPECT_EQ (DnaAccess::mixLabel (panel, i).getText(), "MIX");
 }
 
 TEST_F (DnaLabPanel, ModuleButtonsSwitchTheirModulesAndRestyleAtOnce)
 {
     for (size_t i = 0; i < AdvancedDnaComponent::numModules; ++i)
     {
-        EXPECT_EQ (Access::moduleToggle (*panel, i).getButtonText(), moduleNames[i]);
+        EXPECT_EQ (DnaAccess::moduleToggle (*panel, i).getButtonText(), moduleNames[i]);
         expectModuleStyle (*panel, i, true);
 
-        click (Access::moduleToggle (*panel, i));
+        click (DnaAccess::moduleToggle (*panel, i));
         EXPECT_FLOAT_EQ (getRaw (processor, moduleSwitchIds[i]), 0.0f) << moduleNames[i];
         expectModuleStyle (*panel, i, false);
 
-        click (Access::moduleToggle (*panel, i));
+        click (DnaAccess::moduleToggle (*panel, i));
         EXPECT_FLOAT_EQ (getRaw (processor, moduleSwitchIds[i]), 1.0f) << moduleNames[i];
         expectModuleStyle (*panel, i, true);
     }
@@ -229,7 +229,7 @@ TEST_F (DnaLabPanel, TheRestyleFollowsAutomationOfTheModuleSwitches)
     for (size_t i = 0; i < AdvancedDnaComponent::numModules; ++i)
     {
         setRaw (processor, moduleSwitchIds[i], 0.0f);
-        EXPECT_FALSE (Access::moduleToggle (*panel, i).getToggleState()) << moduleNames[i];
+        EXPECT_FALSE (DnaAccess::moduleToggle (*panel, i).getToggleState()) << moduleNames[i];
         panel->refreshModuleStates(); // the editor's next tick
         expectModuleStyle (*panel, i, false);
 
@@ -243,7 +243,7 @@ TEST_F (DnaLabPanel, ADisabledMixKnobIsDrawnDimmed)
 {
     // The same knob rendered on and off: off, no pixel is brighter than 46 %
     // of the brightest pixel on, at every position where the knob is drawn.
-    auto& knob = Access::mixKnob (*panel, 1);
+    auto& knob = DnaAccess::mixKnob (*panel, 1);
     TovakLookAndFeel lookAndFeel;
     knob.setLookAndFeel (&lookAndFeel);
     knob.setBounds (0, 0, 120, 140);
@@ -257,7 +257,7 @@ TEST_F (DnaLabPanel, ADisabledMixKnobIsDrawnDimmed)
     };
 
     const auto on = renderKnob();
-    click (Access::moduleToggle (*panel, 1));
+    click (DnaAccess::moduleToggle (*panel, 1));
     const auto off = renderKnob();
     knob.setLookAndFeel (nullptr);
 
@@ -295,11 +295,11 @@ TEST_F (DnaLabPanel, AReadableWavSelectsTheCustomCabinetAndSaysSo)
     panel->cabinetFileChosen (wav);
 
     EXPECT_FLOAT_EQ (getRaw (processor, "cabType"), 5.0f);
-    EXPECT_EQ (Access::cabTypeBox (*panel).getSelectedItemIndex(), 5);
-    EXPECT_EQ (Access::cabTypeBox (*panel).getText(), "CUSTOM WAV");
-    EXPECT_EQ (Access::loadWavButton (*panel).getButtonText(), "IR LOADED");
+    EXPECT_EQ (DnaAccess::cabTypeBox (*panel).getSelectedItemIndex(), 5);
+    EXPECT_EQ (DnaAccess::cabTypeBox (*panel).getText(), "CUSTOM WAV");
+    EXPECT_EQ (DnaAccess::loadWavButton (*panel).getButtonText(), "IR LOADED");
     EXPECT_EQ (processor.getValueTreeState().state.getProperty ("cabCustomPath").toString(), wav.getFullPathName());
-    EXPECT_FALSE (Access::hasOpenChooser (*panel));
+    EXPECT_FALSE (DnaAccess::hasOpenChooser (*panel));
 }
 
 TEST_F (DnaLabPanel, InPortugueseTheLoadedImpulseReadsIrCarregado)
@@ -310,7 +310,7 @@ TEST_F (DnaLabPanel, InPortugueseTheLoadedImpulseReadsIrCarregado)
 
     panel->cabinetFileChosen (folder.readableWav());
 
-    EXPECT_EQ (Access::loadWavButton (*panel).getButtonText(), "IR CARREGADO");
+    EXPECT_EQ (DnaAccess::loadWavButton (*panel).getButtonText(), "IR CARREGADO");
 }
 
 TEST_F (DnaLabPanel, ALanguageSwitchEndsIrLoadedButKeepsTheCustomCabinet)
@@ -321,13 +321,13 @@ TEST_F (DnaLabPanel, ALanguageSwitchEndsIrLoadedButKeepsTheCustomCabinet)
     {
         const ScopedUiLanguage pt (1);
         panel->refreshLanguage();
-        EXPECT_EQ (Access::loadWavButton (*panel).getButtonText(), "CARREGAR WAV");
-        EXPECT_EQ (Access::cabTypeBox (*panel).getText(), "CUSTOM WAV");
+        EXPECT_EQ (DnaAccess::loadWavButton (*panel).getButtonText(), "CARREGAR WAV");
+        EXPECT_EQ (DnaAccess::cabTypeBox (*panel).getText(), "CUSTOM WAV");
     }
 
     panel->refreshLanguage();
-    EXPECT_EQ (Access::loadWavButton (*panel).getButtonText(), "LOAD WAV");
-    EXPECT_EQ (Access::cabTypeBox (*panel).getSelectedItemIndex(), 5);
+    EXPECT_EQ (DnaAccess::loadWavButton (*panel).getButtonText(), "LOAD WAV");
+    EXPECT_EQ (DnaAccess::cabTypeBox (*panel).getSelectedItemIndex(), 5);
     EXPECT_FLOAT_EQ (getRaw (processor, "cabType"), 5.0f);
 }
 
@@ -352,8 +352,8 @@ TEST_F (DnaLabPanel, ChoicesTheCabinetCannotUseChangeNothing)
         panel->cabinetFileChosen (file);
 
         EXPECT_EQ (allParameterValues (processor), before) << name;
-        EXPECT_EQ (Access::cabTypeBox (*panel).getSelectedItemIndex(), 2) << name;
-        EXPECT_EQ (Access::loadWavButton (*panel).getButtonText(), "LOAD WAV") << name;
+        EXPECT_EQ (DnaAccess::cabTypeBox (*panel).getSelectedItemIndex(), 2) << name;
+        EXPECT_EQ (DnaAccess::loadWavButton (*panel).getButtonText(), "LOAD WAV") << name;
         EXPECT_TRUE (processor.getValueTreeState().state.getProperty ("cabCustomPath").toString().isEmpty()) << name;
     }
 }
@@ -364,8 +364,8 @@ TEST_F (DnaLabPanel, AFailedChoiceAfterALoadKeepsIrLoaded)
     panel->cabinetFileChosen (folder.readableWav());
     panel->cabinetFileChosen (juce::File());
 
-    EXPECT_EQ (Access::loadWavButton (*panel).getButtonText(), "IR LOADED");
-    EXPECT_EQ (Access::cabTypeBox (*panel).getSelectedItemIndex(), 5);
+    EXPECT_EQ (DnaAccess::loadWavButton (*panel).getButtonText(), "IR LOADED");
+    EXPECT_EQ (DnaAccess::cabTypeBox (*panel).getSelectedItemIndex(), 5);
 }
 
 //==============================================================================
@@ -380,24 +380,24 @@ TEST_F (DnaLabPanel, PortugueseKeepsEverySelectionAndChangesNoParameter)
     panel->refreshLanguage();
 
     EXPECT_EQ (allParameterValues (processor), before);
-    EXPECT_EQ (Access::dnaTypeBox (*panel).getText(), "CRISTAL");
-    EXPECT_EQ (Access::cabTypeBox (*panel).getText(), "CLEAN STUDIO");
-    EXPECT_EQ (Access::octaveBox (*panel).getText(), "+1 OITAVA");
+    EXPECT_EQ (DnaAccess::dnaTypeBox (*panel).getText(), "CRISTAL");
+    EXPECT_EQ (DnaAccess::cabTypeBox (*panel).getText(), "CLEAN STUDIO");
+    EXPECT_EQ (DnaAccess::octaveBox (*panel).getText(), "+1 OITAVA");
 
-    EXPECT_EQ (Access::dnaTypeLabel (*panel).getText(), "MATERIAL DO TIMBRE");
-    EXPECT_EQ (Access::cabTypeLabel (*panel).getText(), "IR DE CAIXA");
-    EXPECT_EQ (Access::octaveLabel (*panel).getText(), "OITAVA");
-    EXPECT_EQ (Access::closeButton (*panel).getButtonText(), "FECHAR");
-    EXPECT_EQ (Access::expertLabel (*panel, 0).getText(), juce::String::fromUTF8 ("NÍVEL DE ENTRADA"));
-    EXPECT_EQ (Access::expertLabel (*panel, 4).getText(), juce::String::fromUTF8 ("FORÇA DO MOTOR"));
-    EXPECT_EQ (Access::expertLabel (*panel, 1).getText(), "GATE");
-    EXPECT_EQ (Access::eqLabel (*panel, 0).getText(), "GRAVES / 55");
-    EXPECT_EQ (Access::eqLabel (*panel, 3).getText(), "CLAREZA / 1.2K");
+    EXPECT_EQ (DnaAccess::dnaTypeLabel (*panel).getText(), "MATERIAL DO TIMBRE");
+    EXPECT_EQ (DnaAccess::cabTypeLabel (*panel).getText(), "IR DE CAIXA");
+    EXPECT_EQ (DnaAccess::octaveLabel (*panel).getText(), "OITAVA");
+    EXPECT_EQ (DnaAccess::closeButton (*panel).getButtonText(), "FECHAR");
+    EXPECT_EQ (DnaAccess::expertLabel (*panel, 0).getText(), juce::String::fromUTF8 ("NÍVEL DE ENTRADA"));
+    EXPECT_EQ (DnaAccess::expertLabel (*panel, 4).getText(), juce::String::fromUTF8 ("FORÇA DO MOTOR"));
+    EXPECT_EQ (DnaAccess::expertLabel (*panel, 1).getText(), "GATE");
+    EXPECT_EQ (DnaAccess::eqLabel (*panel, 0).getText(), "GRAVES / 55");
+    EXPECT_EQ (DnaAccess::eqLabel (*panel, 3).getText(), "CLAREZA / 1.2K");
 
     for (size_t i = 0; i < AdvancedDnaComponent::numModules; ++i)
     {
-        EXPECT_EQ (Access::moduleToggle (*panel, i).getButtonText(), moduleNames[i]);
-        EXPECT_EQ (Access::mixLabel (*panel, i).getText(), "MIX");
+        EXPECT_EQ (DnaAccess::moduleToggle (*panel, i).getButtonText(), moduleNames[i]);
+        EXPECT_EQ (DnaAccess::mixLabel (*panel, i).getText(), "MIX");
     }
 }
 
@@ -441,103 +441,103 @@ TEST_F (DnaLabPanel, EachSliderKindHasItsStyleSensitivityTextBoxAndColours)
     using S = juce::Slider;
 
     for (size_t i = 0; i < AdvancedDnaComponent::numModules; ++i)
-        expectStyle (Access::mixKnob (*panel, i), { S::RotaryHorizontalVerticalDrag, 145, S::TextBoxBelow, 58, 18, moduleColours[i] },
+        expectStyle (DnaAccess::mixKnob (*panel, i), { S::RotaryHorizontalVerticalDrag, 145, S::TextBoxBelow, 58, 18, moduleColours[i] },
                      "mix knob " + juce::String ((int) i));
 
     // DRIVE and ENGINE FORCE carry the hot track, the other expert sliders the accent.
     for (size_t j = 0; j < AdvancedDnaComponent::numExpertControls; ++j)
-        expectStyle (Access::expertSlider (*panel, j),
+        expectStyle (DnaAccess::expertSlider (*panel, j),
                      { S::LinearHorizontal, 170, S::TextBoxRight, 56, 18, j == 2 || j == 4 ? Palette::hot : Palette::accent },
                      "expert slider " + juce::String ((int) j));
 
     for (size_t j = 0; j < AdvancedDnaComponent::numEqBands; ++j)
-        expectStyle (Access::eqSlider (*panel, j), { S::LinearVertical, 155, S::TextBoxBelow, 50, 17, Palette::accent },
+        expectStyle (DnaAccess::eqSlider (*panel, j), { S::LinearVertical, 155, S::TextBoxBelow, 50, 17, Palette::accent },
                      "EQ slider " + juce::String ((int) j));
 
     // A module switched off keeps its knob's colour, drawn dimmed.
     setRaw (processor, "driveOn", 0.0f);
     panel->refreshModuleStates();
-    EXPECT_EQ (Access::mixKnob (*panel, 1).findColour (juce::Slider::rotarySliderFillColourId), Palette::hot);
+    EXPECT_EQ (DnaAccess::mixKnob (*panel, 1).findColour (juce::Slider::rotarySliderFillColourId), Palette::hot);
 }
 
 TEST_F (DnaLabPanel, EachControlCarriesTheHelpTextOfItsOwnIndex)
 {
     for (size_t i = 0; i < AdvancedDnaComponent::numModules; ++i)
     {
-        EXPECT_EQ (Access::moduleToggle (*panel, i).getTooltip(), getModuleHelpText (i)) << i;
-        EXPECT_EQ (Access::mixKnob (*panel, i).getTooltip(), getModuleMixHelpText (i)) << i;
-        EXPECT_EQ (Access::mixLabel (*panel, i).getTooltip(), getModuleMixHelpText (i)) << i;
+        EXPECT_EQ (DnaAccess::moduleToggle (*panel, i).getTooltip(), getModuleHelpText (i)) << i;
+        EXPECT_EQ (DnaAccess::mixKnob (*panel, i).getTooltip(), getModuleMixHelpText (i)) << i;
+        EXPECT_EQ (DnaAccess::mixLabel (*panel, i).getTooltip(), getModuleMixHelpText (i)) << i;
     }
 
     for (size_t j = 0; j < AdvancedDnaComponent::numExpertControls; ++j)
     {
-        EXPECT_EQ (Access::expertSlider (*panel, j).getTooltip(), getInputStageHelpText (j)) << j;
-        EXPECT_EQ (Access::expertLabel (*panel, j).getTooltip(), getInputStageHelpText (j)) << j;
+        EXPECT_EQ (DnaAccess::expertSlider (*panel, j).getTooltip(), getInputStageHelpText (j)) << j;
+        EXPECT_EQ (DnaAccess::expertLabel (*panel, j).getTooltip(), getInputStageHelpText (j)) << j;
     }
 
     for (size_t j = 0; j < AdvancedDnaComponent::numEqBands; ++j)
     {
-        EXPECT_EQ (Access::eqSlider (*panel, j).getTooltip(), getEqHelpText (j)) << j;
-        EXPECT_EQ (Access::eqLabel (*panel, j).getTooltip(), getEqHelpText (j)) << j;
+        EXPECT_EQ (DnaAccess::eqSlider (*panel, j).getTooltip(), getEqHelpText (j)) << j;
+        EXPECT_EQ (DnaAccess::eqLabel (*panel, j).getTooltip(), getEqHelpText (j)) << j;
     }
 
-    EXPECT_EQ (Access::octaveLabel (*panel).getTooltip(), getSubOctaveHelpText());
-    EXPECT_EQ (Access::octaveBox (*panel).getTooltip(), getSubOctaveHelpText());
+    EXPECT_EQ (DnaAccess::octaveLabel (*panel).getTooltip(), getSubOctaveHelpText());
+    EXPECT_EQ (DnaAccess::octaveBox (*panel).getTooltip(), getSubOctaveHelpText());
 
     // The cabinet's caption, box and LOAD WAV explain the CAB IR module.
-    EXPECT_EQ (Access::cabTypeLabel (*panel).getTooltip(), getModuleHelpText (6));
-    EXPECT_EQ (Access::cabTypeBox (*panel).getTooltip(), getModuleHelpText (6));
-    EXPECT_EQ (Access::loadWavButton (*panel).getTooltip(), getModuleHelpText (6));
-    EXPECT_EQ (Access::dnaTypeBox (*panel).getTooltip(), getDnaHelpText (0));
+    EXPECT_EQ (DnaAccess::cabTypeLabel (*panel).getTooltip(), getModuleHelpText (6));
+    EXPECT_EQ (DnaAccess::cabTypeBox (*panel).getTooltip(), getModuleHelpText (6));
+    EXPECT_EQ (DnaAccess::loadWavButton (*panel).getTooltip(), getModuleHelpText (6));
+    EXPECT_EQ (DnaAccess::dnaTypeBox (*panel).getTooltip(), getDnaHelpText (0));
 
     // Built in Portuguese, they are the Portuguese texts of the same index.
     const ScopedUiLanguage pt (1);
     TovakAudioProcessor other;
     AdvancedDnaComponent portuguese (other);
-    EXPECT_EQ (Access::mixKnob (portuguese, 5).getTooltip(), getModuleMixHelpText (5));
-    EXPECT_EQ (Access::expertSlider (portuguese, 4).getTooltip(), getInputStageHelpText (4));
-    EXPECT_EQ (Access::eqLabel (portuguese, 3).getTooltip(), getEqHelpText (3));
-    EXPECT_TRUE (Access::eqLabel (portuguese, 3).getTooltip().contains (juce::String::fromUTF8 ("\nO QUE É: ")));
+    EXPECT_EQ (DnaAccess::mixKnob (portuguese, 5).getTooltip(), getModuleMixHelpText (5));
+    EXPECT_EQ (DnaAccess::expertSlider (portuguese, 4).getTooltip(), getInputStageHelpText (4));
+    EXPECT_EQ (DnaAccess::eqLabel (portuguese, 3).getTooltip(), getEqHelpText (3));
+    EXPECT_TRUE (DnaAccess::eqLabel (portuguese, 3).getTooltip().contains (juce::String::fromUTF8 ("\nO QUE É: ")));
 }
 
 TEST_F (DnaLabPanel, ConstructionCaptionsAreEnglishAndTheFirstSwitchRenamesTheCabinetCaption)
 {
     // The captions a new panel shows before the editor's first language pass.
-    EXPECT_EQ (Access::dnaTypeLabel (*panel).getText(), "CHARACTER MATERIAL");
-    EXPECT_EQ (Access::cabTypeLabel (*panel).getText(), "CAB IR");
-    EXPECT_EQ (Access::octaveLabel (*panel).getText(), "OCTAVE");
-    EXPECT_EQ (Access::closeButton (*panel).getButtonText(), "CLOSE");
-    EXPECT_EQ (Access::loadWavButton (*panel).getButtonText(), "LOAD WAV");
-    EXPECT_EQ (Access::expertLabel (*panel, 7).getText(), "OUTPUT LEVEL");
-    EXPECT_EQ (Access::eqLabel (*panel, 4).getText(), "AIR / 4.5K");
+    EXPECT_EQ (DnaAccess::dnaTypeLabel (*panel).getText(), "CHARACTER MATERIAL");
+    EXPECT_EQ (DnaAccess::cabTypeLabel (*panel).getText(), "CAB IR");
+    EXPECT_EQ (DnaAccess::octaveLabel (*panel).getText(), "OCTAVE");
+    EXPECT_EQ (DnaAccess::closeButton (*panel).getButtonText(), "CLOSE");
+    EXPECT_EQ (DnaAccess::loadWavButton (*panel).getButtonText(), "LOAD WAV");
+    EXPECT_EQ (DnaAccess::expertLabel (*panel, 7).getText(), "OUTPUT LEVEL");
+    EXPECT_EQ (DnaAccess::eqLabel (*panel, 4).getText(), "AIR / 4.5K");
 
     panel->refreshLanguage();
-    EXPECT_EQ (Access::cabTypeLabel (*panel).getText(), "CABINET IR");
+    EXPECT_EQ (DnaAccess::cabTypeLabel (*panel).getText(), "CABINET IR");
 }
 
 TEST_F (DnaLabPanel, TheDnaTooltipFollowsTheSelectedTypeAndTheLanguage)
 {
-    EXPECT_TRUE (Access::dnaTypeBox (*panel).getTooltip().startsWith ("DNA / TUBE\nWHAT IT IS: "));
+    EXPECT_TRUE (DnaAccess::dnaTypeBox (*panel).getTooltip().startsWith ("DNA / TUBE\nWHAT IT IS: "));
 
     setRaw (processor, "dnaType", 3.0f);
     panel->refreshModuleStates();
-    EXPECT_TRUE (Access::dnaTypeBox (*panel).getTooltip().startsWith ("DNA / SILICON\nWHAT IT IS: "));
-    EXPECT_EQ (Access::dnaTypeLabel (*panel).getTooltip(), Access::dnaTypeBox (*panel).getTooltip());
+    EXPECT_TRUE (DnaAccess::dnaTypeBox (*panel).getTooltip().startsWith ("DNA / SILICON\nWHAT IT IS: "));
+    EXPECT_EQ (DnaAccess::dnaTypeLabel (*panel).getTooltip(), DnaAccess::dnaTypeBox (*panel).getTooltip());
 
     const ScopedUiLanguage pt (1);
     panel->refreshModuleStates();
-    EXPECT_TRUE (Access::dnaTypeBox (*panel).getTooltip().contains (juce::String::fromUTF8 ("\nO QUE É: ")));
+    EXPECT_TRUE (DnaAccess::dnaTypeBox (*panel).getTooltip().contains (juce::String::fromUTF8 ("\nO QUE É: ")));
     // The other tooltips wait for the language pass.
-    EXPECT_TRUE (Access::closeButton (*panel).getTooltip().contains ("\nWHAT IT IS: "));
+    EXPECT_TRUE (DnaAccess::closeButton (*panel).getTooltip().contains ("\nWHAT IT IS: "));
     panel->refreshLanguage();
-    EXPECT_TRUE (Access::closeButton (*panel).getTooltip().startsWith ("CLOSE / Voltar ao painel principal\n"));
-    EXPECT_EQ (Access::moduleToggle (*panel, 1).getTooltip(), getModuleHelpText (1));
-    EXPECT_EQ (Access::eqLabel (*panel, 2).getTooltip(), getEqHelpText (2));
+    EXPECT_TRUE (DnaAccess::closeButton (*panel).getTooltip().startsWith ("CLOSE / Voltar ao painel principal\n"));
+    EXPECT_EQ (DnaAccess::moduleToggle (*panel, 1).getTooltip(), getModuleHelpText (1));
+    EXPECT_EQ (DnaAccess::eqLabel (*panel, 2).getTooltip(), getEqHelpText (2));
 }
 
 TEST_F (DnaLabPanel, CloseHelpTextInEachLanguage)
 {
-    EXPECT_EQ (Access::closeButton (*panel).getTooltip(),
+    EXPECT_EQ (DnaAccess::closeButton (*panel).getTooltip(),
                "CLOSE / Main panel\n"
                "WHAT IT IS: Closes the DNA Lab without resetting processing.\n"
                "IN THE SOUND: Every adjustment remains active and can be saved.\n"
@@ -546,7 +546,7 @@ TEST_F (DnaLabPanel, CloseHelpTextInEachLanguage)
     const ScopedUiLanguage pt (1);
     TovakAudioProcessor other;
     AdvancedDnaComponent portuguesePanel (other);
-    const auto text = Access::closeButton (portuguesePanel).getTooltip();
+    const auto text = DnaAccess::closeButton (portuguesePanel).getTooltip();
 
     EXPECT_TRUE (text.startsWith ("CLOSE / Voltar ao painel principal\n"));
     EXPECT_TRUE (text.endsWith (juce::String::fromUTF8 ("Ctrl/Cmd+D também alterna entre as duas telas.")));
@@ -558,7 +558,7 @@ TEST_F (DnaLabPanel, DoubleClickReturnsAnEqBandToZeroDecibels)
 
     for (size_t j = 0; j < AdvancedDnaComponent::numEqBands; ++j)
     {
-        auto& slider = Access::eqSlider (*panel, j);
+        auto& slider = DnaAccess::eqSlider (*panel, j);
         slider.setBounds (0, 0, 60, 240);
         slider.setValue (7.5, juce::sendNotificationSync);
         ASSERT_NEAR (getRaw (processor, eqParameterIds[j]), 7.5f, 1.0e-4f);
@@ -612,7 +612,7 @@ TEST_F (DnaLabPanel, CloseCallsOnCloseAndChangesNoParameter)
     panel->onClose = [&closes] { ++closes; };
     const auto before = allParameterValues (processor);
 
-    click (Access::closeButton (*panel));
+    click (DnaAccess::closeButton (*panel));
 
     EXPECT_EQ (closes, 1);
     EXPECT_EQ (allParameterValues (processor), before);

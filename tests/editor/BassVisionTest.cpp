@@ -20,7 +20,7 @@ struct BassVisionTestAccess
 
 namespace
 {
-using Access = BassVisionTestAccess;
+using VisionAccess = BassVisionTestAccess;
 using namespace analysis_views;
 
 struct VisionFixture : ::testing::Test
@@ -49,17 +49,17 @@ TEST_F (VisionFixture, LevelsAndSpectrumCloseTheirGapGeometrically)
         const auto bandGap = std::pow (0.76f, (float) n);
         const auto spectrumGap = std::pow (0.7f, (float) n);
 
-        EXPECT_NEAR (Access::levels (vision)[0], 0.8f * (1.0f - bandGap), 1.0e-5f) << n;
-        EXPECT_NEAR (Access::levels (vision)[4], 1.0f - bandGap, 1.0e-5f) << n;
-        EXPECT_NEAR (Access::spectrum (vision)[17], 0.5f * (1.0f - spectrumGap), 1.0e-5f) << n;
-        EXPECT_EQ (Access::peaks (vision)[0], Access::levels (vision)[0]) << n; // rising: the peak rides the level
+        EXPECT_NEAR (VisionAccess::levels (vision)[0], 0.8f * (1.0f - bandGap), 1.0e-5f) << n;
+        EXPECT_NEAR (VisionAccess::levels (vision)[4], 1.0f - bandGap, 1.0e-5f) << n;
+        EXPECT_NEAR (VisionAccess::spectrum (vision)[17], 0.5f * (1.0f - spectrumGap), 1.0e-5f) << n;
+        EXPECT_EQ (VisionAccess::peaks (vision)[0], VisionAccess::levels (vision)[0]) << n; // rising: the peak rides the level
     }
 }
 
 TEST_F (VisionFixture, APeakFallsAFixedStepUntilItMeetsTheLevel)
 {
-    Access::levels (vision) = { 0.9f, 0.5f, 0.0f, 0.0f, 0.0f };
-    Access::peaks (vision) = { 0.9f, 0.5f, 0.0f, 0.0f, 0.0f };
+    VisionAccess::levels (vision) = { 0.9f, 0.5f, 0.0f, 0.0f, 0.0f };
+    VisionAccess::peaks (vision) = { 0.9f, 0.5f, 0.0f, 0.0f, 0.0f };
     publishBands ({ 0.0f, 0.5f, 0.0f, 0.0f, 0.0f });
 
     for (int n = 1; n <= 200; ++n)
@@ -68,13 +68,13 @@ TEST_F (VisionFixture, APeakFallsAFixedStepUntilItMeetsTheLevel)
         const auto level = 0.9f * std::pow (0.76f, (float) n);
         const auto falling = 0.9f - 0.0055f * (float) n;
 
-        EXPECT_NEAR (Access::levels (vision)[0], level, 1.0e-5f) << n;
-        EXPECT_NEAR (Access::peaks (vision)[0], std::max (falling, level), 1.0e-4f) << n;
-        EXPECT_GE (Access::peaks (vision)[0], Access::levels (vision)[0]);
-        EXPECT_EQ (Access::peaks (vision)[1], 0.5f); // a steady band keeps its peak on its level
+        EXPECT_NEAR (VisionAccess::levels (vision)[0], level, 1.0e-5f) << n;
+        EXPECT_NEAR (VisionAccess::peaks (vision)[0], std::max (falling, level), 1.0e-4f) << n;
+        EXPECT_GE (VisionAccess::peaks (vision)[0], VisionAccess::levels (vision)[0]);
+        EXPECT_EQ (VisionAccess::peaks (vision)[1], 0.5f); // a steady band keeps its peak on its level
     }
 
-    EXPECT_NEAR (Access::peaks (vision)[0], 0.0f, 1.0e-6f);
+    EXPECT_NEAR (VisionAccess::peaks (vision)[0], 0.0f, 1.0e-6f);
 }
 
 TEST (BassVisionTexts, DecibelValuesOfTheLevelScale)
@@ -98,10 +98,10 @@ TEST_F (VisionFixture, TooltipByRowSpectrumAndElsewhere)
 
     // At 366 x 502 and scale 1, worked by hand: rows of 61.634 px from y 59,
     // each reduced by 2 px vertically; the spectrum is the lower 0.27 of 429 px.
-    EXPECT_EQ (Access::row (vision, 0), juce::Rectangle<int> (14, 61, 338, 58));
-    EXPECT_EQ (Access::row (vision, 2), juce::Rectangle<int> (14, 184, 338, 58));
-    EXPECT_EQ (Access::row (vision, 4), juce::Rectangle<int> (14, 308, 338, 58));
-    EXPECT_EQ (Access::spectrumBox (vision), juce::Rectangle<int> (14, 372, 338, 116));
+    EXPECT_EQ (VisionAccess::row (vision, 0), juce::Rectangle<int> (14, 61, 338, 58));
+    EXPECT_EQ (VisionAccess::row (vision, 2), juce::Rectangle<int> (14, 184, 338, 58));
+    EXPECT_EQ (VisionAccess::row (vision, 4), juce::Rectangle<int> (14, 308, 338, 58));
+    EXPECT_EQ (VisionAccess::spectrumBox (vision), juce::Rectangle<int> (14, 372, 338, 116));
 
     const struct { juce::Point<int> at; int band; } rows[] {
         { { 14, 61 }, 0 }, { { 351, 118 }, 0 }, { { 200, 123 }, 1 }, { { 100, 200 }, 2 }, { { 30, 246 }, 3 }, { { 340, 365 }, 4 },
@@ -131,15 +131,15 @@ TEST_F (VisionFixture, MeterTurnsMagentaAboveTheHotThreshold)
     const auto firstSegment = [this]
     {
         const auto image = renderPanel (vision);
-        const auto row = Access::row (vision, 0);
+        const auto row = VisionAccess::row (vision, 0);
         return image.getPixelAt (144, row.getCentreY());
     };
 
-    Access::levels (vision)[0] = 0.84f;
+    VisionAccess::levels (vision)[0] = 0.84f;
     const auto atThreshold = firstSegment();
     EXPECT_GT (atThreshold.getGreen(), atThreshold.getRed());
 
-    Access::levels (vision)[0] = 0.85f;
+    VisionAccess::levels (vision)[0] = 0.85f;
     const auto above = firstSegment();
     EXPECT_GT (above.getRed(), above.getGreen());
 }
@@ -157,7 +157,7 @@ TEST_F (VisionFixture, WaitingLinesOnlyWithoutInput)
     processor.inputLevelDb = -71.9f;
     const auto playing = renderPanel (vision);
 
-    const auto plot = Access::spectrumBox (vision).reduced (8).withTrimmedTop (12);
+    const auto plot = VisionAccess::spectrumBox (vision).reduced (8).withTrimmedTop (12);
     int differentInPlot = 0, differentElsewhere = 0;
 
     for (int y = 0; y < 502; ++y)
@@ -171,15 +171,15 @@ TEST_F (VisionFixture, WaitingLinesOnlyWithoutInput)
 
 TEST_F (VisionFixture, KeptBackgroundFollowsLanguageAndSize)
 {
-    Access::levels (vision) = { 0.1f, 0.5f, 0.7f, 0.9f, 0.3f };
-    Access::peaks (vision) = { 0.4f, 0.6f, 0.8f, 0.95f, 0.5f };
+    VisionAccess::levels (vision) = { 0.1f, 0.5f, 0.7f, 0.9f, 0.3f };
+    VisionAccess::peaks (vision) = { 0.4f, 0.6f, 0.8f, 0.95f, 0.5f };
 
     const auto paintFresh = [this]
     {
         BassVisionComponent fresh (processor);
         Mount freshMount (fresh, 1380, 900, vision.getBounds());
-        Access::levels (fresh) = Access::levels (vision);
-        Access::peaks (fresh) = Access::peaks (vision);
+        VisionAccess::levels (fresh) = VisionAccess::levels (vision);
+        VisionAccess::peaks (fresh) = VisionAccess::peaks (vision);
         return renderPanel (fresh);
     };
 
@@ -200,7 +200,7 @@ TEST_F (VisionFixture, KeptBackgroundFollowsLanguageAndSize)
     EXPECT_TRUE (render_helpers::identical (renderPanel (vision), paintFresh()));
 
     // Levels that light other segments, or cross into the hot colour.
-    Access::levels (vision) = { 0.6f, 0.2f, 0.86f, 0.5f, 0.31f };
+    VisionAccess::levels (vision) = { 0.6f, 0.2f, 0.86f, 0.5f, 0.31f };
     EXPECT_TRUE (render_helpers::identical (renderPanel (vision), paintFresh()));
 }
 
@@ -263,7 +263,7 @@ TEST_P (BassVisionSegments, CountIsTheMeterWidthOverFivePointTwoScaledWithinFour
     BassVisionComponent vision (processor);
     Mount mount (vision, GetParam().windowWidth, 1000, { 0, 0, GetParam().panelWidth, 500 });
     const auto s = (float) GetParam().windowWidth / 1380.0f;
-    Access::levels (vision) = { 1.0f, 1.0f, 1.0f, 1.0f, 1.0f };
+    VisionAccess::levels (vision) = { 1.0f, 1.0f, 1.0f, 1.0f, 1.0f };
 
     const auto image = renderPanel (vision);
     render_helpers::writePng (image, "bass_vision_segments_" + juce::String (GetParam().panelWidth) + ".png");
@@ -289,7 +289,7 @@ TEST (BassVisionRender, NarrowPanelKeepsItsSegmentsInRange)
     Mount mount (vision, 1380, 900, { 0, 0, 150, 400 });
 
     for (size_t k = 0; k < 5; ++k)
-        Access::levels (vision)[k] = 0.2f * (float) (k + 1);
+        VisionAccess::levels (vision)[k] = 0.2f * (float) (k + 1);
 
     // The glyph and name columns take all of the 106 inner pixels: no room is
     // left for a meter, and the rows keep the panel's width less 28.
@@ -299,7 +299,7 @@ TEST (BassVisionRender, NarrowPanelKeepsItsSegmentsInRange)
 
     for (size_t k = 0; k < 5; ++k)
     {
-        const auto row = Access::row (vision, k);
+        const auto row = VisionAccess::row (vision, k);
         EXPECT_EQ (row.getWidth(), 122) << k;
     }
 }
@@ -329,11 +329,11 @@ TEST (BassVisionRender, PlayedBassBusyAndIdleToPng)
 
         // The rows and the spectrum box lie where the layout puts them.
         for (size_t k = 0; k < 5; ++k)
-            EXPECT_TRUE (Access::row (vision, k).toFloat().expanded (1.0f).contains (layout.rows[k])
-                         && layout.rows[k].expanded (1.0f).contains (Access::row (vision, k).toFloat()))
-                << k << ": " << Access::row (vision, k).toString() << " against " << layout.rows[k].toString();
+            EXPECT_TRUE (VisionAccess::row (vision, k).toFloat().expanded (1.0f).contains (layout.rows[k])
+                         && layout.rows[k].expanded (1.0f).contains (VisionAccess::row (vision, k).toFloat()))
+                << k << ": " << VisionAccess::row (vision, k).toString() << " against " << layout.rows[k].toString();
 
-        EXPECT_TRUE (Access::spectrumBox (vision).toFloat().expanded (1.0f).contains (layout.spectrum)) << Access::spectrumBox (vision).toString();
+        EXPECT_TRUE (VisionAccess::spectrumBox (vision).toFloat().expanded (1.0f).contains (layout.spectrum)) << VisionAccess::spectrumBox (vision).toString();
 
         // While the bass plays, each row lights the share of its meter its
         // level gives (within a segment), and the waiting lines are absent.
@@ -346,8 +346,8 @@ TEST (BassVisionRender, PlayedBassBusyAndIdleToPng)
         {
             const auto meter = layout.meter (k, s);
             const auto n = juce::jlimit (14, 26, juce::roundToInt (meter.getWidth() / std::max (5.2f * s, 4.0f)));
-            const auto lit = (int) std::nearbyint (juce::jlimit (0.0f, 1.0f, Access::levels (vision)[k]) * (float) n);
-            EXPECT_NEAR (litSegments (busy, meter), lit, 1) << "row " << k << " level " << Access::levels (vision)[k];
+            const auto lit = (int) std::nearbyint (juce::jlimit (0.0f, 1.0f, VisionAccess::levels (vision)[k]) * (float) n);
+            EXPECT_NEAR (litSegments (busy, meter), lit, 1) << "row " << k << " level " << VisionAccess::levels (vision)[k];
             rowsLit += lit > 0 ? 1 : 0;
         }
 

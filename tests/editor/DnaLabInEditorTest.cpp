@@ -12,7 +12,7 @@
 
 #include <stdexcept>
 
-using Access = AdvancedDnaComponentTestAccess;
+using DnaAccess = AdvancedDnaComponentTestAccess;
 using dnalab_testing::allParameterValues;
 using render_helpers::ScopedUiLanguage;
 using testing_helpers::getRaw;
@@ -100,7 +100,7 @@ TEST_F (DnaLabInEditor, AfterEscapeReturnRecallsNothing)
 TEST_F (DnaLabInEditor, CloseButtonHidesThePanel)
 {
     deliverKey (editor, ctrlD);
-    dnalab_testing::click (Access::closeButton (panel));
+    dnalab_testing::click (DnaAccess::closeButton (panel));
     EXPECT_FALSE (panel.isVisible());
 }
 
@@ -131,21 +131,21 @@ TEST_F (DnaLabInEditor, AutomatedModuleSwitchesRestyleTheOpenPanel)
     deliverKey (editor, ctrlD);
     setRaw (processor, "chorusOn", 0.0f);
 
-    EXPECT_FALSE (Access::mixKnob (panel, 3).isEnabled());
-    EXPECT_EQ (Access::moduleToggle (panel, 3).findColour (juce::TextButton::textColourOffId), Palette::dimText);
+    EXPECT_FALSE (DnaAccess::mixKnob (panel, 3).isEnabled());
+    EXPECT_EQ (DnaAccess::moduleToggle (panel, 3).findColour (juce::TextButton::textColourOffId), Palette::dimText);
 
     setRaw (processor, "chorusOn", 1.0f);
-    EXPECT_TRUE (Access::mixKnob (panel, 3).isEnabled());
+    EXPECT_TRUE (DnaAccess::mixKnob (panel, 3).isEnabled());
 }
 
 TEST_F (DnaLabInEditor, TheEditorsLanguageSwitchRelabelsThePanel)
 {
     editor.setUiLanguage (1, false);
-    EXPECT_EQ (Access::closeButton (panel).getButtonText(), "FECHAR");
-    EXPECT_EQ (Access::octaveLabel (panel).getText(), "OITAVA");
+    EXPECT_EQ (DnaAccess::closeButton (panel).getButtonText(), "FECHAR");
+    EXPECT_EQ (DnaAccess::octaveLabel (panel).getText(), "OITAVA");
 
     editor.setUiLanguage (0, false);
-    EXPECT_EQ (Access::closeButton (panel).getButtonText(), "CLOSE");
-    EXPECT_EQ (Access::cabTypeLabel (panel).getText(), "CABINET IR");
+    EXPECT_EQ (DnaAccess::closeButton (panel).getButtonText(), "CLOSE");
+    EXPECT_EQ (DnaAccess::cabTypeLabel (panel).getText(), "CABINET IR");
 }
 } // namespace

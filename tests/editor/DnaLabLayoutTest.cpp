@@ -17,7 +17,7 @@
 #include <iterator>
 #include <vector>
 
-using Access = AdvancedDnaComponentTestAccess;
+using DnaAccess = AdvancedDnaComponentTestAccess;
 using dnalab_testing::PanelInWindow;
 using render_helpers::ScopedUiLanguage;
 
@@ -49,9 +49,9 @@ struct NamedControl
 
 std::vector<NamedControl> headerControls (AdvancedDnaComponent& p)
 {
-    return { { "dnaTypeLabel", &Access::dnaTypeLabel (p) }, { "dnaTypeBox", &Access::dnaTypeBox (p) },
-             { "cabTypeLabel", &Access::cabTypeLabel (p) }, { "cabTypeBox", &Access::cabTypeBox (p) },
-             { "loadWavButton", &Access::loadWavButton (p) }, { "closeButton", &Access::closeButton (p) } };
+    return { { "dnaTypeLabel", &DnaAccess::dnaTypeLabel (p) }, { "dnaTypeBox", &DnaAccess::dnaTypeBox (p) },
+             { "cabTypeLabel", &DnaAccess::cabTypeLabel (p) }, { "cabTypeBox", &DnaAccess::cabTypeBox (p) },
+             { "loadWavButton", &DnaAccess::loadWavButton (p) }, { "closeButton", &DnaAccess::closeButton (p) } };
 }
 
 std::vector<NamedControl> moduleControls (AdvancedDnaComponent& p)
@@ -60,9 +60,9 @@ std::vector<NamedControl> moduleControls (AdvancedDnaComponent& p)
 
     for (size_t i = 0; i < AdvancedDnaComponent::numModules; ++i)
     {
-        controls.push_back ({ "moduleToggle " + juce::String ((int) i), &Access::moduleToggle (p, i) });
-        controls.push_back ({ "mixLabel " + juce::String ((int) i), &Access::mixLabel (p, i) });
-        controls.push_back ({ "mixKnob " + juce::String ((int) i), &Access::mixKnob (p, i) });
+        controls.push_back ({ "moduleToggle " + juce::String ((int) i), &DnaAccess::moduleToggle (p, i) });
+        controls.push_back ({ "mixLabel " + juce::String ((int) i), &DnaAccess::mixLabel (p, i) });
+        controls.push_back ({ "mixKnob " + juce::String ((int) i), &DnaAccess::mixKnob (p, i) });
     }
 
     return controls;
@@ -74,12 +74,12 @@ std::vector<NamedControl> expertControls (AdvancedDnaComponent& p)
 
     for (size_t j = 0; j < AdvancedDnaComponent::numExpertControls; ++j)
     {
-        controls.push_back ({ "expertLabel " + juce::String ((int) j), &Access::expertLabel (p, j) });
-        controls.push_back ({ "expertSlider " + juce::String ((int) j), &Access::expertSlider (p, j) });
+        controls.push_back ({ "expertLabel " + juce::String ((int) j), &DnaAccess::expertLabel (p, j) });
+        controls.push_back ({ "expertSlider " + juce::String ((int) j), &DnaAccess::expertSlider (p, j) });
     }
 
-    controls.push_back ({ "octaveLabel", &Access::octaveLabel (p) });
-    controls.push_back ({ "octaveBox", &Access::octaveBox (p) });
+    controls.push_back ({ "octaveLabel", &DnaAccess::octaveLabel (p) });
+    controls.push_back ({ "octaveBox", &DnaAccess::octaveBox (p) });
     return controls;
 }
 
@@ -89,8 +89,8 @@ std::vector<NamedControl> eqControls (AdvancedDnaComponent& p)
 
     for (size_t j = 0; j < AdvancedDnaComponent::numEqBands; ++j)
     {
-        controls.push_back ({ "eqLabel " + juce::String ((int) j), &Access::eqLabel (p, j) });
-        controls.push_back ({ "eqSlider " + juce::String ((int) j), &Access::eqSlider (p, j) });
+        controls.push_back ({ "eqLabel " + juce::String ((int) j), &DnaAccess::eqLabel (p, j) });
+        controls.push_back ({ "eqSlider " + juce::String ((int) j), &DnaAccess::eqSlider (p, j) });
     }
 
     return controls;
@@ -103,46 +103,46 @@ TEST (DnaLabLayout, WorkedExampleAtTheInitialEditorSize)
     PanelInWindow open (processor, 1380, 900, { 12, 112, 1356, 727 });
     auto& p = open.panel;
 
-    EXPECT_EQ (Access::closeButton (p).getBounds(), Rect (1262, 19, 82, 34));
-    EXPECT_EQ (Access::loadWavButton (p).getBounds(), Rect (1168, 19, 86, 34));
-    EXPECT_EQ (Access::cabTypeBox (p).getBounds(), Rect (1010, 19, 150, 34));
-    EXPECT_EQ (Access::cabTypeLabel (p).getBounds(), Rect (945, 12, 65, 48));
-    EXPECT_EQ (Access::dnaTypeBox (p).getBounds(), Rect (747, 19, 190, 34));
-    EXPECT_EQ (Access::dnaTypeLabel (p).getBounds(), Rect (655, 12, 92, 48));
+    EXPECT_EQ (DnaAccess::closeButton (p).getBounds(), Rect (1262, 19, 82, 34));
+    EXPECT_EQ (DnaAccess::loadWavButton (p).getBounds(), Rect (1168, 19, 86, 34));
+    EXPECT_EQ (DnaAccess::cabTypeBox (p).getBounds(), Rect (1010, 19, 150, 34));
+    EXPECT_EQ (DnaAccess::cabTypeLabel (p).getBounds(), Rect (945, 12, 65, 48));
+    EXPECT_EQ (DnaAccess::dnaTypeBox (p).getBounds(), Rect (747, 19, 190, 34));
+    EXPECT_EQ (DnaAccess::dnaTypeLabel (p).getBounds(), Rect (655, 12, 92, 48));
 
-    EXPECT_EQ (Access::modulesCard (p), juce::Rectangle<float> (12, 68, 1332, 292));
-    EXPECT_EQ (Access::expertCard (p), juce::Rectangle<float> (12, 368, 799, 347));
-    EXPECT_EQ (Access::eqCard (p), juce::Rectangle<float> (819, 368, 525, 347));
+    EXPECT_EQ (DnaAccess::modulesCard (p), juce::Rectangle<float> (12, 68, 1332, 292));
+    EXPECT_EQ (DnaAccess::expertCard (p), juce::Rectangle<float> (12, 368, 799, 347));
+    EXPECT_EQ (DnaAccess::eqCard (p), juce::Rectangle<float> (819, 368, 525, 347));
 
     for (size_t i = 0; i < 6; ++i)
     {
         const auto dx = 186 * (int) i;
-        EXPECT_EQ (Access::moduleToggle (p, i).getBounds(), Rect (29 + dx, 130, 176, 31)) << i;
-        EXPECT_EQ (Access::mixLabel (p, i).getBounds(), Rect (29 + dx, 161, 176, 16)) << i;
-        EXPECT_EQ (Access::mixKnob (p, i).getBounds(), Rect (31 + dx, 179, 172, 162)) << i;
+        EXPECT_EQ (DnaAccess::moduleToggle (p, i).getBounds(), Rect (29 + dx, 130, 176, 31)) << i;
+        EXPECT_EQ (DnaAccess::mixLabel (p, i).getBounds(), Rect (29 + dx, 161, 176, 16)) << i;
+        EXPECT_EQ (DnaAccess::mixKnob (p, i).getBounds(), Rect (31 + dx, 179, 172, 162)) << i;
     }
 
-    EXPECT_EQ (Access::moduleToggle (p, 6).getBounds(), Rect (1145, 130, 182, 31));
-    EXPECT_EQ (Access::mixKnob (p, 6).getBounds(), Rect (1147, 179, 178, 162));
+    EXPECT_EQ (DnaAccess::moduleToggle (p, 6).getBounds(), Rect (1145, 130, 182, 31));
+    EXPECT_EQ (DnaAccess::mixKnob (p, 6).getBounds(), Rect (1147, 179, 178, 162));
 
     for (size_t row = 0; row < 4; ++row)
     {
         const auto dy = 59 * (int) row;
-        EXPECT_EQ (Access::expertLabel (p, 2 * row).getBounds(), Rect (30, 428 + dy, 375, 15)) << row;
-        EXPECT_EQ (Access::expertSlider (p, 2 * row).getBounds(), Rect (30, 443 + dy, 375, 40)) << row;
-        EXPECT_EQ (Access::expertLabel (p, 2 * row + 1).getBounds(), Rect (417, 428 + dy, 376, 15)) << row;
+        EXPECT_EQ (DnaAccess::expertLabel (p, 2 * row).getBounds(), Rect (30, 428 + dy, 375, 15)) << row;
+        EXPECT_EQ (DnaAccess::expertSlider (p, 2 * row).getBounds(), Rect (30, 443 + dy, 375, 40)) << row;
+        EXPECT_EQ (DnaAccess::expertLabel (p, 2 * row + 1).getBounds(), Rect (417, 428 + dy, 376, 15)) << row;
     }
 
-    EXPECT_EQ (Access::octaveLabel (p).getBounds(), Rect (24, 669, 98, 34));
-    EXPECT_EQ (Access::octaveBox (p).getBounds(), Rect (122, 669, 677, 34));
+    EXPECT_EQ (DnaAccess::octaveLabel (p).getBounds(), Rect (24, 669, 98, 34));
+    EXPECT_EQ (DnaAccess::octaveBox (p).getBounds(), Rect (122, 669, 677, 34));
 
     for (size_t j = 0; j < 4; ++j)
     {
-        EXPECT_EQ (Access::eqLabel (p, j).getBounds(), Rect (833 + 100 * (int) j, 426, 96, 23)) << j;
-        EXPECT_EQ (Access::eqSlider (p, j).getBounds(), Rect (833 + 100 * (int) j, 449, 96, 254)) << j;
+        EXPECT_EQ (DnaAccess::eqLabel (p, j).getBounds(), Rect (833 + 100 * (int) j, 426, 96, 23)) << j;
+        EXPECT_EQ (DnaAccess::eqSlider (p, j).getBounds(), Rect (833 + 100 * (int) j, 449, 96, 254)) << j;
     }
 
-    EXPECT_EQ (Access::eqSlider (p, 4).getBounds(), Rect (1233, 449, 97, 254));
+    EXPECT_EQ (DnaAccess::eqSlider (p, 4).getBounds(), Rect (1233, 449, 97, 254));
 }
 
 //==============================================================================
@@ -172,9 +172,9 @@ TEST_P (DnaLabAtEditorSize, CardsAndControlsFitWithoutOverlapping)
     const auto titleBand = juce::roundToInt (42.0f * s); // the painted header band of a card
     const auto panelArea = p.getLocalBounds().reduced (pad);
 
-    const auto modules = Access::modulesCard (p).toNearestInt();
-    const auto expert = Access::expertCard (p).toNearestInt();
-    const auto eq = Access::eqCard (p).toNearestInt();
+    const auto modules = DnaAccess::modulesCard (p).toNearestInt();
+    const auto expert = DnaAccess::expertCard (p).toNearestInt();
+    const auto eq = DnaAccess::eqCard (p).toNearestInt();
 
     for (auto card : { modules, expert, eq })
         EXPECT_TRUE (panelArea.contains (card)) << card.toString();
@@ -208,7 +208,7 @@ TEST_P (DnaLabAtEditorSize, CardsAndControlsFitWithoutOverlapping)
     title.addLineOfText (fontcompat::makeBoldFont (juce::jlimit (8.0f, 13.0f, 10.0f * s)),
                          juce::String::fromUTF8 ("CONTROLES AVANÇADOS"), 0.0f, 0.0f);
     const auto titleWidth = title.getBoundingBox (0, -1, true).getWidth();
-    EXPECT_GT ((float) Access::dnaTypeLabel (p).getX(), 26.0f * s + titleWidth);
+    EXPECT_GT ((float) DnaAccess::dnaTypeLabel (p).getX(), 26.0f * s + titleWidth);
 }
 
 TEST_P (DnaLabAtEditorSize, MixKnobRingsKeepClearOfTheirCaptionAndCell)
@@ -224,9 +224,9 @@ TEST_P (DnaLabAtEditorSize, MixKnobRingsKeepClearOfTheirCaptionAndCell)
 
     for (size_t i = 0; i < AdvancedDnaComponent::numModules; ++i)
     {
-        auto& knob = Access::mixKnob (open.panel, i);
-        const auto caption = Access::mixLabel (open.panel, i).getBounds();
-        const auto toggle = Access::moduleToggle (open.panel, i).getBounds();
+        auto& knob = DnaAccess::mixKnob (open.panel, i);
+        const auto caption = DnaAccess::mixLabel (open.panel, i).getBounds();
+        const auto toggle = DnaAccess::moduleToggle (open.panel, i).getBounds();
         const auto cell = toggle.getUnion (knob.getBounds().expanded (juce::roundToInt (2.0f * (float) size.width / 1380.0f)));
         // "MIX" has no descenders: its text ends on the baseline of the 9 px
         // caption font, centred in the caption.
@@ -269,14 +269,14 @@ TEST (DnaLabLayout, ANarrowPanelPutsTheModulesInTwoRowsOfFour)
     PanelInWindow open (processor, 1380, 900, { 0, 0, 1000, 700 });
     auto& p = open.panel;
 
-    const auto toggle = [&p] (size_t i) { return Access::moduleToggle (p, i).getBounds(); };
+    const auto toggle = [&p] (size_t i) { return DnaAccess::moduleToggle (p, i).getBounds(); };
 
     for (size_t i = 0; i < 4; ++i)
         EXPECT_EQ (toggle (i).getY(), toggle (0).getY()) << i;
 
     for (size_t i = 4; i < 7; ++i)
     {
-        EXPECT_GT (toggle (i).getY(), Access::mixKnob (p, 0).getBottom()) << i;
+        EXPECT_GT (toggle (i).getY(), DnaAccess::mixKnob (p, 0).getBottom()) << i;
         EXPECT_EQ (toggle (i).getX(), toggle (i - 4).getX()) << i;
         EXPECT_EQ (toggle (i).getWidth(), toggle (i - 4).getWidth()) << i;
     }
@@ -284,7 +284,7 @@ TEST (DnaLabLayout, ANarrowPanelPutsTheModulesInTwoRowsOfFour)
     // Inner width 1000 - 2 x 12 - 2 x 12 = 952: columns of 238, the cells 10 narrower.
     EXPECT_EQ (toggle (0).getWidth(), 228);
     EXPECT_EQ (toggle (1).getX() - toggle (0).getX(), 238);
-    expectInside (moduleControls (p), Access::modulesCard (p).toNearestInt(), "modules card");
+    expectInside (moduleControls (p), DnaAccess::modulesCard (p).toNearestInt(), "modules card");
 }
 
 TEST (DnaLabLayout, AVeryLowPanelGivesTheCardsWhatIsLeftAndNothingNegative)
@@ -296,7 +296,7 @@ TEST (DnaLabLayout, AVeryLowPanelGivesTheCardsWhatIsLeftAndNothingNegative)
         PanelInWindow open (processor, 1380, 900, { 0, 0, 1356, height });
         auto& p = open.panel;
 
-        for (auto card : { Access::modulesCard (p), Access::expertCard (p), Access::eqCard (p) })
+        for (auto card : { DnaAccess::modulesCard (p), DnaAccess::expertCard (p), DnaAccess::eqCard (p) })
         {
             EXPECT_GE (card.getHeight(), 0.0f) << height;
             EXPECT_LE (card.getBottom(), (float) std::max (height - 12, 12)) << height;
@@ -312,8 +312,8 @@ TEST (DnaLabLayout, AVeryLowPanelGivesTheCardsWhatIsLeftAndNothingNegative)
 
     PanelInWindow low (processor, 1380, 900, { 0, 0, 1356, 300 });
     // 300 - 24 = 276 inner; header 48, gap 8: 220 free, less than 188 + the bottom cards.
-    EXPECT_EQ (Access::modulesCard (low.panel).getHeight(), 188.0f);
-    EXPECT_EQ (Access::expertCard (low.panel).getHeight(), 220.0f - 188.0f - 8.0f);
+    EXPECT_EQ (DnaAccess::modulesCard (low.panel).getHeight(), 188.0f);
+    EXPECT_EQ (DnaAccess::expertCard (low.panel).getHeight(), 220.0f - 188.0f - 8.0f);
 }
 
 //==============================================================================
@@ -343,10 +343,10 @@ void expectCardDots (const juce::Image& image, AdvancedDnaComponent& p, float s)
     using panel_test::greenOverRed;
     const juce::Rectangle<float> whole (0.0f, 0.0f, (float) p.getWidth(), (float) p.getHeight());
 
-    for (const auto& card : { whole, Access::modulesCard (p) })
+    for (const auto& card : { whole, DnaAccess::modulesCard (p) })
         EXPECT_LT (greenOverRed (markerDot (image, card, s)), -100) << card.toString() << " " << markerDot (image, card, s).toDisplayString (true);
 
-    for (const auto& card : { Access::expertCard (p), Access::eqCard (p) })
+    for (const auto& card : { DnaAccess::expertCard (p), DnaAccess::eqCard (p) })
         EXPECT_GT (greenOverRed (markerDot (image, card, s)), 100) << card.toString() << " " << markerDot (image, card, s).toDisplayString (true);
 }
 
@@ -386,8 +386,8 @@ TEST (DnaLabPainting, TheTitlesFollowTheLanguageAtTheNextPaint)
     EXPECT_TRUE (render_helpers::identical (english, paintOf (p)));
 
     // Each of the four titles changes, in its header band and nowhere else.
-    const Rect bands[] = { titleBand ({ 0.0f, 0.0f, 1356.0f, 727.0f }, 1.0f), titleBand (Access::modulesCard (p), 1.0f),
-                           titleBand (Access::expertCard (p), 1.0f), titleBand (Access::eqCard (p), 1.0f) };
+    const Rect bands[] = { titleBand ({ 0.0f, 0.0f, 1356.0f, 727.0f }, 1.0f), titleBand (DnaAccess::modulesCard (p), 1.0f),
+                           titleBand (DnaAccess::expertCard (p), 1.0f), titleBand (DnaAccess::eqCard (p), 1.0f) };
 
     for (const auto& band : bands)
         EXPECT_TRUE (panel_test::differIn (english, portuguese, band, 60)) << band.toString();
@@ -432,7 +432,7 @@ TEST (DnaLabPainting, RendersTheOpenPanelInBothLanguages)
             // the switched-off toggle's body is drawn apart from the switched-on one.
             const auto toggleBody = [&] (size_t i)
             {
-                const auto b = Access::moduleToggle (open.panel, i).getBounds();
+                const auto b = DnaAccess::moduleToggle (open.panel, i).getBounds();
                 return image.getPixelAt (b.getX() + juce::roundToInt (6.0f * s), b.getCentreY());
             };
             EXPECT_GT (std::abs (panel_test::brightness (toggleBody (6)) - panel_test::brightness (toggleBody (5))), 15)

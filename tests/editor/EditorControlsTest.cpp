@@ -22,7 +22,7 @@ using namespace testing_helpers;
 namespace
 {
 juce::Colour textColour (juce::Button& b) { return b.findColour (juce::TextButton::textColourOffId); }
-juce::Colour bodyColour (juce::Button& b) { return b.findColour (juce::TextButton::buttonColourId); }
+juce::Colour buttonBodyColour (juce::Button& b) { return b.findColour (juce::TextButton::buttonColourId); }
 
 struct LearnRow
 {
@@ -98,7 +98,7 @@ TEST (EditorControls, OnlyTheButtonOfTheCurrentModeIsLit)
         for (int i = 0; i < 2; ++i)
         {
             auto& button = Access::modeButton (editor, i);
-            EXPECT_EQ (bodyColour (button), i == litButton ? lit : Palette::panel) << "mode " << mode << " button " << i;
+            EXPECT_EQ (buttonBodyColour (button), i == litButton ? lit : Palette::panel) << "mode " << mode << " button " << i;
             EXPECT_EQ (textColour (button), i == litButton ? Palette::accent : Palette::dimText) << "mode " << mode << " button " << i;
         }
     }
@@ -141,7 +141,7 @@ TEST (EditorControls, TipsFollowTheStoredPreferenceWithinOneTick)
     shown.processor->getValueTreeState().state.setProperty ("uiTooltipsEnabled", true, nullptr);
     editor.timerCallback();
     EXPECT_EQ (Access::tipsButton (editor).getButtonText(), "TIPS ON");
-    EXPECT_EQ (bodyColour (Access::tipsButton (editor)), Palette::accent.withAlpha ((juce::uint8) 0x24));
+    EXPECT_EQ (buttonBodyColour (Access::tipsButton (editor)), Palette::accent.withAlpha ((juce::uint8) 0x24));
 }
 
 TEST (EditorControls, TipsButtonStoresThePreferenceAndHidesAnOpenBubble)

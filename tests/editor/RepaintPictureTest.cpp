@@ -79,15 +79,15 @@ struct KeptScreen
 };
 
 /** The largest channel difference inside an area (in the images' pixels), and where. */
-struct Difference
+struct AreaDifference
 {
     int largest = 0;
     juce::Point<int> at;
 };
 
-Difference compare (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+AreaDifference compare (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
 {
-    Difference result;
+    AreaDifference result;
     area = area.getIntersection (a.getBounds()).getIntersection (b.getBounds());
     const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly), db (b, juce::Image::BitmapData::readOnly);
 

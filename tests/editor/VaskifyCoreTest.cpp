@@ -105,7 +105,7 @@ struct VaskifyCoreTestAccess
 
 namespace
 {
-using Access = VaskifyCoreTestAccess;
+using CoreAccess = VaskifyCoreTestAccess;
 using namespace analysis_views;
 
 constexpr float tickSeconds = 0.033f;
@@ -172,15 +172,15 @@ TEST_F (CoreFixture, FollowersRiseTowardAConstantInputAsExponentials)
         core.updateFromProcessor (tickSeconds);
         const auto t = (float) n * tickSeconds;
 
-        EXPECT_NEAR (Access::inputLevel (core), 0.7f, 1.0e-6f);
-        EXPECT_NEAR (Access::fastFollower (core), 0.7f * (1.0f - std::exp (-t / 0.028f)), 1.0e-5f) << n;
-        EXPECT_NEAR (Access::slowFollower (core), 0.7f * (1.0f - std::exp (-t / 0.22f)), 1.0e-5f) << n;
-        EXPECT_NEAR (Access::energy (core), 0.7f * (1.0f - std::exp (-t / 0.045f)), 1.0e-5f) << n;
+        EXPECT_NEAR (CoreAccess::inputLevel (core), 0.7f, 1.0e-6f);
+        EXPECT_NEAR (CoreAccess::fastFollower (core), 0.7f * (1.0f - std::exp (-t / 0.028f)), 1.0e-5f) << n;
+        EXPECT_NEAR (CoreAccess::slowFollower (core), 0.7f * (1.0f - std::exp (-t / 0.22f)), 1.0e-5f) << n;
+        EXPECT_NEAR (CoreAccess::energy (core), 0.7f * (1.0f - std::exp (-t / 0.045f)), 1.0e-5f) << n;
     }
 
     // After 20 steps (0.66 s): slow = 0.7 (1 − e^−3) = 0.66515, body = slow x (1 − 0.46 x transient).
     const auto slow = 0.7f * (1.0f - std::exp (-0.66f / 0.22f));
-    EXPECT_NEAR (Access::body (core), (1.0f - 0.46f * Access::transient (core)) * slow, 1.0e-5f);
+    EXPECT_NEAR (CoreAccess::body (core), (1.0f - 0.46f * CoreAccess::transient (core)) * slow, 1.0e-5f);
 }
 
 TEST_F (CoreFixture, AnInputStepHoldsTheTransientAndItDecaysAfterTheInputStops)
@@ -192,14 +192,14 @@ TEST_F (CoreFixture, AnInputStepHoldsTheTransientAndItDecaysAfterTheInputStops)
 
     // First step: fast = 1 − e^(−33/28) = 0.69228, slow = 1 − e^(−0.15) = 0.13929;
     // 3.4 x (0.69228 − 0.13929) = 1.88 clamps to 1.
-    EXPECT_FLOAT_EQ (Access::transient (core), 1.0f);
-    EXPECT_NEAR (Access::energy (core), 1.0f - std::exp (-tickSeconds / 0.045f), 1.0e-6f);
+    EXPECT_FLOAT_EQ (CoreAccess::transient (core), 1.0f);
+    EXPECT_NEAR (CoreAccess::energy (core), 1.0f - std::exp (-tickSeconds / 0.045f), 1.0e-6f);
 
     for (int n = 0; n < 30; ++n)
         core.updateFromProcessor (tickSeconds);
 
-    const auto energyBefore = Access::energy (core);
-    const auto transientBefore = Access::transient (core);
+    const auto energyBefore = CoreAccess::energy (core);
+    const auto transientBefore = CoreAccess::transient (core);
 
     Analysis off; // input at −90 dBFS: not active
     off.publish (processor);
@@ -208,11 +208,11 @@ TEST_F (CoreFixture, AnInputStepHoldsTheTransientAndItDecaysAfterTheInputStops)
     {
         core.updateFromProcessor (tickSeconds);
         const auto t = (float) n * tickSeconds;
-        EXPECT_NEAR (Access::energy (core), energyBefore * std::exp (-t / 0.24f), 1.0e-5f) << n;
-        EXPECT_NEAR (Access::transient (core), transientBefore * std::exp (-t / 0.16f), 1.0e-5f) << n;
-        EXPECT_FALSE (Access::inputActive (core));
-        EXPECT_EQ (Access::body (core), 0.0f);
-        EXPECT_EQ (Access::inputLevel (core), 0.0f);
+        EXPECT_NEAR (CoreAccess::energy (core), energyBefore * std::exp (-t / 0.24f), 1.0e-5f) << n;
+        EXPECT_NEAR (CoreAccess::transient (core), transientBefore * std::exp (-t / 0.16f), 1.0e-5f) << n;
+        EXPECT_FALSE (CoreAccess::inputActive (core));
+        EXPECT_EQ (CoreAccess::body (core), 0.0f);
+        EXPECT_EQ (CoreAccess::inputLevel (core), 0.0f);
     }
 }
 
@@ -224,13 +224,13 @@ TEST_F (CoreFixture, TheWaveformSetsTheTargetThroughItsRmsAndPeak)
     quiet.publish (processor);
     core.updateFromProcessor (tickSeconds);
 
-    EXPECT_NEAR (Access::fastFollower (core), 0.59f * (1.0f - std::exp (-tickSeconds / 0.028f)), 1.0e-6f);
-    EXPECT_FLOAT_EQ (Access::waveformPeak (core), 0.5f);
+    EXPECT_NEAR (CoreAccess::fastFollower (core), 0.59f * (1.0f - std::exp (-tickSeconds / 0.028f)), 1.0e-6f);
+    EXPECT_FLOAT_EQ (CoreAccess::waveformPeak (core), 0.5f);
 
     quiet.waveformValue = -2.0f; // clamped to −1.5 before rms and peak
     quiet.publish (processor);
     core.updateFromProcessor (tickSeconds);
-    EXPECT_FLOAT_EQ (Access::waveformPeak (core), 1.0f);
+    EXPECT_FLOAT_EQ (CoreAccess::waveformPeak (core), 1.0f);
 }
 
 TEST_F (CoreFixture, DerivedReadingsFromTheAnalysisValues)
@@ -245,20 +245,20 @@ TEST_F (CoreFixture, DerivedReadingsFromTheAnalysisValues)
     a.publish (processor);
     core.updateFromProcessor (tickSeconds);
 
-    EXPECT_NEAR (Access::dynamics (core), 0.5f, 1.0e-6f);
-    EXPECT_NEAR (Access::noise (core), 0.5f, 1.0e-6f);
-    EXPECT_NEAR (Access::stability (core), 0.5f, 1.0e-6f);
-    EXPECT_NEAR (Access::pitchPosition (core), 0.5f, 1.0e-5f);
-    EXPECT_NEAR (Access::lowFocus (core), 0.4f / 0.6f, 1.0e-6f);
-    EXPECT_NEAR (Access::flux (core), 0.82f * 0.6f, 1.0e-6f); // every band rose from 0
+    EXPECT_NEAR (CoreAccess::dynamics (core), 0.5f, 1.0e-6f);
+    EXPECT_NEAR (CoreAccess::noise (core), 0.5f, 1.0e-6f);
+    EXPECT_NEAR (CoreAccess::stability (core), 0.5f, 1.0e-6f);
+    EXPECT_NEAR (CoreAccess::pitchPosition (core), 0.5f, 1.0e-5f);
+    EXPECT_NEAR (CoreAccess::lowFocus (core), 0.4f / 0.6f, 1.0e-6f);
+    EXPECT_NEAR (CoreAccess::flux (core), 0.82f * 0.6f, 1.0e-6f); // every band rose from 0
 
     core.updateFromProcessor (tickSeconds);
-    EXPECT_EQ (Access::flux (core), 0.0f); // nothing rose
+    EXPECT_EQ (CoreAccess::flux (core), 0.0f); // nothing rose
 
     a.bands = { 0.1f, 0.5f, 0.1f, 0.05f, 0.05f }; // only the body rose, by 0.3
     a.publish (processor);
     core.updateFromProcessor (tickSeconds);
-    EXPECT_NEAR (Access::flux (core), 0.82f * 0.3f, 1.0e-6f);
+    EXPECT_NEAR (CoreAccess::flux (core), 0.82f * 0.3f, 1.0e-6f);
 }
 
 TEST_F (CoreFixture, PitchPositionAtTheEndsOfItsScale)
@@ -272,14 +272,14 @@ TEST_F (CoreFixture, PitchPositionAtTheEndsOfItsScale)
         a.pitch = c.hz;
         a.publish (processor);
         core.updateFromProcessor (tickSeconds);
-        EXPECT_NEAR (Access::pitchPosition (core), c.position, 1.0e-6f) << c.hz;
+        EXPECT_NEAR (CoreAccess::pitchPosition (core), c.position, 1.0e-6f) << c.hz;
     }
 
     Analysis silent;
     silent.pitch = 110.0f; // ignored while the input is not active
     silent.publish (processor);
     core.updateFromProcessor (tickSeconds);
-    EXPECT_EQ (Access::pitchPosition (core), 0.0f);
+    EXPECT_EQ (CoreAccess::pitchPosition (core), 0.0f);
 }
 
 //==============================================================================
@@ -295,10 +295,10 @@ std::vector<int> redrawnTicks (VaskifyCoreComponent& core, TovakAudioProcessor& 
     {
         a.waveformValue = 0.01f * (float) n;
         a.publish (processor);
-        const auto before = Access::outerWavePath (core).getBounds();
+        const auto before = CoreAccess::outerWavePath (core).getBounds();
         core.tick (tickSeconds);
 
-        if (Access::outerWavePath (core).getBounds() != before)
+        if (CoreAccess::outerWavePath (core).getBounds() != before)
             redrawn.push_back (n);
     }
 
@@ -315,12 +315,12 @@ TEST_F (CoreFixture, ABusyCoreRedrawsOnEveryTickAndInputEndsIdlingAtOnce)
 {
     Analysis silence;
     EXPECT_EQ (redrawnTicks (core, processor, silence, 3), std::vector<int> {});
-    EXPECT_EQ (Access::idleTicks (core), 3);
+    EXPECT_EQ (CoreAccess::idleTicks (core), 3);
 
     Analysis playing;
     playing.inputDb = -30.0f;
     EXPECT_EQ (redrawnTicks (core, processor, playing, 4), (std::vector<int> { 1, 2, 3, 4 }));
-    EXPECT_EQ (Access::idleTicks (core), 0);
+    EXPECT_EQ (CoreAccess::idleTicks (core), 0);
 }
 
 TEST_F (CoreFixture, ARunningLearnKeepsTheCoreBusy)
@@ -345,9 +345,9 @@ TEST_F (CoreFixture, ALateTickAdvancesByFiftyMillisecondsOnly)
     core.tick (0.25f);
     other.tick (0.05f);
 
-    EXPECT_EQ (Access::energy (core), Access::energy (other));
-    EXPECT_EQ (Access::flowPhase (core), Access::flowPhase (other));
-    EXPECT_NEAR (Access::energy (core), 0.8f * (1.0f - std::exp (-0.05f / 0.045f)), 1.0e-6f);
+    EXPECT_EQ (CoreAccess::energy (core), CoreAccess::energy (other));
+    EXPECT_EQ (CoreAccess::flowPhase (core), CoreAccess::flowPhase (other));
+    EXPECT_NEAR (CoreAccess::energy (core), 0.8f * (1.0f - std::exp (-0.05f / 0.045f)), 1.0e-6f);
 }
 
 //==============================================================================
@@ -368,12 +368,12 @@ TEST_F (CoreFixture, ParticlesStayBetweenTheirBoundsAndReverseOnThem)
     {
         loud.waveformValue = (n % 7 == 0) ? 0.9f : 0.1f; // repeated attacks
         loud.publish (processor);
-        const auto before = Access::particles (core);
+        const auto before = CoreAccess::particles (core);
         core.tick (tickSeconds);
 
         for (size_t i = 0; i < before.size(); ++i)
         {
-            const auto& p = Access::particles (core)[i];
+            const auto& p = CoreAccess::particles (core)[i];
 
             if (p.inward != before[i].inward)
             {
@@ -410,7 +410,7 @@ TEST_F (CoreFixture, ParticlesAndStarsStartFromTheirFixedSeeds)
 
     for (const auto& e : particles)
     {
-        const auto& p = Access::particles (core)[e.i];
+        const auto& p = CoreAccess::particles (core)[e.i];
         SCOPED_TRACE ("particle " + juce::String ((int) e.i));
         EXPECT_NEAR (p.angle, e.angle, 2e-4f);
         EXPECT_EQ (p.previousAngle, p.angle);
@@ -438,7 +438,7 @@ TEST_F (CoreFixture, ParticlesAndStarsStartFromTheirFixedSeeds)
 
     for (const auto& e : stars)
     {
-        const auto& star = Access::stars (core)[e.i];
+        const auto& star = CoreAccess::stars (core)[e.i];
         SCOPED_TRACE ("star " + juce::String ((int) e.i));
         EXPECT_NEAR (star.angle, e.angle, 5e-4f);
         EXPECT_NEAR (star.radius, e.radius, 5e-5f);
@@ -453,7 +453,7 @@ TEST_F (CoreFixture, ParticlesAndStarsStartFromTheirFixedSeeds)
     VaskifyCoreComponent second (other);
 
     for (size_t i = 0; i < VaskifyCoreComponent::numParticles; ++i)
-        EXPECT_EQ (Access::particles (second)[i].angle, Access::particles (core)[i].angle);
+        EXPECT_EQ (CoreAccess::particles (second)[i].angle, CoreAccess::particles (core)[i].angle);
 }
 
 TEST_F (CoreFixture, OneParticleStepFollowsItsFormulas)
@@ -469,18 +469,18 @@ TEST_F (CoreFixture, OneParticleStepFollowsItsFormulas)
 
     play (loud, 5); // followers and phases off zero
 
-    const auto before = Access::particles (core);
-    const auto flow = (float) Access::flowPhase (core);
-    const auto energyFlow = (float) Access::energyFlow (core);
+    const auto before = CoreAccess::particles (core);
+    const auto flow = (float) CoreAccess::flowPhase (core);
+    const auto energyFlow = (float) CoreAccess::energyFlow (core);
     play (loud, 1);
 
     // The values the step reads, as the display step left them.
     const auto dt = tickSeconds;
-    const auto a = Access::energy (core), transient = Access::transient (core), body = Access::body (core);
-    const auto noise = Access::noise (core), stability = Access::stability (core), pitch = Access::pitchPosition (core);
-    const auto& bands = Access::bands (core);
-    const auto& spectrum = Access::spectrum (core);
-    ASSERT_TRUE (Access::inputActive (core));
+    const auto a = CoreAccess::energy (core), transient = CoreAccess::transient (core), body = CoreAccess::body (core);
+    const auto noise = CoreAccess::noise (core), stability = CoreAccess::stability (core), pitch = CoreAccess::pitchPosition (core);
+    const auto& bands = CoreAccess::bands (core);
+    const auto& spectrum = CoreAccess::spectrum (core);
+    ASSERT_TRUE (CoreAccess::inputActive (core));
     ASSERT_GT (a, 0.1f);
 
     const auto gate = 0.965f * a + 0.035f;
@@ -501,7 +501,7 @@ TEST_F (CoreFixture, OneParticleStepFollowsItsFormulas)
         const auto angle = p.angle + (std::sin ((0.31f * p.speed + 1.1f) * flow + 19.0f * p.seed + 3.0f * pitch) * wobble + sign * w * q) * dt;
         radius += std::cos (13.0f * p.seed + 0.73f * flow) * dt * wobble * 0.28f;
 
-        const auto& after = Access::particles (core)[i];
+        const auto& after = CoreAccess::particles (core)[i];
         EXPECT_EQ (after.previousAngle, p.angle);
         EXPECT_EQ (after.previousRadius, p.radius);
         EXPECT_NEAR (after.angle, angle, 1e-5f);
@@ -545,14 +545,14 @@ TEST_F (CoreFixture, DrawnAnglesTurnSmoothlyThroughMinutesOfPlaying)
     for (int n = 0; n < 90; ++n)
         core.tick (tickSeconds);
 
-    const auto distance = [] (Access::DrawnAngle from, Access::DrawnAngle to)
+    const auto distance = [] (CoreAccess::DrawnAngle from, CoreAccess::DrawnAngle to)
     {
         return std::abs (std::remainder (to.value - from.value, from.turn));
     };
 
-    auto previous = Access::drawnAngles (core);
+    auto previous = CoreAccess::drawnAngles (core);
     core.tick (tickSeconds);
-    auto current = Access::drawnAngles (core);
+    auto current = CoreAccess::drawnAngles (core);
     std::vector<float> steadyStep;
 
     for (size_t i = 0; i < current.size(); ++i)
@@ -564,7 +564,7 @@ TEST_F (CoreFixture, DrawnAnglesTurnSmoothlyThroughMinutesOfPlaying)
     {
         previous = current;
         core.tick (tickSeconds);
-        current = Access::drawnAngles (core);
+        current = CoreAccess::drawnAngles (core);
 
         for (size_t i = 0; i < current.size(); ++i)
             if (distance (previous[i], current[i]) > 1.05f * steadyStep[i] + 2.0e-4f && ++jumps <= 5)
@@ -606,12 +606,12 @@ TEST (VaskifyCoreGeometry, AtTheEditorsSizes)
 
     const auto expectGeometry = [&near] (const VaskifyCoreComponent& core, const Expected& e, const juce::String& where)
     {
-        EXPECT_TRUE (near (Access::coreArea (core), e.core)) << where << " " << Access::coreArea (core).toString();
-        EXPECT_TRUE (near (Access::chainArea (core), e.chain)) << where << " " << Access::chainArea (core).toString();
-        EXPECT_TRUE (near (Access::outerRing (core), e.outer)) << where << " " << Access::outerRing (core).toString();
-        EXPECT_TRUE (near (Access::ring2 (core), e.ring2)) << where;
-        EXPECT_TRUE (near (Access::ring3 (core), e.ring3)) << where;
-        EXPECT_TRUE (near (Access::innerRing (core), e.inner)) << where;
+        EXPECT_TRUE (near (CoreAccess::coreArea (core), e.core)) << where << " " << CoreAccess::coreArea (core).toString();
+        EXPECT_TRUE (near (CoreAccess::chainArea (core), e.chain)) << where << " " << CoreAccess::chainArea (core).toString();
+        EXPECT_TRUE (near (CoreAccess::outerRing (core), e.outer)) << where << " " << CoreAccess::outerRing (core).toString();
+        EXPECT_TRUE (near (CoreAccess::ring2 (core), e.ring2)) << where;
+        EXPECT_TRUE (near (CoreAccess::ring3 (core), e.ring3)) << where;
+        EXPECT_TRUE (near (CoreAccess::innerRing (core), e.inner)) << where;
     };
 
     for (size_t i = 0; i < std::size (expected); ++i)
@@ -656,29 +656,29 @@ TEST_F (CoreFixture, WaveformGainAndFocusAmplitude)
     a.publish (processor);
     core.tick (tickSeconds);
 
-    const auto focus = Access::focusWavePath (core).getBounds();
-    const auto outer = Access::outerWavePath (core).getBounds();
+    const auto focus = CoreAccess::focusWavePath (core).getBounds();
+    const auto outer = CoreAccess::outerWavePath (core).getBounds();
     EXPECT_NEAR (focus.getY(), 237.0f - 0.38f * 0.31f * 260.72f, 1.0e-3f);
     EXPECT_NEAR (outer.getY(), 237.0f - 0.38f * 0.13f * 366.0f, 1.0e-3f);
     EXPECT_NEAR (outer.getX(), 12.0f, 1.0e-4f);
     EXPECT_NEAR (outer.getRight(), 630.0f, 1.0e-4f);
     EXPECT_GE (focus.getX(), 190.64f);
     EXPECT_LE (focus.getRight(), 190.64f + 260.72f);
-    EXPECT_EQ (Access::markerCount (core), 0u); // |v| = 0.38 is below the marker threshold
+    EXPECT_EQ (CoreAccess::markerCount (core), 0u); // |v| = 0.38 is below the marker threshold
 
     // A peak of 0.02 gives the largest gain, 4: v = 0.08.
     a.waveformValue = 0.02f;
     a.publish (processor);
     core.tick (tickSeconds);
-    EXPECT_NEAR (Access::outerWavePath (core).getBounds().getY(), 237.0f - 0.08f * 0.13f * 366.0f, 1.0e-3f);
+    EXPECT_NEAR (CoreAccess::outerWavePath (core).getBounds().getY(), 237.0f - 0.08f * 0.13f * 366.0f, 1.0e-3f);
 
     // A peak of 0.9 gets no gain; |v| = 0.9 leaves a marker at every fourth point (32),
     // at most sixteen of them.
     a.waveformValue = 0.9f;
     a.publish (processor);
     core.tick (tickSeconds);
-    EXPECT_NEAR (Access::outerWavePath (core).getBounds().getY(), 237.0f - 0.9f * 0.13f * 366.0f, 1.0e-3f);
-    EXPECT_EQ (Access::markerCount (core), 16u);
+    EXPECT_NEAR (CoreAccess::outerWavePath (core).getBounds().getY(), 237.0f - 0.9f * 0.13f * 366.0f, 1.0e-3f);
+    EXPECT_EQ (CoreAccess::markerCount (core), 16u);
 }
 
 //==============================================================================
@@ -793,7 +793,7 @@ TEST (VaskifyCoreRender, TwoRunsOfTheSameInputDrawAlike)
         b.tick (tickSeconds);
     }
 
-    EXPECT_TRUE (Access::inputActive (a));
+    EXPECT_TRUE (CoreAccess::inputActive (a));
     EXPECT_TRUE (render_helpers::identical (renderPanel (a), renderPanel (b)));
 }
 
@@ -835,7 +835,7 @@ TEST_F (CoreFixture, IdleCoreLeavesTheStarFieldEmpty)
 {
     core.tick (tickSeconds);
     const auto idle = renderPanel (core);
-    const auto frame = render_helpers::render (642, 502, [this] (juce::Graphics& g) { Access::drawFrame (core, g); });
+    const auto frame = render_helpers::render (642, 502, [this] (juce::Graphics& g) { CoreAccess::drawFrame (core, g); });
 
     // Left of the core between the readouts: beyond the outer haze (radius 168 + 27 around x 321),
     // above the flat waveform. Without input only the frame shows there.
@@ -865,8 +865,8 @@ TEST_F (CoreFixture, IdleCoreLeavesTheStarFieldEmpty)
 TEST_F (CoreFixture, RingsAndCardFollowTheModeAndTheLearn)
 {
     core.tick (tickSeconds);
-    const auto centre = Access::outerRing (core).getCentre();
-    const auto ring3Radius = Access::ring3 (core).getWidth() / 2.0f;
+    const auto centre = CoreAccess::outerRing (core).getCentre();
+    const auto ring3Radius = CoreAccess::ring3 (core).getWidth() / 2.0f;
 
     const auto live = renderPanel (core);
 
@@ -903,7 +903,7 @@ TEST_F (CoreFixture, RingsAndCardFollowTheModeAndTheLearn)
 
     // The metal band between ring 2 and the outer ring: an opaque diagonal
     // gradient, light at the top left (0xff87939d) and near black at the bottom right.
-    const auto metalRadius = Access::ring2 (core).getWidth() / 2.0f + 2.1f;
+    const auto metalRadius = CoreAccess::ring2 (core).getWidth() / 2.0f + 2.1f;
     const auto upperLeft = pixelOnCircle (live, centre, metalRadius, 300.0f);
     const auto lowerRight = pixelOnCircle (live, centre, metalRadius, 150.0f);
     EXPECT_GT (upperLeft.getBrightness(), lowerRight.getBrightness() + 0.1f);
@@ -917,7 +917,7 @@ TEST_F (CoreFixture, RingsAndCardFollowTheModeAndTheLearn)
 
 TEST_F (CoreFixture, CachedTickRingsMatchTheTickArcAtEveryLevel)
 {
-    const auto centre = Access::outerRing (core).getCentre();
+    const auto centre = CoreAccess::outerRing (core).getCentre();
     const struct { float inner, outer; int ticks; } rings[] { { 136.2f, 152.0f, 96 }, { 121.9f, 128.3f, 72 }, { 102.3f, 107.6f, 72 } };
 
     for (const auto& ring : rings)
@@ -926,7 +926,7 @@ TEST_F (CoreFixture, CachedTickRingsMatchTheTickArcAtEveryLevel)
         {
             const auto cached = render_helpers::render (642, 502, [&] (juce::Graphics& g)
             {
-                Access::drawCachedTickRing (core, g, ring.inner, ring.outer, ring.ticks, level);
+                CoreAccess::drawCachedTickRing (core, g, ring.inner, ring.outer, ring.ticks, level);
             }, Palette::shade);
             const auto direct = render_helpers::render (642, 502, [&] (juce::Graphics& g)
             {
@@ -950,9 +950,9 @@ TEST_F (CoreFixture, TheHazeTintsTheRimAroundTheMetal)
         core.tick (tickSeconds);
     }
 
-    const auto outer = Access::outerRing (core);
+    const auto outer = CoreAccess::outerRing (core);
     const auto centre = outer.getCentre();
-    const auto image = render_helpers::render (642, 502, [&] (juce::Graphics& g) { Access::drawCoreRings (core, g); }, Palette::shade);
+    const auto image = render_helpers::render (642, 502, [&] (juce::Graphics& g) { CoreAccess::drawCoreRings (core, g); }, Palette::shade);
 
     // Between the accent ring (ends 9 px out) and the magenta ring (starts
     // about 10 px out) only the haze lies over the background: magenta-tinted.
@@ -1017,7 +1017,7 @@ TEST (VaskifyCoreRender, PlayedBassBusyIdleAndLearningToPng)
             core.tick (tickSeconds);
         }
 
-        EXPECT_TRUE (Access::inputActive (core)) << size.name;
+        EXPECT_TRUE (CoreAccess::inputActive (core)) << size.name;
         const auto busy = renderPanel (core);
         EXPECT_TRUE (everyPixelOpaque (busy)) << size.name; // nothing left uncovered under the metal or the chain strip
         render_helpers::writePng (busy, juce::String ("vaskify_core_busy_") + size.name + ".png");
@@ -1028,7 +1028,7 @@ TEST (VaskifyCoreRender, PlayedBassBusyIdleAndLearningToPng)
             core.tick (tickSeconds);
         }
 
-        EXPECT_FALSE (Access::inputActive (core)) << size.name;
+        EXPECT_FALSE (CoreAccess::inputActive (core)) << size.name;
         render_helpers::writePng (renderPanel (core), juce::String ("vaskify_core_idle_") + size.name + ".png");
 
         processor.startLearnTone();

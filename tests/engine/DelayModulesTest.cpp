@@ -15,16 +15,16 @@ using module_testing::makeSpec;
 
 namespace
 {
-struct LengthCase
+struct DelayLengthCase
 {
     double sampleRate;
     int specChannels;
     int chorusLength, spaceLength, channels;
 };
 
-void PrintTo (const LengthCase& row, std::ostream* os) { *os << row.sampleRate << " Hz, " << row.specChannels << " channels"; }
+void PrintTo (const DelayLengthCase& row, std::ostream* os) { *os << row.sampleRate << " Hz, " << row.specChannels << " channels"; }
 
-class DelayLineSize : public ::testing::TestWithParam<LengthCase> {};
+class DelayLineSize : public ::testing::TestWithParam<DelayLengthCase> {};
 
 TEST_P (DelayLineSize, FiftyAndSevenHundredFiftyMillisecondsPlusTwo)
 {
@@ -41,11 +41,11 @@ TEST_P (DelayLineSize, FiftyAndSevenHundredFiftyMillisecondsPlusTwo)
 }
 
 INSTANTIATE_TEST_SUITE_P (Rows, DelayLineSize, ::testing::Values (
-    LengthCase { 44100.0, 2, 2207, 33077, 2 },  // ceil (2205) + 2, ceil (33075) + 2
-    LengthCase { 48000.0, 2, 2402, 36002, 2 },
-    LengthCase { 8000.0, 1, 402, 6002, 1 },
-    LengthCase { 96000.0, 6, 4802, 72002, 2 },
-    LengthCase { 22.0, 2, 4, 19, 2 }));        // ceil (1.1) + 2 is below the minimum of 4
+    DelayLengthCase { 44100.0, 2, 2207, 33077, 2 },  // ceil (2205) + 2, ceil (33075) + 2
+    DelayLengthCase { 48000.0, 2, 2402, 36002, 2 },
+    DelayLengthCase { 8000.0, 1, 402, 6002, 1 },
+    DelayLengthCase { 96000.0, 6, 4802, 72002, 2 },
+    DelayLengthCase { 22.0, 2, 4, 19, 2 }));        // ceil (1.1) + 2 is below the minimum of 4
 
 struct ReadCase
 {

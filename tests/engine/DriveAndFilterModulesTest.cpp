@@ -2,6 +2,7 @@
 // Envelope filter: the range, the cutoff map and its update cadence, the response.
 
 #include "ModuleTestSupport.h"
+#include "TestHelpers.h"
 
 #include "DriveModule.h"
 #include "FilterModule.h"
@@ -15,7 +16,7 @@ using module_testing::makeSpec;
 
 namespace
 {
-constexpr double twoPi = juce::MathConstants<double>::twoPi;
+using testing_helpers::twoPi;
 
 /** Steady-state gain of a module for a small sine at 'frequency' (one DFT bin
     over the second of two seconds). */

@@ -312,13 +312,6 @@ TEST (KeptFuzzInputs, CabinetFilesAreRefusedOrUsable)
 
 namespace
 {
-double millisecondsToRun (const std::function<void()>& work)
-{
-    const auto started = juce::Time::getMillisecondCounterHiRes();
-    work();
-    return juce::Time::getMillisecondCounterHiRes() - started;
-}
-
 // Some kept inputs once took over a second to be refused, freezing the window
 // or the host's thread: each must be decided at once (the bound leaves room
 // for a loaded machine).

@@ -7,7 +7,7 @@ using testing_helpers::makePrepared;
 
 namespace
 {
-constexpr double twoPi = juce::MathConstants<double>::twoPi;
+using testing_helpers::twoPi;
 
 /** Sine on channel 0 and (optionally another amplitude) on channel 1, by absolute sample index. */
 juce::AudioBuffer<float> makeSine (int numSamples, double frequency, double sampleRate,

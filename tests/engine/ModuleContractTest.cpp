@@ -21,7 +21,7 @@ using module_testing::makeSpec;
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
+constexpr double contractRate = 48000.0;
 constexpr int maximumBlock = 512;
 
 //==============================================================================
@@ -188,7 +188,7 @@ struct CabCase
 /** A bass-like test signal: a 55 Hz tone with its octave and a slow swell. */
 float testSignal (long index)
 {
-    const auto t = (double) index / sampleRate;
+    const auto t = (double) index / contractRate;
     const auto swell = 0.5 + 0.4 * std::sin (juce::MathConstants<double>::twoPi * 1.3 * t);
     return (float) (swell * (0.7 * std::sin (juce::MathConstants<double>::twoPi * 55.0 * t)
                              + 0.3 * std::sin (juce::MathConstants<double>::twoPi * 110.0 * t)));
@@ -210,7 +210,7 @@ protected:
     std::unique_ptr<Module> makePreparedModule()
     {
         auto module = std::make_unique<Module>();
-        module->prepare (makeSpec (sampleRate, maximumBlock));
+        module->prepare (makeSpec (contractRate, maximumBlock));
         Case::configureFull (*module);
         Case::settle (*module);
         return module;
@@ -282,7 +282,7 @@ TYPED_TEST (ModuleContract, FullScaleInputAtFullAmountStaysFinite)
         { "constant +1", [] (long) { return 1.0f; } },
         { "constant -1", [] (long) { return -1.0f; } },
         { "alternating +-1", [] (long i) { return (i & 1) != 0 ? -1.0f : 1.0f; } },
-        { "55 Hz square", [] (long i) { return std::fmod ((double) i * 55.0 / sampleRate, 1.0) < 0.5 ? 1.0f : -1.0f; } },
+        { "55 Hz square", [] (long i) { return std::fmod ((double) i * 55.0 / contractRate, 1.0) < 0.5 ? 1.0f : -1.0f; } },
     };
 
     for (const auto& input : inputs)
@@ -291,7 +291,7 @@ TYPED_TEST (ModuleContract, FullScaleInputAtFullAmountStaysFinite)
         juce::AudioBuffer<float> block (2, maximumBlock);
         auto worst = 0.0f;
 
-        for (long start = 0; start < (long) sampleRate * 2; start += maximumBlock)
+        for (long start = 0; start < (long) contractRate * 2; start += maximumBlock)
         {
             for (int c = 0; c < 2; ++c)
                 for (int i = 0; i < maximumBlock; ++i)

@@ -2,6 +2,7 @@
 // band-limited saw.
 
 #include "ModuleTestSupport.h"
+#include "TestHelpers.h"
 
 #include "OctaverModule.h"
 #include "SynthLayerModule.h"
@@ -15,7 +16,7 @@ using module_testing::makeSpec;
 
 namespace
 {
-constexpr double twoPi = juce::MathConstants<double>::twoPi;
+using testing_helpers::twoPi;
 
 /** Amplitude of the component at 'frequency' in a signal (one DFT bin). */
 double amplitudeAt (const std::vector<float>& signal, double frequency, double sampleRate)
@@ -148,7 +149,7 @@ TEST (PitchFollowerGlide, FirstSampleMovesByTheGlideFactor)
 }
 
 //==============================================================================
-struct GateCase
+struct FollowerGateCase
 {
     const char* name;
     bool useSynthLayer;
@@ -158,9 +159,9 @@ struct GateCase
     double closingMs;
 };
 
-void PrintTo (const GateCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo (const FollowerGateCase& row, std::ostream* os) { *os << row.name; }
 
-class PitchFollowerGate : public ::testing::TestWithParam<GateCase> {};
+class PitchFollowerGate : public ::testing::TestWithParam<FollowerGateCase> {};
 
 TEST_P (PitchFollowerGate, ClosedGateDecaysByOneTimeConstant)
 {
@@ -206,10 +207,10 @@ TEST_P (PitchFollowerGate, ClosedGateDecaysByOneTimeConstant)
 }
 
 INSTANTIATE_TEST_SUITE_P (Rows, PitchFollowerGate, ::testing::Values (
-    GateCase { "octaver, gate off", false, false, 110.0f, 1.0f, 35.0 },
-    GateCase { "octaver, target below 12 Hz", false, true, 20.0f, 0.5f, 35.0 },
-    GateCase { "synth layer, gate off", true, false, 110.0f, 1.0f, 45.0 },
-    GateCase { "synth layer, target below 12 Hz", true, true, 40.0f, 0.25f, 45.0 }));
+    FollowerGateCase { "octaver, gate off", false, false, 110.0f, 1.0f, 35.0 },
+    FollowerGateCase { "octaver, target below 12 Hz", false, true, 20.0f, 0.5f, 35.0 },
+    FollowerGateCase { "synth layer, gate off", true, false, 110.0f, 1.0f, 45.0 },
+    FollowerGateCase { "synth layer, target below 12 Hz", true, true, 40.0f, 0.25f, 45.0 }));
 
 //==============================================================================
 TEST (OctaverTone, SteadyHundredTenHertzAtHalfRatioAddsAFiftyFiveHertzSine)

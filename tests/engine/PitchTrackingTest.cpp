@@ -1,4 +1,5 @@
 #include "AnalysisTestAccess.h"
+#include "PitchMeasure.h"
 #include "TestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -8,12 +9,9 @@ using testing_helpers::setRaw;
 
 namespace
 {
-constexpr double twoPi = juce::MathConstants<double>::twoPi;
+using testing_helpers::twoPi;
 
-double centsOff (double frequency, double reference)
-{
-    return std::abs (1200.0 * std::log2 (frequency / reference));
-}
+using pitch_measure::centsOff;
 
 //==============================================================================
 TEST (PitchTracking, TrackingConstants)

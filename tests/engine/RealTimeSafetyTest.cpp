@@ -9,7 +9,7 @@ using namespace stress_testing;
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
+constexpr double safetyRate = 48000.0;
 constexpr int preparedBlock = 512;
 constexpr int longerThanAnnounced = 1500;
 constexpr int numBlocks = 800;
@@ -91,7 +91,7 @@ TEST_P (RealTimeSafety, ProcessBlockNeitherAllocatesNorFrees)
     const auto& row = GetParam();
     ASSERT_TRUE (impulses[0].existsAsFile() && impulses[1].existsAsFile());
 
-    auto processor = makePrepared (sampleRate, preparedBlock);
+    auto processor = makePrepared (safetyRate, preparedBlock);
     ASSERT_TRUE (processor->loadCustomCabinet (impulses[0]));
 
     const auto hold = [&] {
@@ -109,7 +109,7 @@ TEST_P (RealTimeSafety, ProcessBlockNeitherAllocatesNorFrees)
     };
 
     hold();
-    HostPlayer player (*processor, fullScaleBassLine (sampleRate), longerThanAnnounced);
+    HostPlayer player (*processor, fullScaleBassLine (safetyRate), longerThanAnnounced);
     juce::Random random ((juce::int64) std::hash<std::string>() (row.name));
     long allocations = 0, frees = 0;
 

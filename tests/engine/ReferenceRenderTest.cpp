@@ -18,10 +18,10 @@ using namespace testing_helpers;
 
 namespace
 {
-constexpr int blockSize = 100;       // not a power of two, below the prepared size
+constexpr int renderBlockSize = 100;       // not a power of two, below the prepared size
 constexpr int preparedBlockSize = 128;
 constexpr int partSamples = 26460;   // 0.6 s of each of two recordings at 44.1 kHz
-constexpr double settleSeconds = 2.0;
+constexpr double renderSettleSeconds = 2.0;
 
 // Largest allowed difference from a reference, relative to the reference's RMS (-60 dB).
 constexpr double allowedRelativeError = 0.001;
@@ -89,9 +89,9 @@ struct Render
     bass line in the same state. */
 bool settle (TovakAudioProcessor& processor, double rate)
 {
-    const auto totalBlocks = (int) (settleSeconds * rate) / blockSize;
+    const auto totalBlocks = (int) (renderSettleSeconds * rate) / renderBlockSize;
     const auto type = juce::jlimit (0, CabModule::numBuiltInTypes - 1, (int) getRaw (processor, "cabType"));
-    juce::AudioBuffer<float> silence (2, blockSize);
+    juce::AudioBuffer<float> silence (2, renderBlockSize);
     juce::MidiBuffer noMidi;
     int block = 0;
 
@@ -135,12 +135,12 @@ Render render (const Case& row, const juce::AudioBuffer<float>& bass, double rat
     // block stay silent (never left as whatever the allocation held).
     result.audio.setSize (2, bass.getNumSamples());
     result.audio.clear();
-    juce::AudioBuffer<float> block (2, blockSize);
+    juce::AudioBuffer<float> block (2, renderBlockSize);
 
-    for (int start = 0; start + blockSize <= bass.getNumSamples(); start += blockSize)
+    for (int start = 0; start + renderBlockSize <= bass.getNumSamples(); start += renderBlockSize)
     {
-        block.copyFrom (0, 0, bass, 0, start, blockSize);
-        block.copyFrom (1, 0, bass, 0, start, blockSize);
+        block.copyFrom (0, 0, bass, 0, start, renderBlockSize);
+        block.copyFrom (1, 0, bass, 0, start, renderBlockSize);
 
         // Notes held on MIDI follow the bass line (ignored in LIVE).
         juce::MidiBuffer midi;
@@ -149,7 +149,7 @@ Render render (const Case& row, const juce::AudioBuffer<float>& bass, double rat
             midi.addEvent (juce::MidiMessage::noteOn (1, 28, (juce::uint8) 100), 0);
             midi.addEvent (juce::MidiMessage::noteOn (1, 40, (juce::uint8) 80), 0);
         }
-        if (start <= partSamples && partSamples < start + blockSize)
+        if (start <= partSamples && partSamples < start + renderBlockSize)
         {
             midi.addEvent (juce::MidiMessage::noteOff (1, 28), partSamples - start);
             midi.addEvent (juce::MidiMessage::noteOn (1, 45, (juce::uint8) 100), partSamples - start);
@@ -161,7 +161,7 @@ Render render (const Case& row, const juce::AudioBuffer<float>& bass, double rat
             betweenBlocks();
 
         for (int c = 0; c < 2; ++c)
-            result.audio.copyFrom (c, start, block, c, 0, blockSize);
+            result.audio.copyFrom (c, start, block, c, 0, renderBlockSize);
 
         result.pitchHz.push_back (processor->detectedPitchHz.load());
     }

@@ -33,13 +33,6 @@ juce::MemoryBlock blobOfText (const std::string& text)
     return blob;
 }
 
-double millisecondsToRun (const std::function<void()>& work)
-{
-    const auto started = juce::Time::getMillisecondCounterHiRes();
-    work();
-    return juce::Time::getMillisecondCounterHiRes() - started;
-}
-
 /** The tree JUCE's own parser makes of a text (invalid when it makes none). */
 juce::ValueTree treeJuceReads (const std::string& text)
 {

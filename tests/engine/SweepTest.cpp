@@ -161,16 +161,16 @@ INSTANTIATE_TEST_SUITE_P (RatesAndBlockSizes, Sweep, ::testing::ValuesIn (sweepC
 namespace
 {
 /** One engine at one sample rate, every module on at full mix, long space. */
-struct TailCase
+struct SilenceCase
 {
     std::string name;
     double sampleRate;
     int engine;
 };
 
-std::vector<TailCase> tailCases()
+std::vector<SilenceCase> silenceCases()
 {
-    std::vector<TailCase> cases;
+    std::vector<SilenceCase> cases;
 
     for (auto rate : { 8000.0, 48000.0, 192000.0 })
         for (int engine = 0; engine < numEngines; ++engine)
@@ -179,7 +179,7 @@ std::vector<TailCase> tailCases()
     return cases;
 }
 
-class SilenceAfterSignal : public ::testing::TestWithParam<TailCase>
+class SilenceAfterSignal : public ::testing::TestWithParam<SilenceCase>
 {
 };
 } // namespace
@@ -246,4 +246,4 @@ TEST_P (SilenceAfterSignal, DecayingTailCostsNoMoreThanSignal)
     EXPECT_LT (lastTailPeak, 1.0e-3f) << "the tail should have died away";
 }
 
-INSTANTIATE_TEST_SUITE_P (EnginesAndRates, SilenceAfterSignal, ::testing::ValuesIn (tailCases()), RowName());
+INSTANTIATE_TEST_SUITE_P (EnginesAndRates, SilenceAfterSignal, ::testing::ValuesIn (silenceCases()), RowName());
