@@ -2,9 +2,9 @@
 // tick (its module restyle) and the paint of the whole window with the panel
 // over the body. Runs under a display (a virtual one on build machines).
 
-#include "AdvancedDnaComponent.h"
-#include "TovakAudioProcessor.h"
-#include "TovakAudioProcessorEditor.h"
+#include "editor/TovakAudioProcessorEditor.h"
+#include "editor/panels/AdvancedDnaComponent.h"
+#include "engine/processor/TovakAudioProcessor.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,12 +5,12 @@
 //
 // To time another part of the editor, add a case that builds an EditorRig,
 // sets it up as it needs and passes a lambda to timeEditorSteps.
-#include "BassRecordings.h"
-#include "ThreadClock.h"
-#include "TovakAudioProcessor.h"
-#include "TovakAudioProcessorEditor.h"
-#include "../tests/editor/RepaintRecorder.h"
-#include "../tests/editor/VirtualDisplay.h"
+#include "bench/BassRecordings.h"
+#include "bench/ThreadClock.h"
+#include "editor/TovakAudioProcessorEditor.h"
+#include "engine/processor/TovakAudioProcessor.h"
+#include "tests/editor/RepaintRecorder.h"
+#include "tests/editor/VirtualDisplay.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_formats/juce_audio_formats.h>

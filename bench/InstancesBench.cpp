@@ -5,7 +5,7 @@
 // averaged over the instances (0.01 means 1 % of one core); compare the
 // instance counts within one run. The time per iteration is the wall time for
 // all instances to play their second.
-#include "TovakAudioProcessor.h"
+#include "engine/processor/TovakAudioProcessor.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>

@@ -2,8 +2,8 @@
 // "realtime" is processing time divided by the duration of the audio processed
 // (0.01 means 1 % of one core). The input is the bass recordings of the tests
 // (44.1 kHz notes, played here at 48 kHz: a little sharp, which does not matter for cost).
-#include "BassRecordings.h"
-#include "TovakAudioProcessor.h"
+#include "bench/BassRecordings.h"
+#include "engine/processor/TovakAudioProcessor.h"
 
 #include <benchmark/benchmark.h>
 #include <algorithm>
@@ -13,8 +13,8 @@
 #include <vector>
 
 // An older tree (the baseline of bench/compare.sh) has no spectrum class of its own.
-#if __has_include("RealSpectrum.h")
- #include "RealSpectrum.h"
+#if __has_include("engine/dsp/RealSpectrum.h")
+ #include "engine/dsp/RealSpectrum.h"
  #define VELMORA_HAS_REAL_SPECTRUM 1
 #endif
 

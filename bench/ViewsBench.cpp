@@ -8,11 +8,11 @@
 //
 // The idle case paints on every tick; the editor repaints an idle core only
 // on every sixth tick, so the figure is that paint's cost, an upper bound.
-#include "BassRecordings.h"
-#include "BassVisionComponent.h"
-#include "ThreadClock.h"
-#include "TovakAudioProcessor.h"
-#include "VaskifyCoreComponent.h"
+#include "bench/BassRecordings.h"
+#include "bench/ThreadClock.h"
+#include "editor/views/BassVisionComponent.h"
+#include "editor/views/VaskifyCoreComponent.h"
+#include "engine/processor/TovakAudioProcessor.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_formats/juce_audio_formats.h>

@@ -30,6 +30,11 @@ rm -rf "$base_tree/bench" && cp -r "$root/bench" "$base_tree/bench"
 # Only the processing benchmarks are compared: an older tree may lack the
 # editor that the other benchmark files draw.
 sed -i 's/^add_executable(velmora_bench .*)$/add_executable(velmora_bench ProcessBench.cpp)/' "$base_tree/bench/CMakeLists.txt"
+# A baseline from before the engine and editor had folders finds its headers
+# by name: the copied benchmarks include them so there.
+if [ ! -d "$base_tree/engine/processor" ]; then
+    sed -i -E 's@"(engine|editor|bench|tests)/([^"]*/)?([^/"]+\.h)"@"\3"@' "$base_tree"/bench/*.cpp "$base_tree"/bench/*.h
+fi
 
 echo "=== building the baseline $base_commit in $base_tree/build"
 (cd "$base_tree" && export CCACHE_BASEDIR=$base_tree \

@@ -1,13 +1,13 @@
-#include "TovakAudioProcessorEditor.h"
+#include "editor/TovakAudioProcessorEditor.h"
 
-#include "ControlStyling.h"
-#include "EditorTexts.h"
-#include "FontCompat.h"
-#include "HelpTexts.h"
-#include "Palette.h"
-#include "StateKeys.h"
-#include "TovakAudioProcessor.h"
-#include "UiLanguage.h"
+#include "editor/kit/FontCompat.h"
+#include "editor/kit/Palette.h"
+#include "editor/lookandfeel/ControlStyling.h"
+#include "editor/texts/EditorTexts.h"
+#include "editor/texts/HelpTexts.h"
+#include "editor/texts/UiLanguage.h"
+#include "engine/processor/TovakAudioProcessor.h"
+#include "engine/state/StateKeys.h"
 
 #include <array>
 

@@ -1,8 +1,8 @@
-#include "TovakAudioProcessorEditor.h"
+#include "editor/TovakAudioProcessorEditor.h"
 
-#include "EditorTexts.h"
-#include "TovakAudioProcessor.h"
-#include "UiLanguage.h"
+#include "editor/texts/EditorTexts.h"
+#include "editor/texts/UiLanguage.h"
+#include "engine/processor/TovakAudioProcessor.h"
 
 namespace
 {

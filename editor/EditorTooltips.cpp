@@ -1,4 +1,4 @@
-#include "TovakAudioProcessorEditor.h"
+#include "editor/TovakAudioProcessorEditor.h"
 
 namespace
 {

@@ -1,12 +1,12 @@
-#include "TovakAudioProcessorEditor.h"
+#include "editor/TovakAudioProcessorEditor.h"
 
-#include "DrawingKit.h"
-#include "EditorTexts.h"
-#include "Palette.h"
-#include "StateKeys.h"
-#include "TovakAudioProcessor.h"
-#include "UiLanguage.h"
-#include "UiMetrics.h"
+#include "editor/kit/DrawingKit.h"
+#include "editor/kit/Palette.h"
+#include "editor/kit/UiMetrics.h"
+#include "editor/texts/EditorTexts.h"
+#include "editor/texts/UiLanguage.h"
+#include "engine/processor/TovakAudioProcessor.h"
+#include "engine/state/StateKeys.h"
 
 #include <algorithm>
 #include <limits>

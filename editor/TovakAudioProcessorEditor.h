@@ -1,18 +1,18 @@
 #pragma once
 
-#include "AdvancedDnaComponent.h"
-#include "BassVisionComponent.h"
-#include "CachedPaintLayer.h"
-#include "ChromaticTunerComponent.h"
-#include "CognitiveSnapshotComponent.h"
-#include "EngineSelectorComponent.h"
-#include "FooterStatusComponent.h"
-#include "InstrumentProfileComponent.h"
-#include "PremiumSectionComponent.h"
-#include "TopNavigationComponent.h"
-#include "TovakLookAndFeel.h"
-#include "TovakTooltipOverlay.h"
-#include "VaskifyCoreComponent.h"
+#include "editor/TovakTooltipOverlay.h"
+#include "editor/frame/FooterStatusComponent.h"
+#include "editor/frame/PremiumSectionComponent.h"
+#include "editor/frame/TopNavigationComponent.h"
+#include "editor/kit/CachedPaintLayer.h"
+#include "editor/lookandfeel/TovakLookAndFeel.h"
+#include "editor/panels/AdvancedDnaComponent.h"
+#include "editor/panels/ChromaticTunerComponent.h"
+#include "editor/panels/CognitiveSnapshotComponent.h"
+#include "editor/panels/EngineSelectorComponent.h"
+#include "editor/panels/InstrumentProfileComponent.h"
+#include "editor/views/BassVisionComponent.h"
+#include "editor/views/VaskifyCoreComponent.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>

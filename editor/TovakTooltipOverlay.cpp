@@ -1,4 +1,4 @@
-#include "TovakTooltipOverlay.h"
+#include "editor/TovakTooltipOverlay.h"
 
 void TovakTooltipOverlay::paint (juce::Graphics& g)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TovakAudioProcessor.h"
+#include "engine/processor/TovakAudioProcessor.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

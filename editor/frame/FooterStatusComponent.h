@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CachedPaintLayer.h"
+#include "editor/kit/CachedPaintLayer.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,6 +1,6 @@
-#include "PremiumSectionComponent.h"
+#include "editor/frame/PremiumSectionComponent.h"
 
-#include "DrawingKit.h"
+#include "editor/kit/DrawingKit.h"
 
 PremiumSectionComponent::PremiumSectionComponent (juce::String titleText, juce::Colour accentColour)
     : title (std::move (titleText)), accent (accentColour)

@@ -1,10 +1,10 @@
-#include "TopNavigationComponent.h"
+#include "editor/frame/TopNavigationComponent.h"
 
-#include "DrawingKit.h"
-#include "FontCompat.h"
-#include "HelpTexts.h"
-#include "TovakAudioProcessor.h"
-#include "UiLanguage.h"
+#include "editor/kit/DrawingKit.h"
+#include "editor/kit/FontCompat.h"
+#include "editor/texts/HelpTexts.h"
+#include "editor/texts/UiLanguage.h"
+#include "engine/processor/TovakAudioProcessor.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
-#include "DrawingKit.h"
+#include "editor/kit/DrawingKit.h"
 
-#include "FontCompat.h"
-#include "TovakAudioProcessor.h"
-#include "UiLanguage.h"
+#include "editor/kit/FontCompat.h"
+#include "editor/texts/UiLanguage.h"
+#include "engine/processor/TovakAudioProcessor.h"
 
 #include <algorithm>
 #include <cmath>

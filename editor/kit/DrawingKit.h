@@ -1,8 +1,8 @@
 #pragma once
 
-#include "CachedPaintLayer.h"
-#include "Palette.h"
-#include "UiMetrics.h"
+#include "editor/kit/CachedPaintLayer.h"
+#include "editor/kit/Palette.h"
+#include "editor/kit/UiMetrics.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

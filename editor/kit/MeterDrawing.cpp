@@ -1,6 +1,6 @@
-#include "MeterDrawing.h"
+#include "editor/kit/MeterDrawing.h"
 
-#include "DrawingKit.h"
+#include "editor/kit/DrawingKit.h"
 
 #include <algorithm>
 #include <cmath>

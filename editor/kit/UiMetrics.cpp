@@ -1,4 +1,4 @@
-#include "UiMetrics.h"
+#include "editor/kit/UiMetrics.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
-#include "ControlStyling.h"
+#include "editor/lookandfeel/ControlStyling.h"
 
-#include "FontCompat.h"
-#include "Palette.h"
+#include "editor/kit/FontCompat.h"
+#include "editor/kit/Palette.h"
 
 void styleLinearSlider (juce::Slider& slider, juce::Colour trackColour)
 {

@@ -1,6 +1,6 @@
-#include "TovakLookAndFeel.h"
+#include "editor/lookandfeel/TovakLookAndFeel.h"
 
-#include "FontCompat.h"
+#include "editor/kit/FontCompat.h"
 
 #include <algorithm>
 

@@ -1,13 +1,13 @@
-#include "AdvancedDnaComponent.h"
+#include "editor/panels/AdvancedDnaComponent.h"
 
-#include "ControlStyling.h"
-#include "DrawingKit.h"
-#include "FontCompat.h"
-#include "HelpTexts.h"
-#include "Palette.h"
-#include "TovakAudioProcessor.h"
-#include "TovakLookAndFeel.h"
-#include "UiLanguage.h"
+#include "editor/kit/DrawingKit.h"
+#include "editor/kit/FontCompat.h"
+#include "editor/kit/Palette.h"
+#include "editor/lookandfeel/ControlStyling.h"
+#include "editor/lookandfeel/TovakLookAndFeel.h"
+#include "editor/texts/HelpTexts.h"
+#include "editor/texts/UiLanguage.h"
+#include "engine/processor/TovakAudioProcessor.h"
 
 #include <algorithm>
 

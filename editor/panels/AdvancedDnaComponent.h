@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CachedPaintLayer.h"
-#include "UiMetrics.h"
+#include "editor/kit/CachedPaintLayer.h"
+#include "editor/kit/UiMetrics.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "CachedPaintLayer.h"
+#include "editor/kit/CachedPaintLayer.h"
 
-#include "TunerPowerButton.h"
+#include "editor/panels/TunerPowerButton.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

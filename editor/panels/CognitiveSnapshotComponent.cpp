@@ -1,13 +1,13 @@
-#include "CognitiveSnapshotComponent.h"
+#include "editor/panels/CognitiveSnapshotComponent.h"
 
-#include "ControlStyling.h"
-#include "DrawingKit.h"
-#include "EditorTexts.h"
-#include "HelpTexts.h"
-#include "Palette.h"
-#include "TovakAudioProcessor.h"
-#include "UiLanguage.h"
-#include "UiMetrics.h"
+#include "editor/kit/DrawingKit.h"
+#include "editor/kit/Palette.h"
+#include "editor/kit/UiMetrics.h"
+#include "editor/lookandfeel/ControlStyling.h"
+#include "editor/texts/EditorTexts.h"
+#include "editor/texts/HelpTexts.h"
+#include "editor/texts/UiLanguage.h"
+#include "engine/processor/TovakAudioProcessor.h"
 
 #include <algorithm>
 

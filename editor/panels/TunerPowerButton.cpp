@@ -1,7 +1,7 @@
-#include "TunerPowerButton.h"
+#include "editor/panels/TunerPowerButton.h"
 
-#include "HelpTexts.h"
-#include "Palette.h"
+#include "editor/kit/Palette.h"
+#include "editor/texts/HelpTexts.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
-#include "EditorTexts.h"
+#include "editor/texts/EditorTexts.h"
 
-#include "HelpTexts.h"
-#include "UiLanguage.h"
+#include "editor/texts/HelpTexts.h"
+#include "editor/texts/UiLanguage.h"
 
 #include <array>
 

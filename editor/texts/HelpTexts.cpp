@@ -1,6 +1,6 @@
-#include "HelpTexts.h"
+#include "editor/texts/HelpTexts.h"
 
-#include "UiLanguage.h"
+#include "editor/texts/UiLanguage.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "UiLanguage.h"
+#include "editor/texts/UiLanguage.h"
 
 int UiLanguage = 0;
 

@@ -1,13 +1,13 @@
-#include "BassVisionComponent.h"
+#include "editor/views/BassVisionComponent.h"
 
-#include "DrawingKit.h"
-#include "FontCompat.h"
-#include "HelpTexts.h"
-#include "MeterDrawing.h"
-#include "Palette.h"
-#include "TovakAudioProcessor.h"
-#include "UiLanguage.h"
-#include "UiMetrics.h"
+#include "editor/kit/DrawingKit.h"
+#include "editor/kit/FontCompat.h"
+#include "editor/kit/MeterDrawing.h"
+#include "editor/kit/Palette.h"
+#include "editor/kit/UiMetrics.h"
+#include "editor/texts/HelpTexts.h"
+#include "editor/texts/UiLanguage.h"
+#include "engine/processor/TovakAudioProcessor.h"
 
 #include <algorithm>
 #include <cmath>

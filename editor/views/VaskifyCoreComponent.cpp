@@ -1,10 +1,10 @@
-#include "VaskifyCoreComponent.h"
+#include "editor/views/VaskifyCoreComponent.h"
 
-#include "DrawingKit.h"
-#include "HelpTexts.h"
-#include "TovakAudioProcessor.h"
-#include "UiLanguage.h"
-#include "UiMetrics.h"
+#include "editor/kit/DrawingKit.h"
+#include "editor/kit/UiMetrics.h"
+#include "editor/texts/HelpTexts.h"
+#include "editor/texts/UiLanguage.h"
+#include "engine/processor/TovakAudioProcessor.h"
 
 #include <algorithm>
 #include <cmath>

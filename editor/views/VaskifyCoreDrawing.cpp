@@ -1,16 +1,16 @@
 // VaskifyCoreComponent::paint and its layers. paint only draws the state that
 // tick() left behind; the layers that change with nothing but the size, the
 // language and the card colour are kept as images between paints.
-#include "VaskifyCoreComponent.h"
+#include "editor/views/VaskifyCoreComponent.h"
 
-#include "CachedPaintLayer.h"
-#include "DrawingKit.h"
-#include "FontCompat.h"
-#include "MeterDrawing.h"
-#include "Palette.h"
-#include "TovakAudioProcessor.h"
-#include "UiLanguage.h"
-#include "UiMetrics.h"
+#include "editor/kit/CachedPaintLayer.h"
+#include "editor/kit/DrawingKit.h"
+#include "editor/kit/FontCompat.h"
+#include "editor/kit/MeterDrawing.h"
+#include "editor/kit/Palette.h"
+#include "editor/kit/UiMetrics.h"
+#include "editor/texts/UiLanguage.h"
+#include "engine/processor/TovakAudioProcessor.h"
 
 #include <algorithm>
 #include <cmath>

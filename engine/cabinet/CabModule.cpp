@@ -1,5 +1,5 @@
-#include "CabModule.h"
-#include "ImpulseFileStream.h"
+#include "engine/cabinet/CabModule.h"
+#include "engine/cabinet/ImpulseFileStream.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

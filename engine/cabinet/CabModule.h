@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ImpulseFir.h"
+#include "engine/cabinet/ImpulseFir.h"
 
 #include <juce_dsp/juce_dsp.h>
 

@@ -1,4 +1,4 @@
-#include "ImpulseFileStream.h"
+#include "engine/cabinet/ImpulseFileStream.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
-#include "ImpulseFir.h"
-#include "VectorClones.h"
-#include "SlidingDotProducts.h"
+#include "engine/cabinet/ImpulseFir.h"
+#include "engine/dsp/SlidingDotProducts.h"
+#include "engine/dsp/VectorClones.h"
 
 #include <algorithm>
 #include <cstring>

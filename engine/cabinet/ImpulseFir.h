@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RealSpectrum.h"
+#include "engine/dsp/RealSpectrum.h"
 
 #include <array>
 #include <vector>

@@ -1,5 +1,5 @@
-#include "EngineCore.h"
-#include "FastMath.h"
+#include "engine/core/EngineCore.h"
+#include "engine/dsp/FastMath.h"
 
 #include <cmath>
 

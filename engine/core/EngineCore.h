@@ -1,7 +1,7 @@
 #pragma once
 
-#include "EngineCoreParameters.h"
-#include "EnginePersonalities.h"
+#include "engine/core/EngineCoreParameters.h"
+#include "engine/core/EnginePersonalities.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>

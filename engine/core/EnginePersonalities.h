@@ -1,7 +1,7 @@
 #pragma once
 
-#include "EngineCoreParameters.h"
-#include "FastMath.h"
+#include "engine/core/EngineCoreParameters.h"
+#include "engine/dsp/FastMath.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "MixLaw.h"
+#include "engine/core/MixLaw.h"
 
 #include <algorithm>
 #include <cstdint>

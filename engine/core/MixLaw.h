@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ModuleSettings.h"
+#include "engine/core/ModuleSettings.h"
 
 #include <array>
 

@@ -1,5 +1,5 @@
-#include "RealSpectrum.h"
-#include "VectorClones.h"
+#include "engine/dsp/RealSpectrum.h"
+#include "engine/dsp/VectorClones.h"
 
 #include <algorithm>
 #include <cmath>

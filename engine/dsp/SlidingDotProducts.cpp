@@ -1,5 +1,5 @@
-#include "SlidingDotProducts.h"
-#include "VectorClones.h"
+#include "engine/dsp/SlidingDotProducts.h"
+#include "engine/dsp/VectorClones.h"
 
 namespace
 {

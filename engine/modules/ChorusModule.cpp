@@ -1,6 +1,6 @@
-#include "ChorusModule.h"
-#include "FastMath.h"
-#include "ModuleMath.h"
+#include "engine/modules/ChorusModule.h"
+#include "engine/dsp/FastMath.h"
+#include "engine/dsp/ModuleMath.h"
 
 void ChorusModule::prepare (const juce::dsp::ProcessSpec& spec)
 {

@@ -1,7 +1,7 @@
-#include "DriveModule.h"
-#include "FastMath.h"
-#include "ModuleMath.h"
-#include "VectorClones.h"
+#include "engine/modules/DriveModule.h"
+#include "engine/dsp/FastMath.h"
+#include "engine/dsp/ModuleMath.h"
+#include "engine/dsp/VectorClones.h"
 
 #include <cstring>
 

@@ -1,5 +1,5 @@
-#include "FilterModule.h"
-#include "ModuleMath.h"
+#include "engine/modules/FilterModule.h"
+#include "engine/dsp/ModuleMath.h"
 
 void FilterModule::prepare (const juce::dsp::ProcessSpec& spec)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ModuleMath.h"
+#include "engine/dsp/ModuleMath.h"
 
 #include <juce_dsp/juce_dsp.h>
 

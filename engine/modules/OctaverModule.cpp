@@ -1,8 +1,8 @@
-#include "OctaverModule.h"
-#include "FastMath.h"
-#include "ModuleMath.h"
-#include "VectorClones.h"
-#include "PitchFollowers.h"
+#include "engine/modules/OctaverModule.h"
+#include "engine/dsp/FastMath.h"
+#include "engine/dsp/ModuleMath.h"
+#include "engine/dsp/VectorClones.h"
+#include "engine/modules/PitchFollowers.h"
 
 void OctaverModule::prepare (const juce::dsp::ProcessSpec& spec)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ModuleMath.h"
+#include "engine/dsp/ModuleMath.h"
 
 /** The per-sample followers of the pitch-tracked oscillators (octaver, synth
     layer): a peak follower of the played level, the frequency gliding to its

@@ -1,5 +1,5 @@
-#include "SpaceModule.h"
-#include "ModuleMath.h"
+#include "engine/modules/SpaceModule.h"
+#include "engine/dsp/ModuleMath.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
-#include "SynthLayerModule.h"
-#include "FastMath.h"
-#include "ModuleMath.h"
-#include "VectorClones.h"
-#include "PitchFollowers.h"
+#include "engine/modules/SynthLayerModule.h"
+#include "engine/dsp/FastMath.h"
+#include "engine/dsp/ModuleMath.h"
+#include "engine/dsp/VectorClones.h"
+#include "engine/modules/PitchFollowers.h"
 
 void SynthLayerModule::prepare (const juce::dsp::ProcessSpec& spec)
 {

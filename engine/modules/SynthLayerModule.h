@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PitchInput.h"
+#include "engine/modules/PitchInput.h"
 
 #include <juce_dsp/juce_dsp.h>
 

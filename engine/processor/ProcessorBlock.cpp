@@ -1,5 +1,5 @@
-#include "TovakAudioProcessor.h"
-#include "FastMath.h"
+#include "engine/processor/TovakAudioProcessor.h"
+#include "engine/dsp/FastMath.h"
 
 void TovakAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {

@@ -1,4 +1,4 @@
-#include "TovakAudioProcessor.h"
+#include "engine/processor/TovakAudioProcessor.h"
 
 // The host's bypass. JUCE's own default passes each input channel to the
 // output of the same index and clears the rest, which moves a mono bass to

@@ -1,5 +1,5 @@
-#include "TovakAudioProcessor.h"
-#include "StateKeys.h"
+#include "engine/processor/TovakAudioProcessor.h"
+#include "engine/state/StateKeys.h"
 
 namespace
 {

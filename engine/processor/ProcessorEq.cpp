@@ -1,4 +1,4 @@
-#include "TovakAudioProcessor.h"
+#include "engine/processor/TovakAudioProcessor.h"
 
 namespace
 {

@@ -1,5 +1,5 @@
-#include "TovakAudioProcessor.h"
-#include "MixLaw.h"
+#include "engine/processor/TovakAudioProcessor.h"
+#include "engine/core/MixLaw.h"
 
 namespace
 {

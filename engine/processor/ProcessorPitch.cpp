@@ -1,5 +1,5 @@
-#include "TovakAudioProcessor.h"
-#include "SlidingDotProducts.h"
+#include "engine/processor/TovakAudioProcessor.h"
+#include "engine/dsp/SlidingDotProducts.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
-#include "TovakAudioProcessor.h"
-#include "FactoryScene.h"
-#include "ParameterLayout.h"
-#include "StateKeys.h"
+#include "engine/processor/TovakAudioProcessor.h"
+#include "engine/state/FactoryScene.h"
+#include "engine/state/ParameterLayout.h"
+#include "engine/state/StateKeys.h"
 
 #include <cmath>
 

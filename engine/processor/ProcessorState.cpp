@@ -1,7 +1,7 @@
-#include "TovakAudioProcessor.h"
-#include "ParameterLayout.h"
-#include "StateKeys.h"
-#include "StateXmlReader.h"
+#include "engine/processor/TovakAudioProcessor.h"
+#include "engine/state/ParameterLayout.h"
+#include "engine/state/StateKeys.h"
+#include "engine/state/StateXmlReader.h"
 
 #include <algorithm>
 #include <cmath>

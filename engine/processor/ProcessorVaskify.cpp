@@ -1,6 +1,6 @@
-#include "TovakAudioProcessor.h"
-#include "ParameterLayout.h"
-#include "StateKeys.h"
+#include "engine/processor/TovakAudioProcessor.h"
+#include "engine/state/ParameterLayout.h"
+#include "engine/state/StateKeys.h"
 
 namespace
 {

@@ -1,8 +1,8 @@
-#include "TovakAudioProcessor.h"
-#include "ParameterLayout.h"
-#include "TovakAudioProcessorEditor.h"
-#include "VaskSound.h"
-#include "VaskVoice.h"
+#include "engine/processor/TovakAudioProcessor.h"
+#include "editor/TovakAudioProcessorEditor.h"
+#include "engine/state/ParameterLayout.h"
+#include "engine/synth/VaskSound.h"
+#include "engine/synth/VaskVoice.h"
 
 namespace
 {

@@ -3,17 +3,17 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
-#include "EngineCore.h"
-#include "ModuleSettings.h"
-#include "CabModule.h"
-#include "ChorusModule.h"
-#include "DriveModule.h"
-#include "FilterModule.h"
-#include "OctaverModule.h"
-#include "RealSpectrum.h"
-#include "SpaceModule.h"
-#include "SynthLayerModule.h"
-#include "VaskSynthesiser.h"
+#include "engine/cabinet/CabModule.h"
+#include "engine/core/EngineCore.h"
+#include "engine/core/ModuleSettings.h"
+#include "engine/dsp/RealSpectrum.h"
+#include "engine/modules/ChorusModule.h"
+#include "engine/modules/DriveModule.h"
+#include "engine/modules/FilterModule.h"
+#include "engine/modules/OctaverModule.h"
+#include "engine/modules/SpaceModule.h"
+#include "engine/modules/SynthLayerModule.h"
+#include "engine/synth/VaskSynthesiser.h"
 
 #include <array>
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "ParameterLayout.h"
+#include "engine/state/ParameterLayout.h"
 
 namespace
 {

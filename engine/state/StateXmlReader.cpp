@@ -1,4 +1,4 @@
-#include "StateXmlReader.h"
+#include "engine/state/StateXmlReader.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,5 +1,5 @@
-#include "VaskSynthesiser.h"
-#include "VaskVoice.h"
+#include "engine/synth/VaskSynthesiser.h"
+#include "engine/synth/VaskVoice.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
-#include "VaskVoice.h"
-#include "FastMath.h"
-#include "ModuleMath.h"
-#include "VaskSound.h"
-#include "VectorClones.h"
+#include "engine/synth/VaskVoice.h"
+#include "engine/dsp/FastMath.h"
+#include "engine/dsp/ModuleMath.h"
+#include "engine/dsp/VectorClones.h"
+#include "engine/synth/VaskSound.h"
 
 namespace
 {

@@ -3,7 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
-#include "NoiseGenerator.h"
+#include "engine/synth/NoiseGenerator.h"
 
 /** A small bass synthesiser voice: sine, naive saw and sub-octave sine, a
     personality colouring, tanh drive, a fixed ADSR and a resonant low-pass.

@@ -5,10 +5,10 @@
 // cabinet files and starts the learn. Built with ThreadSanitizer in its own
 // configuration, this is where a data race of the program's own code shows.
 
-#include "ConcurrencyTestSupport.h"
-#include "FactoryScene.h"
-#include "ParameterLayout.h"
-#include "TestHelpers.h"
+#include "engine/state/FactoryScene.h"
+#include "engine/state/ParameterLayout.h"
+#include "tests/TestHelpers.h"
+#include "tests/concurrency/ConcurrencyTestSupport.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <gtest/gtest.h>

@@ -5,10 +5,10 @@
 // the editor's reads and the audio thread, or a use after the editor is gone,
 // shows.
 
-#include "TestHelpers.h"
-#include "TovakAudioProcessorEditor.h"
-#include "UiLanguage.h"
-#include "editor/VirtualDisplay.h"
+#include "editor/TovakAudioProcessorEditor.h"
+#include "editor/texts/UiLanguage.h"
+#include "tests/TestHelpers.h"
+#include "tests/editor/VirtualDisplay.h"
 
 #include <gtest/gtest.h>
 

@@ -7,11 +7,11 @@
 // nothing one instance does reaches another. Built with ThreadSanitizer in its
 // own configuration, this is where state shared between instances shows.
 
-#include "ConcurrencyTestSupport.h"
-#include "FactoryScene.h"
-#include "ParameterLayout.h"
-#include "TestHelpers.h"
-#include "UiLanguage.h"
+#include "editor/texts/UiLanguage.h"
+#include "engine/state/FactoryScene.h"
+#include "engine/state/ParameterLayout.h"
+#include "tests/TestHelpers.h"
+#include "tests/concurrency/ConcurrencyTestSupport.h"
 
 #include <gtest/gtest.h>
 

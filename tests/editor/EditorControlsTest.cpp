@@ -2,11 +2,11 @@
 // buttons, the tips switch following the state, the DNA Lab keys, the knob
 // text boxes, the language switch and a fresh editor on a Portuguese state.
 
-#include "DnaLabTestSupport.h"
-#include "EditorTestAccess.h"
-#include "EditorTexts.h"
-#include "HelpTexts.h"
-#include "Palette.h"
+#include "editor/kit/Palette.h"
+#include "editor/texts/EditorTexts.h"
+#include "editor/texts/HelpTexts.h"
+#include "tests/editor/EditorTestAccess.h"
+#include "tests/editor/panels/DnaLabTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // button over the instrument profile and the DNA Lab over body and bottom row;
 // the panels' own children in a freshly made editor where the panels put them.
 
-#include "DnaLabTestSupport.h"
-#include "EditorTestAccess.h"
+#include "tests/editor/EditorTestAccess.h"
+#include "tests/editor/panels/DnaLabTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // trip, foreign files, the extension, the question before an existing preset
 // is replaced, and a folder that cannot be written.
 
-#include "EditorTestAccess.h"
-#include "ParameterLayout.h"
+#include "engine/state/ParameterLayout.h"
+#include "tests/editor/EditorTestAccess.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 // <test output dir>/editor_<width>x<height>_<language>.png for visual review,
 // with a few pixels that the drawing makes certain checked here.
 
-#include "EditorTestAccess.h"
-#include "Palette.h"
-#include "RenderHelpers.h"
+#include "editor/kit/Palette.h"
+#include "tests/editor/EditorTestAccess.h"
+#include "tests/editor/RenderHelpers.h"
 
 #include <gtest/gtest.h>
 

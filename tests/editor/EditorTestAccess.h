@@ -1,11 +1,11 @@
 #pragma once
 
-#include "FontCompat.h"
+#include "editor/kit/FontCompat.h"
 
-#include "TestHelpers.h"
-#include "TovakAudioProcessorEditor.h"
-#include "UiLanguage.h"
-#include "VirtualDisplay.h"
+#include "editor/TovakAudioProcessorEditor.h"
+#include "editor/texts/UiLanguage.h"
+#include "tests/TestHelpers.h"
+#include "tests/editor/VirtualDisplay.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -2,8 +2,8 @@
 // from the smallest up and in both languages: each line of a text drawn as
 // one line, and capitals at least 7 pixels tall.
 
-#include "DnaLabTestSupport.h"
-#include "EditorTestAccess.h"
+#include "tests/editor/EditorTestAccess.h"
+#include "tests/editor/panels/DnaLabTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // buttons, moving between controls, help inherited from a parent, help off
 // and a pointer outside the editor.
 
-#include "EditorTestAccess.h"
-#include "HelpTexts.h"
+#include "editor/texts/HelpTexts.h"
+#include "tests/editor/EditorTestAccess.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // and help text of every component of the window, and every drawn pixel, is
 // what a new editor opened in that language shows.
 
-#include "EditorTestAccess.h"
-#include "RenderHelpers.h"
+#include "tests/editor/EditorTestAccess.h"
+#include "tests/editor/RenderHelpers.h"
 
 #include <gtest/gtest.h>
 

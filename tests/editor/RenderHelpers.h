@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UiLanguage.h"
+#include "editor/texts/UiLanguage.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -2,12 +2,12 @@
 // for: a screen kept between frames, each frame painted inside the region
 // the tick asked to repaint, must always equal a paint of the whole editor
 // in the same state.
-#include "AnalysisViewHelpers.h"
-#include "EditorTestAccess.h"
-#include "RenderHelpers.h"
-#include "RepaintRecorder.h"
-#include "TovakAudioProcessor.h"
-#include "TovakAudioProcessorEditor.h"
+#include "editor/TovakAudioProcessorEditor.h"
+#include "engine/processor/TovakAudioProcessor.h"
+#include "tests/editor/EditorTestAccess.h"
+#include "tests/editor/RenderHelpers.h"
+#include "tests/editor/RepaintRecorder.h"
+#include "tests/editor/views/AnalysisViewHelpers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // What one editor tick asks the window to repaint: only what changed.
-#include "DrawingKit.h"
-#include "EditorTestAccess.h"
-#include "RenderHelpers.h"
-#include "TovakAudioProcessor.h"
+#include "editor/kit/DrawingKit.h"
+#include "engine/processor/TovakAudioProcessor.h"
+#include "tests/editor/EditorTestAccess.h"
+#include "tests/editor/RenderHelpers.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // cabinet files with samples no impulse should have, and every input kept in
 // tests/data/fuzz (saved states and cabinet files that once broke a promise).
 
-#include "ModuleTestSupport.h"
-#include "OutputBound.h"
-#include "TestHelpers.h"
+#include "tests/OutputBound.h"
+#include "tests/TestHelpers.h"
+#include "tests/engine/modules/ModuleTestSupport.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <gtest/gtest.h>

@@ -4,8 +4,8 @@
 // sound. The references are remade with VELMORA_WRITE_REFERENCES=1 in the
 // environment (the test then writes them instead of comparing); remake them
 // only for a change that is meant to change the sound.
-#include "StressTestSupport.h"
-#include "TestHelpers.h"
+#include "tests/TestHelpers.h"
+#include "tests/engine/StressTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // input stopped: whatever the processor still had to say by then is cut. The
 // reported tail must cover the longest decay to -60 dBFS at any setting.
 
-#include "StressTestSupport.h"
+#include "tests/engine/StressTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "OutputBound.h"
-#include "ParameterLayout.h"
-#include "TestHelpers.h"
+#include "engine/state/ParameterLayout.h"
+#include "tests/OutputBound.h"
+#include "tests/TestHelpers.h"
 
 #include <algorithm>
 #include <chrono>

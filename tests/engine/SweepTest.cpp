@@ -1,5 +1,5 @@
-#include "AllocationCounter.h"
-#include "StressTestSupport.h"
+#include "tests/AllocationCounter.h"
+#include "tests/engine/StressTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // them without crashing, and an impulse it takes must be one the convolution
 // can use: one or two channels, at most two seconds, finite samples.
 
-#include "CabModule.h"
-#include "FuzzCheck.h"
+#include "engine/cabinet/CabModule.h"
+#include "tests/fuzz/FuzzCheck.h"
 
 #include <cmath>
 #include <cstdint>

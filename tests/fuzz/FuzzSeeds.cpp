@@ -3,8 +3,8 @@
 // after each factory scene, with captured snapshots, a learned profile and a
 // custom cabinet path) and small WAV and AIFF impulse files.
 
-#include "FactoryScene.h"
-#include "TovakAudioProcessor.h"
+#include "engine/processor/TovakAudioProcessor.h"
+#include "engine/state/FactoryScene.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>

@@ -3,9 +3,9 @@
 // crashing, and whatever it takes must sound finite and bounded and save a
 // state that another instance loads and saves again unchanged.
 
-#include "../OutputBound.h"
-#include "FuzzCheck.h"
-#include "TovakAudioProcessor.h"
+#include "engine/processor/TovakAudioProcessor.h"
+#include "tests/OutputBound.h"
+#include "tests/fuzz/FuzzCheck.h"
 
 #include <juce_events/juce_events.h>
 

@@ -1,13 +1,13 @@
-#include "EditorTestAccess.h"
-#include "EngineSelectorComponent.h"
-#include "FooterStatusComponent.h"
-#include "InstrumentProfileComponent.h"
-#include "Palette.h"
-#include "PanelTestSupport.h"
-#include "PremiumSectionComponent.h"
-#include "RenderHelpers.h"
-#include "TopNavigationComponent.h"
-#include "TovakAudioProcessor.h"
+#include "editor/frame/FooterStatusComponent.h"
+#include "editor/frame/PremiumSectionComponent.h"
+#include "editor/frame/TopNavigationComponent.h"
+#include "editor/kit/Palette.h"
+#include "editor/panels/EngineSelectorComponent.h"
+#include "editor/panels/InstrumentProfileComponent.h"
+#include "engine/processor/TovakAudioProcessor.h"
+#include "tests/editor/EditorTestAccess.h"
+#include "tests/editor/RenderHelpers.h"
+#include "tests/editor/panels/PanelTestSupport.h"
 
 #include <gtest/gtest.h>
 

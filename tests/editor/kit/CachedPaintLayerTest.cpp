@@ -1,8 +1,8 @@
-#include "CachedPaintLayer.h"
-#include "FontCompat.h"
-#include "MeterDrawing.h"
-#include "Palette.h"
-#include "RenderHelpers.h"
+#include "editor/kit/CachedPaintLayer.h"
+#include "editor/kit/FontCompat.h"
+#include "editor/kit/MeterDrawing.h"
+#include "editor/kit/Palette.h"
+#include "tests/editor/RenderHelpers.h"
 
 #include <gtest/gtest.h>
 

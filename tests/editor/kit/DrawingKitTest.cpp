@@ -1,6 +1,6 @@
-#include "DrawingKit.h"
-#include "RenderHelpers.h"
-#include "TovakAudioProcessor.h"
+#include "editor/kit/DrawingKit.h"
+#include "engine/processor/TovakAudioProcessor.h"
+#include "tests/editor/RenderHelpers.h"
 
 #include <gtest/gtest.h>
 

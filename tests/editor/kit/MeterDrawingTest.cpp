@@ -1,7 +1,7 @@
-#include "BassVisionComponent.h"
-#include "DrawingKit.h"
-#include "MeterDrawing.h"
-#include "RenderHelpers.h"
+#include "editor/kit/DrawingKit.h"
+#include "editor/kit/MeterDrawing.h"
+#include "editor/views/BassVisionComponent.h"
+#include "tests/editor/RenderHelpers.h"
 
 #include <gtest/gtest.h>
 

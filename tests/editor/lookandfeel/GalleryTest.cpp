@@ -2,13 +2,13 @@
 // kit draws, at scale 1, into one PNG for visual review:
 // <test output dir>/editor_gallery.png.
 
-#include "BassVisionComponent.h"
-#include "DrawingKit.h"
-#include "FontCompat.h"
-#include "HelpTexts.h"
-#include "MeterDrawing.h"
-#include "RenderHelpers.h"
-#include "TovakLookAndFeel.h"
+#include "editor/kit/DrawingKit.h"
+#include "editor/kit/FontCompat.h"
+#include "editor/kit/MeterDrawing.h"
+#include "editor/lookandfeel/TovakLookAndFeel.h"
+#include "editor/texts/HelpTexts.h"
+#include "editor/views/BassVisionComponent.h"
+#include "tests/editor/RenderHelpers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "Palette.h"
-#include "RenderHelpers.h"
-#include "TovakLookAndFeel.h"
+#include "editor/kit/Palette.h"
+#include "editor/lookandfeel/TovakLookAndFeel.h"
+#include "tests/editor/RenderHelpers.h"
 
 #include <gtest/gtest.h>
 

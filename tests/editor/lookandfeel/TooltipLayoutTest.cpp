@@ -1,6 +1,6 @@
-#include "HelpTexts.h"
-#include "RenderHelpers.h"
-#include "TovakLookAndFeel.h"
+#include "editor/lookandfeel/TovakLookAndFeel.h"
+#include "editor/texts/HelpTexts.h"
+#include "tests/editor/RenderHelpers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // The DNA Lab panel: its bindings to the processor's parameters, the LOAD WAV
 // completion, the module restyle, the language switch and its keys.
 
-#include "DnaLabTestSupport.h"
-#include "HelpTexts.h"
-#include "Palette.h"
-#include "RenderHelpers.h"
-#include "TestHelpers.h"
-#include "engine/ModuleTestSupport.h"
+#include "editor/kit/Palette.h"
+#include "editor/texts/HelpTexts.h"
+#include "tests/TestHelpers.h"
+#include "tests/editor/RenderHelpers.h"
+#include "tests/editor/panels/DnaLabTestSupport.h"
+#include "tests/engine/modules/ModuleTestSupport.h"
 
 #include <gtest/gtest.h>
 

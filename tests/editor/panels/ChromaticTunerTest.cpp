@@ -1,13 +1,13 @@
 // The chromatic tuner: its reading of known pitches, its layout, what it
 // paints in each state, and its power button with the stored display switch.
 
-#include "ChromaticTunerComponent.h"
-#include "PanelTestSupport.h"
-#include "PanelWindow.h"
-#include "RenderHelpers.h"
-#include "StateKeys.h"
-#include "TestHelpers.h"
-#include "TovakAudioProcessor.h"
+#include "editor/panels/ChromaticTunerComponent.h"
+#include "engine/processor/TovakAudioProcessor.h"
+#include "engine/state/StateKeys.h"
+#include "tests/TestHelpers.h"
+#include "tests/editor/RenderHelpers.h"
+#include "tests/editor/panels/PanelTestSupport.h"
+#include "tests/editor/panels/PanelWindow.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 // The snapshot panel: recall, the two-click capture with its arm window, slot
 // names in both languages, layout, keyboard focus and painting.
 
-#include "CognitiveSnapshotComponent.h"
-#include "HelpTexts.h"
-#include "Palette.h"
-#include "PanelTestSupport.h"
-#include "PanelWindow.h"
-#include "RenderHelpers.h"
-#include "StateKeys.h"
-#include "TovakAudioProcessor.h"
+#include "editor/kit/Palette.h"
+#include "editor/panels/CognitiveSnapshotComponent.h"
+#include "editor/texts/HelpTexts.h"
+#include "engine/processor/TovakAudioProcessor.h"
+#include "engine/state/StateKeys.h"
+#include "tests/editor/RenderHelpers.h"
+#include "tests/editor/panels/PanelTestSupport.h"
+#include "tests/editor/panels/PanelWindow.h"
 
 #include <gtest/gtest.h>
 

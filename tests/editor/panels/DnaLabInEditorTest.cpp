@@ -2,11 +2,11 @@
 // bounds at the editor's sizes, the editor's tick and language switch
 // reaching it.
 
-#include "DnaLabTestSupport.h"
-#include "Palette.h"
-#include "RenderHelpers.h"
-#include "TestHelpers.h"
-#include "TovakAudioProcessorEditor.h"
+#include "editor/TovakAudioProcessorEditor.h"
+#include "editor/kit/Palette.h"
+#include "tests/TestHelpers.h"
+#include "tests/editor/RenderHelpers.h"
+#include "tests/editor/panels/DnaLabTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -3,12 +3,12 @@
 // narrow four-column module grid, the painted cards, and PNGs of the open
 // panel in both languages for review.
 
-#include "DnaLabTestSupport.h"
-#include "FontCompat.h"
-#include "Palette.h"
-#include "PanelTestSupport.h"
-#include "RenderHelpers.h"
-#include "TestHelpers.h"
+#include "editor/kit/FontCompat.h"
+#include "editor/kit/Palette.h"
+#include "tests/TestHelpers.h"
+#include "tests/editor/RenderHelpers.h"
+#include "tests/editor/panels/DnaLabTestSupport.h"
+#include "tests/editor/panels/PanelTestSupport.h"
 
 #include <gtest/gtest.h>
 

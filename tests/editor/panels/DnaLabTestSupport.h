@@ -1,8 +1,8 @@
 #pragma once
 
-#include "AdvancedDnaComponent.h"
-#include "TovakAudioProcessor.h"
-#include "TovakLookAndFeel.h"
+#include "editor/lookandfeel/TovakLookAndFeel.h"
+#include "editor/panels/AdvancedDnaComponent.h"
+#include "engine/processor/TovakAudioProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,9 +1,9 @@
-#include "EngineSelectorComponent.h"
-#include "Palette.h"
-#include "PanelTestSupport.h"
-#include "RenderHelpers.h"
-#include "TovakAudioProcessor.h"
-#include "TovakLookAndFeel.h"
+#include "editor/kit/Palette.h"
+#include "editor/lookandfeel/TovakLookAndFeel.h"
+#include "editor/panels/EngineSelectorComponent.h"
+#include "engine/processor/TovakAudioProcessor.h"
+#include "tests/editor/RenderHelpers.h"
+#include "tests/editor/panels/PanelTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "HelpTexts.h"
-#include "InstrumentProfileComponent.h"
-#include "PanelTestSupport.h"
-#include "RenderHelpers.h"
-#include "TovakAudioProcessor.h"
+#include "editor/panels/InstrumentProfileComponent.h"
+#include "editor/texts/HelpTexts.h"
+#include "engine/processor/TovakAudioProcessor.h"
+#include "tests/editor/RenderHelpers.h"
+#include "tests/editor/panels/PanelTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "RenderHelpers.h"
-#include "UiMetrics.h"
+#include "editor/kit/UiMetrics.h"
+#include "tests/editor/RenderHelpers.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "RenderHelpers.h"
-#include "TovakLookAndFeel.h"
+#include "editor/lookandfeel/TovakLookAndFeel.h"
+#include "tests/editor/RenderHelpers.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,6 +1,6 @@
-#include "HelpTexts.h"
-#include "ParameterLayout.h"
-#include "RenderHelpers.h"
+#include "editor/texts/HelpTexts.h"
+#include "engine/state/ParameterLayout.h"
+#include "tests/editor/RenderHelpers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "RenderHelpers.h"
-#include "UiLanguage.h"
+#include "editor/texts/UiLanguage.h"
+#include "tests/editor/RenderHelpers.h"
 
 #include <gtest/gtest.h>
 

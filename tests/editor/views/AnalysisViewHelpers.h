@@ -4,8 +4,8 @@
 // gives a panel its scale, a processor fed a bass recording tick by tick, and
 // the PNG output.
 
-#include "RenderHelpers.h"
-#include "TestHelpers.h"
+#include "tests/TestHelpers.h"
+#include "tests/editor/RenderHelpers.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

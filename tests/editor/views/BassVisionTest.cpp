@@ -1,8 +1,8 @@
-#include "AnalysisViewHelpers.h"
-#include "BassVisionComponent.h"
-#include "HelpTexts.h"
-#include "PanelTestSupport.h"
-#include "RenderHelpers.h"
+#include "editor/texts/HelpTexts.h"
+#include "editor/views/BassVisionComponent.h"
+#include "tests/editor/RenderHelpers.h"
+#include "tests/editor/panels/PanelTestSupport.h"
+#include "tests/editor/views/AnalysisViewHelpers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "AnalysisViewHelpers.h"
-#include "EditorTestAccess.h"
-#include "MeterDrawing.h"
-#include "Palette.h"
-#include "RenderHelpers.h"
-#include "UiLanguage.h"
-#include "UiMetrics.h"
-#include "VaskifyCoreComponent.h"
+#include "editor/kit/MeterDrawing.h"
+#include "editor/kit/Palette.h"
+#include "editor/kit/UiMetrics.h"
+#include "editor/texts/UiLanguage.h"
+#include "editor/views/VaskifyCoreComponent.h"
+#include "tests/editor/EditorTestAccess.h"
+#include "tests/editor/RenderHelpers.h"
+#include "tests/editor/views/AnalysisViewHelpers.h"
 
 #include <gtest/gtest.h>
 

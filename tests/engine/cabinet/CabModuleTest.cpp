@@ -2,10 +2,10 @@
 // CUSTOM WAV fallback, and custom impulse files (what is accepted, the two
 // second limit and the hand-over to the audio thread).
 
-#include "AllocationCounter.h"
-#include "ModuleTestSupport.h"
+#include "tests/AllocationCounter.h"
+#include "tests/engine/modules/ModuleTestSupport.h"
 
-#include "CabModule.h"
+#include "engine/cabinet/CabModule.h"
 
 #include <gtest/gtest.h>
 

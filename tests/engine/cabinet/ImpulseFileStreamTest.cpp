@@ -3,10 +3,10 @@
 // else it carries, and a damaged file is decided at once, whatever its chunks
 // claim.
 
-#include "CabModule.h"
-#include "ImpulseFileStream.h"
-#include "ModuleTestSupport.h"
-#include "TestHelpers.h"
+#include "engine/cabinet/CabModule.h"
+#include "engine/cabinet/ImpulseFileStream.h"
+#include "tests/TestHelpers.h"
+#include "tests/engine/modules/ModuleTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ImpulseFir.h"
+#include "engine/cabinet/ImpulseFir.h"
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>

@@ -1,7 +1,7 @@
-#include "AllocationCounter.h"
-#include "EngineCore.h"
-#include "EnginePersonalities.h"
-#include "TestHelpers.h"
+#include "engine/core/EngineCore.h"
+#include "engine/core/EnginePersonalities.h"
+#include "tests/AllocationCounter.h"
+#include "tests/TestHelpers.h"
 
 #include <gtest/gtest.h>
 

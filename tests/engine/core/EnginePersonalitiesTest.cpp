@@ -1,4 +1,4 @@
-#include "EnginePersonalities.h"
+#include "engine/core/EnginePersonalities.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "MixLaw.h"
-#include "TestHelpers.h"
+#include "engine/core/MixLaw.h"
+#include "tests/TestHelpers.h"
 
 #include <gtest/gtest.h>
 

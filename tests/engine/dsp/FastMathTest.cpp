@@ -1,4 +1,4 @@
-#include "FastMath.h"
+#include "engine/dsp/FastMath.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "RealSpectrum.h"
+#include "engine/dsp/RealSpectrum.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // Chorus and space: delay line sizes, interpolated reads, echo timing and
 // channel routing, and the decay of the space module's feedback loop.
 
-#include "ModuleTestSupport.h"
+#include "tests/engine/modules/ModuleTestSupport.h"
 
-#include "ChorusModule.h"
-#include "ModuleMath.h"
-#include "SpaceModule.h"
+#include "engine/dsp/ModuleMath.h"
+#include "engine/modules/ChorusModule.h"
+#include "engine/modules/SpaceModule.h"
 
 #include <gtest/gtest.h>
 

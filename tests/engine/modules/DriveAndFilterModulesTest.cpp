@@ -1,11 +1,11 @@
 // Drive: the saturator arithmetic, the split and the DC blocker.
 // Envelope filter: the range, the cutoff map and its update cadence, the response.
 
-#include "ModuleTestSupport.h"
-#include "TestHelpers.h"
+#include "tests/TestHelpers.h"
+#include "tests/engine/modules/ModuleTestSupport.h"
 
-#include "DriveModule.h"
-#include "FilterModule.h"
+#include "engine/modules/DriveModule.h"
+#include "engine/modules/FilterModule.h"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,15 @@
 // Behaviour every effect module shares: the amount threshold, real-time
 // safety, any block length, mono and stereo buffers and bounded output.
 
-#include "AllocationCounter.h"
-#include "ModuleTestSupport.h"
+#include "tests/AllocationCounter.h"
+#include "tests/engine/modules/ModuleTestSupport.h"
 
-#include "ChorusModule.h"
-#include "DriveModule.h"
-#include "FilterModule.h"
-#include "OctaverModule.h"
-#include "SpaceModule.h"
-#include "SynthLayerModule.h"
+#include "engine/modules/ChorusModule.h"
+#include "engine/modules/DriveModule.h"
+#include "engine/modules/FilterModule.h"
+#include "engine/modules/OctaverModule.h"
+#include "engine/modules/SpaceModule.h"
+#include "engine/modules/SynthLayerModule.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CabModule.h"
+#include "engine/cabinet/CabModule.h"
 
 #include <gtest/gtest.h>
 #include <juce_dsp/juce_dsp.h>

@@ -1,11 +1,11 @@
 // Octaver and synth layer: glide limits, the gate, the generated tone and the
 // band-limited saw.
 
-#include "ModuleTestSupport.h"
-#include "TestHelpers.h"
+#include "tests/TestHelpers.h"
+#include "tests/engine/modules/ModuleTestSupport.h"
 
-#include "OctaverModule.h"
-#include "SynthLayerModule.h"
+#include "engine/modules/OctaverModule.h"
+#include "engine/modules/SynthLayerModule.h"
 
 #include <gtest/gtest.h>
 

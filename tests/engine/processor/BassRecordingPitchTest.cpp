@@ -1,4 +1,4 @@
-#include "PitchMeasure.h"
+#include "tests/engine/processor/PitchMeasure.h"
 
 #include <gtest/gtest.h>
 

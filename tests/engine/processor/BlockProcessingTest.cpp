@@ -1,5 +1,5 @@
-#include "AllocationCounter.h"
-#include "TestHelpers.h"
+#include "tests/AllocationCounter.h"
+#include "tests/TestHelpers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "TestHelpers.h"
+#include "tests/TestHelpers.h"
 
 #include <gtest/gtest.h>
 

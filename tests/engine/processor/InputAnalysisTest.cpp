@@ -1,5 +1,5 @@
-#include "AnalysisTestAccess.h"
-#include "TestHelpers.h"
+#include "tests/TestHelpers.h"
+#include "tests/engine/processor/AnalysisTestAccess.h"
 
 #include <gtest/gtest.h>
 

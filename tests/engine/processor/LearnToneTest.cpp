@@ -1,6 +1,6 @@
-#include "AllocationCounter.h"
-#include "AnalysisTestAccess.h"
-#include "TestHelpers.h"
+#include "tests/AllocationCounter.h"
+#include "tests/TestHelpers.h"
+#include "tests/engine/processor/AnalysisTestAccess.h"
 
 #include <gtest/gtest.h>
 

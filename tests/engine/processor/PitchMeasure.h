@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TestHelpers.h"
+#include "tests/TestHelpers.h"
 
 #include <vector>
 

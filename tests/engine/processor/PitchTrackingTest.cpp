@@ -1,6 +1,6 @@
-#include "AnalysisTestAccess.h"
-#include "PitchMeasure.h"
-#include "TestHelpers.h"
+#include "tests/TestHelpers.h"
+#include "tests/engine/processor/AnalysisTestAccess.h"
+#include "tests/engine/processor/PitchMeasure.h"
 
 #include <gtest/gtest.h>
 

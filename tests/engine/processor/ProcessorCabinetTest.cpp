@@ -1,8 +1,8 @@
 // The processor's custom cabinet: loadCustomCabinet and the reload of the
 // stored path at prepareToPlay; and the modules being prepared with it.
 
-#include "ModuleTestSupport.h"
-#include "TestHelpers.h"
+#include "tests/TestHelpers.h"
+#include "tests/engine/modules/ModuleTestSupport.h"
 
 #include <gtest/gtest.h>
 

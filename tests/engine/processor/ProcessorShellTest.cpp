@@ -1,6 +1,6 @@
-#include "TestHelpers.h"
-#include "VaskSound.h"
-#include "VaskVoice.h"
+#include "engine/synth/VaskSound.h"
+#include "engine/synth/VaskVoice.h"
+#include "tests/TestHelpers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "ParameterLayout.h"
-#include "TovakAudioProcessor.h"
+#include "engine/processor/TovakAudioProcessor.h"
+#include "engine/state/ParameterLayout.h"
 
 #include <gtest/gtest.h>
 

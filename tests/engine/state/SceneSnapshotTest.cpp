@@ -1,5 +1,5 @@
-#include "ParameterLayout.h"
-#include "TestHelpers.h"
+#include "engine/state/ParameterLayout.h"
+#include "tests/TestHelpers.h"
 
 #include <gtest/gtest.h>
 

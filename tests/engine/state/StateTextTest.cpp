@@ -3,9 +3,9 @@
 // text it takes is read as JUCE's own parser reads it, and the state saved
 // after it loads again, in another instance, to the same bytes.
 
-#include "ParameterLayout.h"
-#include "StateXmlReader.h"
-#include "TestHelpers.h"
+#include "engine/state/ParameterLayout.h"
+#include "engine/state/StateXmlReader.h"
+#include "tests/TestHelpers.h"
 
 #include <gtest/gtest.h>
 

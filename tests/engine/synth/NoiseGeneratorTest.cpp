@@ -1,4 +1,4 @@
-#include "NoiseGenerator.h"
+#include "engine/synth/NoiseGenerator.h"
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>

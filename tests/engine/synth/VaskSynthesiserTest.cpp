@@ -1,7 +1,7 @@
-#include "AllocationCounter.h"
-#include "TestHelpers.h"
-#include "VaskSound.h"
-#include "VaskVoice.h"
+#include "engine/synth/VaskSound.h"
+#include "engine/synth/VaskVoice.h"
+#include "tests/AllocationCounter.h"
+#include "tests/TestHelpers.h"
 
 #include <gtest/gtest.h>
 
