@@ -13,6 +13,15 @@
 
 namespace
 {
+/** The margin between the window's edge and its panels. */
+int windowPadding (const UiMetrics& m)
+{
+    return juce::roundToInt (0.55f * m.spacing);
+}
+} // namespace
+
+namespace
+{
 /** Sets the process-wide language from the stored "uiLanguage" before any
     member composes a text, so that every text built during construction (the
     panels' own help texts included) is in the stored language. */
@@ -78,10 +87,6 @@ TovakAudioProcessorEditor::TovakAudioProcessorEditor (TovakAudioProcessor& p)
     setWantsKeyboardFocus (true);
     setOpaque (true);
 
-    setSize (1380, 900);
-    setResizable (true, true);
-    setResizeLimits (1060, 720, 1800, 1180);
-
     for (auto* panel : std::initializer_list<juce::Component*> { &topNavigation, &bassVision, &vaskifyCore, &instrumentProfile, &tuner,
                                                                   &soundControlsSection, &engineSelector, &cognitiveSnapshots, &footer })
         addAndMakeVisible (panel);
@@ -89,11 +94,11 @@ TovakAudioProcessorEditor::TovakAudioProcessorEditor (TovakAudioProcessor& p)
     addChildComponent (advancedPanel);
     addChildComponent (tooltipOverlay);
 
-    // setSize laid the panels out while they were still on their own, each
-    // taking its own width for the window's; now that they measure this
-    // editor, lay them out again (their bounds stay, so JUCE would not).
-    for (auto* child : getChildren())
-        child->resized();
+    // Sized once the panels are in it: a panel laid out on its own takes its
+    // own width for the window's and picks the wrong scale.
+    setSize (1380, 900);
+    setResizable (true, true);
+    setResizeLimits (1060, 720, 1800, 1180);
 
     modeBox.addItemList ({ "LIVE", "SYNTH", "HYBRID" }, 1);
     addChildComponent (modeBox);
@@ -133,7 +138,7 @@ void TovakAudioProcessorEditor::resized()
     const auto s = m.scale;
     const auto r = [s] (float k) { return juce::roundToInt (k * s); };
 
-    const auto P = juce::roundToInt (0.55f * m.spacing);
+    const auto P = windowPadding (m);
     const auto G = juce::roundToInt (0.65f * m.gap);
     auto area = getLocalBounds().reduced (P);
     const auto A = (float) area.getWidth();
@@ -193,7 +198,7 @@ void TovakAudioProcessorEditor::layOutHeaderControls()
 {
     const auto m = UiMetrics::forEditorBounds (getLocalBounds());
     const auto r = [s = m.scale] (float k) { return juce::roundToInt (k * s); };
-    const auto A = (float) getLocalBounds().reduced (juce::roundToInt (0.55f * m.spacing)).getWidth();
+    const auto A = (float) getLocalBounds().reduced (windowPadding (m)).getWidth();
 
     // The top bar draws its own logo in the left part of the strip.
     auto inner = topNavigation.getBounds().reduced (r (12));

@@ -11,7 +11,7 @@
 
     The image is kept on the target's own pixel grid, so that drawing it back
     is a plain copy at any display scale: draw() reads the transform from the
-    context's coordinates to the target's pixels (deviceTransform), paints the
+    context's coordinates to the target's pixels (placeOnPixelGrid), paints the
     layer through that transform shifted by an even number of pixels (keeping
     the fraction of a pixel at which the area starts), and copies the image
     back to that pixel position. The image is painted again when the key, the
@@ -86,20 +86,17 @@ public:
     /** Forgets the image; the next draw repaints it. */
     void reset() { image = {}; cachedKey = {}; }
 
-    /** The transform from g's coordinates to the pixels of the image or
-        window it draws into. JUCE's software renderer (every image, and the
-        window on Linux) gives it exactly; for any other context it is taken
-        as the context's pixel scale about a whole-pixel origin. */
-    static juce::AffineTransform deviceTransform (juce::Graphics& g)
+    /** While one lives, every draw() paints its layer straight into the
+        context instead of through the kept image. For tests; message thread only. */
+    struct ScopedDirectPainting
     {
-        auto& context = g.getInternalContext();
+        ScopedDirectPainting() { ++directPaintingScopes; }
+        ~ScopedDirectPainting() { --directPaintingScopes; }
+        ScopedDirectPainting (const ScopedDirectPainting&) = delete;
+        ScopedDirectPainting& operator= (const ScopedDirectPainting&) = delete;
+    };
 
-        if (auto* software = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&context))
-            return SoftwareRendererTransform::of (*software);
-
-        return juce::AffineTransform::scale (context.getPhysicalPixelScaleFactor());
-    }
-
+private:
     /** How an area drawn through g lies on the target's pixels. */
     struct PixelPlacement
     {
@@ -112,12 +109,24 @@ public:
     /** The placement of an area on the pixel grid of g's target: an image
         painted through toImage and drawn back at imageOrigin (through
         translation (imageOrigin) followed by toDevice inverted) lands on the
-        same pixels as painting straight into g would. */
+        same pixels as painting straight into g would. JUCE's software
+        renderer (every image, and the window on Linux) gives the transform to
+        the target's pixels exactly; for any other context it is taken as the
+        context's pixel scale about a whole-pixel origin. */
     static PixelPlacement placeOnPixelGrid (juce::Graphics& g, juce::Rectangle<float> area)
     {
         PixelPlacement p;
-        p.toDevice = deviceTransform (g);
-        p.exact = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&g.getInternalContext()) != nullptr;
+        auto& context = g.getInternalContext();
+
+        if (auto* software = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&context))
+        {
+            p.toDevice = SoftwareRendererTransform::of (*software);
+            p.exact = true;
+        }
+        else
+        {
+            p.toDevice = juce::AffineTransform::scale (context.getPhysicalPixelScaleFactor());
+        }
 
         // The image starts at least a pixel before the area (see draw()), on
         // an even pixel: JUCE rounds a glyph's baseline to a whole pixel with
@@ -134,17 +143,6 @@ public:
         return p;
     }
 
-    /** While one lives, every draw() paints its layer straight into the
-        context instead of through the kept image. For tests; message thread only. */
-    struct ScopedDirectPainting
-    {
-        ScopedDirectPainting() { ++directPaintingScopes; }
-        ~ScopedDirectPainting() { --directPaintingScopes; }
-        ScopedDirectPainting (const ScopedDirectPainting&) = delete;
-        ScopedDirectPainting& operator= (const ScopedDirectPainting&) = delete;
-    };
-
-private:
     /** Reads the transform of the software renderer's current state, which
         the renderer keeps in a protected member. */
     struct SoftwareRendererTransform : juce::LowLevelGraphicsSoftwareRenderer

@@ -52,6 +52,9 @@ juce::Path makeChamferedPanelPath (juce::Rectangle<float> area, float cut)
     return path;
 }
 
+namespace
+{
+/** The path with its curves cut into lines lying within a fiftieth of a unit of them. */
 juce::Path withFineLines (const juce::Path& path)
 {
     juce::Path lines;
@@ -70,6 +73,7 @@ juce::Path withFineLines (const juce::Path& path)
     lines.setUsingNonZeroWinding (path.isUsingNonZeroWinding());
     return lines;
 }
+} // namespace
 
 void fillPathEvenly (juce::Graphics& g, const juce::Path& path)
 {

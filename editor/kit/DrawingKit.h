@@ -29,17 +29,14 @@ juce::Rectangle<float> sanitiseBounds (juce::Rectangle<float> area);
 /** A closed octagon with 45-degree corner cuts of min(cut, 0.24 x shorter side); no cut when cut < 0. */
 juce::Path makeChamferedPanelPath (juce::Rectangle<float> area, float cut);
 
-/** The path with its curves cut into lines lying within a fiftieth of a unit
-    of them. JUCE cuts the curves of a path it fills in the target's pixels,
-    into fewer lines the smaller the curve, and which cut it takes can change
-    with where on the pixel grid the curve lands: a small ellipse or a rounded
-    corner moved by whole pixels came out up to 30 levels different at its
-    edge. Filled after this, a shape covers the same pixels wherever it lands,
-    so a kept image agrees with direct painting. */
-juce::Path withFineLines (const juce::Path& path);
-
 /** Graphics::fillPath, strokePath, fillEllipse and drawEllipse (the last for
-    circles) with the curves cut by withFineLines. */
+    circles) with the curves first cut into lines lying within a fiftieth of a
+    unit of them. JUCE cuts the curves of a path it fills in the target's
+    pixels, into fewer lines the smaller the curve, and which cut it takes can
+    change with where on the pixel grid the curve lands: a small ellipse or a
+    rounded corner moved by whole pixels came out up to 30 levels different at
+    its edge. Drawn through these, a shape covers the same pixels wherever it
+    lands, so a kept image agrees with direct painting. */
 void fillPathEvenly (juce::Graphics& g, const juce::Path& path);
 void strokePathEvenly (juce::Graphics& g, const juce::Path& path, const juce::PathStrokeType& stroke);
 void fillEllipseEvenly (juce::Graphics& g, juce::Rectangle<float> area);

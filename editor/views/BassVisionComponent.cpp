@@ -222,7 +222,6 @@ void BassVisionComponent::paintRowBackground (juce::Graphics& g, juce::Rectangle
 void BassVisionComponent::paintRowLevels (juce::Graphics& g, juce::Rectangle<float> row, int band, float s)
 {
     const auto level = bandLevels[(size_t) band];
-    const auto peak = bandPeaks[(size_t) band];
 
     // The same columns as paintRowBackground: glyph, gap and names on the left.
     auto inner = row.reduced (8.0f * s, 3.0f * s);
@@ -232,7 +231,14 @@ void BassVisionComponent::paintRowLevels (juce::Graphics& g, juce::Rectangle<flo
 
     auto right = inner.removeFromRight (58.0f * s).reduced (2.0f * s, 0.0f);
     const auto badgeArea = right.removeFromTop (0.52f * right.getHeight());
-    const auto levelColour = level > 0.84f ? Palette::hot : Palette::accent;
+    const auto meter = inner.reduced (6.0f * s, 0.31f * inner.getHeight());
+    const auto segments = juce::jlimit (14, 26, juce::roundToInt (meter.getWidth() / std::max (5.2f * s, 4.0f)));
+    meterAreas[(size_t) band] = meter;
+    meterSegments[(size_t) band] = segments;
+
+    // What the row shows, as the tick compares it to decide on a repaint.
+    const auto picture = rowPicture (band);
+    const auto levelColour = picture.hot ? Palette::hot : Palette::accent;
 
     const auto badge = badgeArea.reduced (3.0f * s, 2.0f * s);
     g.setColour (levelColour.withAlpha (0.075f));
@@ -241,27 +247,21 @@ void BassVisionComponent::paintRowLevels (juce::Graphics& g, juce::Rectangle<flo
     g.drawRoundedRectangle (badge, 3.0f * s, std::max (0.7f * s, 0.6f));
     g.setColour (levelColour);
     g.setFont (fontcompat::makeBoldFont (7.8f * s));
-    g.drawFittedText (levelWord (level), badge.toNearestInt(), juce::Justification::centred, 1, 0.72f);
+    g.drawFittedText (picture.word, badge.toNearestInt(), juce::Justification::centred, 1, 0.72f);
 
     g.setColour (Palette::secondaryText);
     g.setFont (fontcompat::makeFont (7.5f * s));
-    g.drawFittedText (levelDecibelText (level), right.toNearestInt(), juce::Justification::centred, 1, 0.78f);
-
-    const auto meter = inner.reduced (6.0f * s, 0.31f * inner.getHeight());
-    const auto segments = juce::jlimit (14, 26, juce::roundToInt (meter.getWidth() / std::max (5.2f * s, 4.0f)));
-    meterAreas[(size_t) band] = meter;
-    meterSegments[(size_t) band] = segments;
+    g.drawFittedText (picture.decibels, right.toNearestInt(), juce::Justification::centred, 1, 0.78f);
 
     // A meter's picture changes only with its count of lit segments and its
     // colour; it is kept as an image until one of them changes. The glow of a
     // lit segment reaches 1.5 px beyond it.
-    const auto lit = (int) std::nearbyint (juce::jlimit (0.0f, 1.0f, level) * (float) segments);
     meterImages[(size_t) band].draw (g, meter.expanded (2.0f), juce::Image::ARGB,
-                                     juce::String (lit) + "|" + juce::String (segments) + "|" + levelColour.toString() + "|" + meter.toString(),
+                                     juce::String (picture.lit) + "|" + juce::String (segments) + "|" + levelColour.toString() + "|" + meter.toString(),
                                      [&] (juce::Graphics& ig) { drawSegmentMeter (ig, meter, level, segments, levelColour); });
 
     g.setColour (Palette::primaryText.withAlpha (0.72f));
-    g.drawVerticalLine ((int) (meter.getX() + meter.getWidth() * peak), meter.getY() - 1.0f, meter.getBottom() + 1.0f);
+    g.drawVerticalLine (picture.peakX, meter.getY() - 1.0f, meter.getBottom() + 1.0f);
 }
 
 juce::Rectangle<float> BassVisionComponent::spectrumPlot (juce::Rectangle<float> box, float s)

@@ -42,13 +42,6 @@ struct PictureKey
     void add (const juce::String& text) { mix ((juce::uint64) text.hashCode64()); }
 
     template <size_t n>
-    void add (const std::array<float, n>& values)
-    {
-        for (auto v : values)
-            add ((double) v);
-    }
-
-    template <size_t n>
     void add (const std::array<double, n>& values)
     {
         for (auto v : values)
@@ -492,7 +485,7 @@ void VaskifyCoreComponent::repaintWhatChanged()
     }
     else
     {
-        keys.flow = repaintTurnedParts (shownKeys);
+        keys.flow = repaintTurnedParts (shownKeys, s);
     }
 
     if (shownOnce && keys.chain != shownKeys.chain)
@@ -502,11 +495,10 @@ void VaskifyCoreComponent::repaintWhatChanged()
     shownOnce = true;
 }
 
-double VaskifyCoreComponent::repaintTurnedParts (const ShownKeys& shown)
+double VaskifyCoreComponent::repaintTurnedParts (const ShownKeys& shown, float s)
 {
     // Without input these turn slowly (a learn waiting for a signal turns
     // them on every step) over a field that stays.
-    const auto s = UiMetrics::forComponent (*this).scale;
     const auto centre = outerRing.getCentre();
     const auto onCircle = [centre] (float radius, float angle)
     {

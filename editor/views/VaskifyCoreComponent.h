@@ -214,8 +214,9 @@ private:
 
     /** Repaints the learn arc and the spokes of the middle where they were
         and where they are, when their phase moved, and the middle when its
-        spectrum dots moved visibly; returns the flow phase the dots show. */
-    double repaintTurnedParts (const ShownKeys& shown);
+        spectrum dots moved visibly; returns the flow phase the dots show.
+        's' is the component's UI scale. */
+    double repaintTurnedParts (const ShownKeys& shown, float s);
     ShownKeys shownKeys;
     bool shownOnce = false;
 

@@ -20,12 +20,11 @@ bool TovakAudioProcessor::loadCustomCabinet (const juce::File& file)
 void TovakAudioProcessor::reloadCustomCabinet()
 {
     // The path comes from saved states and shared preset files: only an absolute
-    // path short enough to name a file (the longest any system takes) is turned
-    // into a file, since megabytes of it would take seconds to take apart; the
-    // module accepts only a readable impulse file.
-    constexpr int longestPath = 32767;
+    // path short enough to name a file is turned into a file, since megabytes
+    // of it would take seconds to take apart; the module accepts only a
+    // readable impulse file.
     const auto path = parameters.state.getProperty (StateKeys::cabCustomPath).toString();
 
-    if (path.isNotEmpty() && path.length() <= longestPath && juce::File::isAbsolutePath (path))
+    if (path.isNotEmpty() && path.length() <= longestCabinetPath && juce::File::isAbsolutePath (path))
         cabModule.loadCustomImpulse (juce::File (path));
 }

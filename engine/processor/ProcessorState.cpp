@@ -32,7 +32,7 @@ constexpr int mostUnlistedAttributes = 4096;
 // the reader stops beyond either bound, and the largest text it reads takes
 // a few tens of milliseconds.
 constexpr size_t longestOwnValue = 256;
-constexpr size_t longestOwnCabinetPath = 4 * 32767; // the longest path the cabinet takes, in 4-byte characters
+constexpr size_t longestOwnCabinetPath = 4 * TovakAudioProcessor::longestCabinetPath; // in 4-byte characters
 constexpr size_t mostOtherAttributeBytes = 128 * 1024;
 constexpr int mostAttributeBytes = 512 * 1024;
 constexpr juce::uint32 longestStateText = 4 * 1024 * 1024;
@@ -49,23 +49,23 @@ bool isParameterId (const juce::String& text)
     return false;
 }
 
+/** The names the processor and the editor write, the parameters' ids among
+    them (snapshots hold each parameter under its id). */
+bool isOwnProperty (const juce::Identifier& name)
+{
+    static const auto names = StateKeys::allPropertyNames();
+    return names.contains (name) || isParameterId (name.toString());
+}
+
+bool isParameterProperty (const juce::Identifier& name) { return name == parameterIdKey || name == parameterValueKey; }
+bool isNone (const juce::Identifier&)                   { return false; }
+
 /** The names the processor, the editor and JUCE's parameter state write. An
     element may hold each of them once besides its other attributes, so the
     processor's writes never take a state it has read beyond the limits. */
 bool isStateAttributeName (const juce::Identifier& name)
 {
-    static const auto names = []
-    {
-        auto all = StateKeys::allPropertyNames();
-        all.addArray ({ parameterIdKey, parameterValueKey });
-
-        for (auto& spec : parameterTable())
-            all.add (spec.id);
-
-        return all;
-    }();
-
-    return names.contains (name);
+    return isOwnProperty (name) || isParameterProperty (name);
 }
 
 /** The child of the root each parameter takes its value from: the last one
@@ -127,15 +127,6 @@ int countElementsTheProcessorWouldAdd (const juce::ValueTree& root)
 
     return count;
 }
-
-bool isOwnProperty (const juce::Identifier& name)
-{
-    static const auto names = StateKeys::allPropertyNames();
-    return names.contains (name) || isParameterId (name.toString());
-}
-
-bool isParameterProperty (const juce::Identifier& name) { return name == parameterIdKey || name == parameterValueKey; }
-bool isNone (const juce::Identifier&)                   { return false; }
 
 /** The attribute text of a state, weighed element by element: the
     processor's own attributes one by one, all other text as one total. */

@@ -90,6 +90,10 @@ public:
         blob of this processor's tree type leaves everything unchanged. */
     void setStateInformation (const void* data, int sizeInBytes) override;
 
+    /** The longest custom cabinet path, in characters, that a state turns into
+        a file: the longest any system takes. */
+    static constexpr int longestCabinetPath = 32767;
+
     //==============================================================================
     static constexpr int numSnapshotSlots = 10;
 
