@@ -75,12 +75,17 @@ bool isRegularFile (const juce::File& file)
 }
 } // namespace
 
-CabModule::CabModule()
-    : customConvolution (juce::dsp::Convolution::NonUniform { customHeadSize }, loaderQueue)
+CabModule::CustomConvolution::CustomConvolution()
+    : convolution (juce::dsp::Convolution::NonUniform { customHeadSize }, loaderQueue)
 {
 }
 
-CabModule::~CabModule() = default;
+CabModule::CabModule() = default;
+
+CabModule::~CabModule()
+{
+    delete customConvolution.load();
+}
 
 void CabModule::prepare (const juce::dsp::ProcessSpec& spec)
 {
@@ -89,12 +94,14 @@ void CabModule::prepare (const juce::dsp::ProcessSpec& spec)
     const auto maximumBlock = juce::jmax (spec.maximumBlockSize, (juce::uint32) 1);
     dryCopy.setSize ((int) juce::jmin (spec.numChannels, (juce::uint32) 2), (int) maximumBlock, false, false, true);
 
-    const juce::dsp::ProcessSpec convolutionSpec { sampleRate, maximumBlock, juce::jlimit ((juce::uint32) 1, (juce::uint32) 2, spec.numChannels) };
+    convolutionSpec = { sampleRate, maximumBlock, juce::jlimit ((juce::uint32) 1, (juce::uint32) 2, spec.numChannels) };
 
     for (int type = 0; type < numBuiltInTypes; ++type)
         buildBuiltInImpulse (type);
 
-    customConvolution.prepare (convolutionSpec);
+    if (auto* custom = customConvolution.load())
+        custom->convolution.prepare (convolutionSpec);
+
     prepared = true;
 }
 
@@ -208,6 +215,9 @@ bool CabModule::loadCustomImpulse (const juce::File& file)
     if (impulse.getNumSamples() == 0)
         return false;
 
+    if (customConvolution.load() == nullptr)
+        makeCustomConvolution();
+
     for (;;)
     {
         auto expected = (int) pendingEmpty;
@@ -231,6 +241,22 @@ bool CabModule::loadCustomImpulse (const juce::File& file)
     return true;
 }
 
+void CabModule::makeCustomConvolution()
+{
+    auto made = std::make_unique<CustomConvolution>();
+
+    if (prepared)
+        made->convolution.prepare (convolutionSpec);
+
+    // Two threads loading their first files at once keep one of the two.
+    // The audio thread sees it first through the impulse handed over after
+    // this, whose release publishes it.
+    CustomConvolution* none = nullptr;
+
+    if (customConvolution.compare_exchange_strong (none, made.get()))
+        made.release();
+}
+
 void CabModule::takePendingCustomImpulse() noexcept
 {
     auto expected = (int) pendingReady;
@@ -239,10 +265,10 @@ void CabModule::takePendingCustomImpulse() noexcept
         return;
 
     // The buffer moves into the loader's command: nothing is allocated or freed here.
-    customConvolution.loadImpulseResponse (std::move (pendingImpulse), pendingImpulseRate,
-                                           juce::dsp::Convolution::Stereo::yes,
-                                           juce::dsp::Convolution::Trim::yes,
-                                           juce::dsp::Convolution::Normalise::yes);
+    customConvolution.load()->convolution.loadImpulseResponse (std::move (pendingImpulse), pendingImpulseRate,
+                                                        juce::dsp::Convolution::Stereo::yes,
+                                                        juce::dsp::Convolution::Trim::yes,
+                                                        juce::dsp::Convolution::Normalise::yes);
     customLoaded = true;
     pendingState.store (pendingEmpty, std::memory_order_release);
 }
@@ -254,7 +280,8 @@ int CabModule::getBuiltInImpulseSize (int type) const
 
 int CabModule::getCustomImpulseSize() const
 {
-    return customConvolution.getCurrentIRSize();
+    // Before the first custom impulse there is only the unit impulse.
+    return customLoaded.load() ? customConvolution.load()->convolution.getCurrentIRSize() : 1;
 }
 
 void CabModule::process (juce::AudioBuffer<float>& buffer) noexcept
@@ -286,7 +313,7 @@ void CabModule::processChunk (juce::AudioBuffer<float>& buffer, int start, int n
     {
         juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), (size_t) numChannels,
                                             (size_t) start, (size_t) numSamples);
-        customConvolution.process (juce::dsp::ProcessContextReplacing<float> (block));
+        customConvolution.load()->convolution.process (juce::dsp::ProcessContextReplacing<float> (block));
     }
     else
     {

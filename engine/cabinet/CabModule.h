@@ -22,7 +22,9 @@
     A custom file is decoded on the calling (message) thread and handed to the
     audio thread, which passes it to the convolution at the start of its next
     block: JUCE's convolution must not be loaded from one thread while another
-    one processes it. */
+    one processes it. The custom convolution and its loader thread (which
+    wakes every 10 ms for as long as it exists) are made by the first custom
+    file accepted, so a cabinet that never loads one runs no thread. */
 class CabModule
 {
 public:
@@ -49,7 +51,8 @@ public:
 
     /** Accepts an impulse response file: a regular file that decodes as WAV or
         AIFF. At most the first two seconds are used. Returns false, changing
-        nothing, for anything else. Call from any thread but the audio thread. */
+        nothing, for anything else. Call from any thread but the audio thread,
+        and not while prepare() runs. */
     bool loadCustomImpulse (const juce::File& file);
 
     /** The 512-sample impulse of a built-in type (clamped to 0..4) at a sample rate. */
@@ -78,22 +81,34 @@ public:
     int getCustomImpulseSize() const;
 
 private:
+    void makeCustomConvolution();
     void takePendingCustomImpulse() noexcept;
     void processChunk (juce::AudioBuffer<float>& buffer, int start, int numSamples, int numChannels) noexcept;
 
     enum PendingState { pendingEmpty, pendingWriting, pendingReady, pendingTaking };
 
-    // Declared first: the convolutions post to it until they are destroyed.
-    juce::dsp::ConvolutionMessageQueue loaderQueue;
+    /** JUCE's convolution with the queue of its loader thread, which it posts
+        to until it is destroyed. */
+    struct CustomConvolution
+    {
+        CustomConvolution();
+
+        juce::dsp::ConvolutionMessageQueue loaderQueue;
+        juce::dsp::Convolution convolution;
+    };
 
     float mix = 0.0f;
     int impulseType = 0;
     std::atomic<bool> customLoaded { false };
     double sampleRate = 44100.0;
     bool prepared = false;
+    juce::dsp::ProcessSpec convolutionSpec {};
     juce::AudioBuffer<float> dryCopy;
     std::array<ImpulseFir, numBuiltInTypes> builtInFirs;
-    juce::dsp::Convolution customConvolution;
+    // Owned: made by the first accepted file, before its impulse is handed
+    // over, and deleted with the module. The audio thread reaches it only
+    // through an impulse it took.
+    std::atomic<CustomConvolution*> customConvolution { nullptr };
 
     // Hand-over of a decoded custom impulse from the message thread to the audio thread.
     std::atomic<int> pendingState { pendingEmpty };

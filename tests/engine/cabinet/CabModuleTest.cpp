@@ -436,6 +436,57 @@ TEST (CabCustomFile, KeptAcrossAPrepareAtAnotherRate)
     EXPECT_GT (largestDifference (impulseResponse (cab, 64), impulseResponse (clean, 64)), 1.0e-2f);
 }
 
+#if JUCE_LINUX
+TEST (CabCustomFile, TheLoaderThreadStartsWithTheFirstAcceptedFile)
+{
+    // The custom convolution's loader wakes a hundred times a second: a
+    // cabinet that never loads a file (nearly every one) must not run it.
+    const auto threads = []
+    {
+        return (int) juce::File ("/proc/self/task").getNumberOfChildFiles (juce::File::findDirectories);
+    };
+
+    ScratchDirectory scratch;
+    const auto good = scratch.folder.getChildFile ("cab.wav");
+    const auto bad = scratch.folder.getChildFile ("cab.txt");
+    module_testing::writeWav (good, shortImpulse(), 1, 48000);
+    ASSERT_TRUE (bad.replaceWithText ("not a sound"));
+
+    const auto before = threads();
+    CabModule cab;
+    cab.prepare (makeSpec (48000.0, block));
+    module_testing::processSilence (cab, 2, block, 48000.0, 0.05);
+    EXPECT_EQ (threads(), before);
+
+    EXPECT_FALSE (cab.loadCustomImpulse (bad));
+    EXPECT_EQ (threads(), before) << "a refused file";
+
+    ASSERT_TRUE (cab.loadCustomImpulse (good));
+    EXPECT_EQ (threads(), before + 1);
+    ASSERT_TRUE (cab.loadCustomImpulse (good));
+    EXPECT_EQ (threads(), before + 1) << "one loader, kept for the next files";
+}
+#endif
+
+TEST (CabCustomFile, AcceptedBeforeThePrepareIsHeardAfterIt)
+{
+    // A host restores a state with a custom cabinet before it prepares the plug-in.
+    ScratchDirectory scratch;
+    const auto file = scratch.folder.getChildFile ("cab.wav");
+    module_testing::writeWav (file, shortImpulse(), 1, 48000);
+
+    CabModule cab;
+    ASSERT_TRUE (cab.loadCustomImpulse (file));
+    cab.prepare (makeSpec (48000.0, block));
+    cab.setMix (1.0f);
+    ASSERT_TRUE (waitForCustomImpulse (cab, 3)) << "size " << cab.getCustomImpulseSize();
+
+    const auto response = impulseResponse (cab, 300);
+    ASSERT_GT (response[0], 0.0f);
+    EXPECT_NEAR (response[1] / response[0], 0.5f, 1.0e-4f);
+    EXPECT_NEAR (response[2] / response[0], -0.25f, 1.0e-4f);
+}
+
 TEST (CabCustomFile, LoadsFromAnotherThreadWhileProcessing)
 {
     // The message thread loads files while the audio thread processes: the
