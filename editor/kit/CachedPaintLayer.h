@@ -14,9 +14,13 @@
     context's coordinates to the target's pixels (placeOnPixelGrid), paints the
     layer through that transform shifted by an even number of pixels (keeping
     the fraction of a pixel at which the area starts), and copies the image
-    back to that pixel position. The image is painted again when the key, the
-    area or that transform changes; a repaint of another region keeps it, and
-    so does a component moved by an even number of pixels at scale 1.
+    back to that pixel position, copying only the pixels inside the clip. The
+    image is painted again when the key, the area, the transform's scale or the
+    fraction of a pixel at which the area starts changes; a repaint of another
+    region keeps it, and so does a target or a component shifted by whole
+    pixels. (Text lying exactly half-way between two pixel rows then stays on
+    the row it was painted on, where direct painting into a target shifted by
+    an odd number of rows would put it on the other.)
 
     Using it: keep one CachedPaintLayer per kept image in the component, and
     in paint() call
@@ -31,7 +35,7 @@ class CachedPaintLayer
 {
 public:
     /** paintLayer (juce::Graphics&) paints the layer in the caller's coordinates;
-        it runs only when the key, the area or the placement on the pixel grid changed. */
+        it runs only when the key, the area or the placement within a pixel changed. */
     template <typename PaintFunction>
     void draw (juce::Graphics& g, juce::Rectangle<float> area, juce::Image::PixelFormat format,
                juce::String key, PaintFunction&& paintLayer)
@@ -50,11 +54,21 @@ public:
 
         const auto placement = placeOnPixelGrid (g, bounds);
         const auto& t = placement.toImage;
+
+        // The image serves every target the area lies on at the same fraction
+        // of a pixel: on Linux the window paints each repaint into an image
+        // that starts at the repainted region, so the same area lands on
+        // another whole pixel of the target from one repaint to the next.
+        const auto corner = bounds.getTopLeft().transformedBy (placement.toDevice);
+        const juce::Point<int> wholeCorner ((int) std::floor (corner.x), (int) std::floor (corner.y));
+        const auto inPixel = [] (float v) { return std::llround (1024.0 * (v - std::floor (v))); };
         key << "|" << bounds.toString() << "|" << t.mat00 << "," << t.mat01 << "," << t.mat10 << "," << t.mat11
-            << "|" << t.mat02 << "," << t.mat12;
+            << "|" << (juce::int64) inPixel (corner.x) << "," << (juce::int64) inPixel (corner.y);
 
         if (key != cachedKey || ! image.isValid())
         {
+            imageOriginFromCorner = placement.imageOrigin - wholeCorner;
+
             // A pixel more on every side (the placement starts the image one
             // or two pixels early): the target's clip is the whole-pixel
             // container of the component as the context rounds it, which may
@@ -71,16 +85,33 @@ public:
         }
 
         // Images are drawn with the opacity of the current colour: draw this
-        // one opaquely whatever colour the caller set last. A transform that
-        // comes to a whole-pixel shift is copied without resampling.
+        // one opaquely whatever colour the caller set last.
         juce::Graphics::ScopedSaveState state (g);
         g.setOpacity (1.0f);
 
-        if (placement.exact)
-            g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+        if (! placement.exact)
+        {
+            g.drawImageTransformed (image, juce::AffineTransform::translation ((wholeCorner + imageOriginFromCorner).toFloat())
+                                               .followedBy (placement.toDevice.inverted()));
+            return;
+        }
 
-        g.drawImageTransformed (image, juce::AffineTransform::translation (placement.imageOrigin.toFloat())
-                                           .followedBy (placement.toDevice.inverted()));
+        // A whole-pixel shift: the pixels are copied without resampling, and
+        // only those inside the clip. The renderer clips an image by the
+        // image's whole area, row by row, so drawing all of a large layer
+        // into a small repaint would cost as much as into a large one.
+        const auto imageOrigin = wholeCorner + imageOriginFromCorner;
+        const auto visible = g.getClipBounds().toFloat().transformedBy (placement.toDevice).getSmallestIntegerContainer()
+                                .expanded (1).translated (-imageOrigin.x, -imageOrigin.y)
+                                .getIntersection (image.getBounds());
+
+        if (visible.isEmpty())
+            return;
+
+        g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+        g.drawImageTransformed (image.getClippedImage (visible),
+                                juce::AffineTransform::translation ((imageOrigin + visible.getPosition()).toFloat())
+                                    .followedBy (placement.toDevice.inverted()));
     }
 
     /** Forgets the image; the next draw repaints it. */
@@ -158,4 +189,5 @@ private:
 
     juce::Image image;
     juce::String cachedKey;
+    juce::Point<int> imageOriginFromCorner; // the image's first pixel, from the pixel of the area's corner
 };

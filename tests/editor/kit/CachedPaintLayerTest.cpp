@@ -63,7 +63,48 @@ TEST (CachedPaintLayer, LooksLikeTheLayerDrawnDirectlyAtEveryScaleAndOrigin)
         }
 }
 
-TEST (CachedPaintLayer, KeepsItsImageWhileTheAreaMovesByEvenNumbersOfPixels)
+// The window on Linux paints each repaint into an image that starts at the
+// repainted region: a kept layer meets its target one pixel further on from
+// one repaint to the next, and often only a small part of it is inside the
+// clip. Drawn back there, it must still land where direct painting puts it.
+TEST (CachedPaintLayer, LooksLikeTheLayerDrawnDirectlyIntoTargetsShiftedByWholePixels)
+{
+    const juce::Rectangle<int> clips[] { { 0, 0, 200, 200 }, { 41, 37, 9, 13 }, { 120, 70, 30, 6 } };
+
+    for (const auto scale : { 1.0f, 1.5f, 2.0f })
+    {
+        CachedPaintLayer layer;
+        int paints = 0;
+
+        for (const auto shift : { juce::Point<int> (0, 0), juce::Point<int> (1, 0), juce::Point<int> (0, 3), juce::Point<int> (-5, -2) })
+            for (const auto& clip : clips)
+            {
+                // The target starts `shift` physical pixels into the picture.
+                const auto at = [&] (CachedPaintLayer* kept)
+                {
+                    const auto size = juce::roundToInt (200.0f * scale);
+                    return render_helpers::render (size, size, [&] (juce::Graphics& g)
+                    {
+                        g.setOrigin (-shift);
+                        g.addTransform (juce::AffineTransform::scale (scale));
+                        g.reduceClipRegion (clip);
+
+                        if (kept != nullptr)
+                            kept->draw (g, { 8.0f, 8.0f, 160.0f, 150.0f }, juce::Image::ARGB, "k", [&] (juce::Graphics& ig) { ++paints; paintLayer (ig, 0.37f); });
+                        else
+                            paintLayer (g, 0.37f);
+                    }, Palette::panel);
+                };
+
+                EXPECT_LE (render_helpers::largestChannelDifference (at (&layer), at (nullptr)), 8)
+                    << "scale " << scale << ", shift " << shift.toString() << ", clip " << clip.toString();
+            }
+
+        EXPECT_EQ (paints, 1) << "scale " << scale;
+    }
+}
+
+TEST (CachedPaintLayer, KeepsItsImageWhileTheAreaMovesByWholePixels)
 {
     CachedPaintLayer layer;
     int paints = 0;
@@ -81,14 +122,15 @@ TEST (CachedPaintLayer, KeepsItsImageWhileTheAreaMovesByEvenNumbersOfPixels)
         { 1.25f, { 13, 7 }, 1 },
         { 1.25f, { 13, 7 }, 1 },
         { 1.25f, { 21, -1 }, 1 }, // 10 by -10 physical pixels further: the same image
-        { 1.25f, { 17, 3 }, 2 },  // 5 by -5: painted again, on the other parity
-        { 1.25f, { 14, 7 }, 3 },  // a quarter of a pixel further: painted again
-        { 1.5f, { 14, 7 }, 4 },   // another scale
-        { 1.5f, { 18, 11 }, 4 },
-        { 2.0f, { 18, 11 }, 5 },
-        { 2.0f, { 1, 2 }, 5 },
-        { 1.0f, { 1, 2 }, 6 },
-        { 1.0f, { 2, 2 }, 7 },    // one pixel at scale 1
+        { 1.25f, { 17, 3 }, 1 },  // 5 by -5: the same image
+        { 1.25f, { 14, 7 }, 2 },  // a quarter of a pixel further: painted again
+        { 1.5f, { 14, 7 }, 3 },   // another scale
+        { 1.5f, { 18, 11 }, 3 },
+        { 2.0f, { 18, 11 }, 4 },
+        { 2.0f, { 1, 2 }, 4 },
+        { 1.0f, { 1, 2 }, 5 },
+        { 1.0f, { 2, 2 }, 5 },    // one pixel at scale 1
+        { 1.0f, { 2, 3 }, 5 },
     };
 
     for (const auto& step : steps)
