@@ -485,7 +485,7 @@ void VaskifyCoreComponent::repaintWhatChanged()
     }
     else
     {
-        keys.flow = repaintTurnedParts (shownKeys, s);
+        repaintTurnedParts (keys, shownKeys, s);
     }
 
     if (shownOnce && keys.chain != shownKeys.chain)
@@ -495,7 +495,7 @@ void VaskifyCoreComponent::repaintWhatChanged()
     shownOnce = true;
 }
 
-double VaskifyCoreComponent::repaintTurnedParts (const ShownKeys& shown, float s)
+void VaskifyCoreComponent::repaintTurnedParts (ShownKeys& shownNow, const ShownKeys& shown, float s)
 {
     // Without input these turn slowly (a learn waiting for a signal turns
     // them on every step) over a field that stays.
@@ -522,11 +522,27 @@ double VaskifyCoreComponent::repaintTurnedParts (const ShownKeys& shown, float s
         repaint (swept.expanded (1.5f * s + 2.0f).getSmallestIntegerContainer());
     }
 
-    // The spokes reach 1.03 r0 from the centre, with a dot of 2.4 s at the tip.
-    if (spokePhase > shown.spokes)
+    // The spokes reach 1.03 r0 from the centre, with a dot of 2.4 s at the
+    // tip. While a learn waits they turn by a fiftieth of a pixel a tick:
+    // they are repainted once their tips moved far enough to change a pixel
+    // by 4 levels, at the brightest spoke's opacity and a display scale of 2.
+    const auto tipReach = 1.03f * 0.114f * innerRing.getWidth() + 1.2f * s;
+    auto opacity = 0.0f;
+
+    for (int k = 0; k < 16; ++k)
+        opacity = std::max (opacity, spokeOpacity (k));
+
+    const auto visibleTravel = 4.0f / (2.0f * 255.0f * opacity);
+
+    if (std::abs (spokePhase - shown.spokes) * tipReach >= visibleTravel)
     {
-        const auto reach = 1.03f * 0.114f * innerRing.getWidth() + 1.2f * s + 2.0f;
+        const auto reach = tipReach + 2.0f;
         repaint (juce::Rectangle<float> (2.0f * reach, 2.0f * reach).withCentre (centre).getSmallestIntegerContainer());
+        shownNow.spokes = spokePhase;
+    }
+    else
+    {
+        shownNow.spokes = shown.spokes;
     }
 
     // The spectrum dots lie all around the middle: they are repainted with
@@ -535,10 +551,12 @@ double VaskifyCoreComponent::repaintTurnedParts (const ShownKeys& shown, float s
     const auto dotTravel = std::abs (spectrumDotAngle (0) - spectrumDotAngle (0, shown.flow)) * 0.49f * ring3.getWidth();
 
     if (std::min (dotTravel, twoPi * 0.49f * ring3.getWidth() - dotTravel) < 0.25f)
-        return shown.flow;
+    {
+        shownNow.flow = shown.flow;
+        return;
+    }
 
     repaint (ring3.expanded (3.0f * s).getSmallestIntegerContainer().expanded (1));
-    return flowPhase;
 }
 
 float VaskifyCoreComponent::oneTurn (double angle)
@@ -563,6 +581,11 @@ void VaskifyCoreComponent::advancePhases (double spinStep, double flowStep)
 float VaskifyCoreComponent::spokeAngle (int spoke) const
 {
     return oneTurn (spokePhase) + twoPi * (float) spoke / 16.0f;
+}
+
+float VaskifyCoreComponent::spokeOpacity (int spoke) const
+{
+    return 0.65f * spectrum[(size_t) ((5 + 13 * spoke) & 63)] + 0.22f;
 }
 
 float VaskifyCoreComponent::learnArcStart() const

@@ -123,6 +123,7 @@ private:
     // The angles the animation draws, each a function of the phases (radians,
     // reduced to one turn; travel is a fraction 0..1 of a star's path).
     float spokeAngle (int spoke) const;
+    float spokeOpacity (int spoke) const;
     float learnArcStart() const;
     float spectrumDotAngle (int dot) const;
     float spectrumDotAngle (int dot, double flow) const;
@@ -212,11 +213,12 @@ private:
         double spin = 0.0, spokes = 0.0, flow = 0.0;
     };
 
-    /** Repaints the learn arc and the spokes of the middle where they were
-        and where they are, when their phase moved, and the middle when its
-        spectrum dots moved visibly; returns the flow phase the dots show.
-        's' is the component's UI scale. */
-    double repaintTurnedParts (const ShownKeys& shown, float s);
+    /** Repaints the learn arc where it was and where it is when its phase
+        moved, the spokes of the middle when they turned visibly and the
+        middle when its spectrum dots moved visibly, from the phases the
+        screen shows (shown); sets the spoke and flow phases of shownNow to
+        those the screen shows afterwards. 's' is the component's UI scale. */
+    void repaintTurnedParts (ShownKeys& shownNow, const ShownKeys& shown, float s);
     ShownKeys shownKeys;
     bool shownOnce = false;
 

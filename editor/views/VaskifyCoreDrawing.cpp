@@ -607,7 +607,7 @@ void VaskifyCoreComponent::drawPupil (juce::Graphics& g, juce::Colour cardColour
         const auto angle = spokeAngle (k);
         const auto tipRadius = (0.3f * e + 0.73f) * r0;
         const juce::Point<float> tip (centre.x + tipRadius * std::cos (angle), centre.y + tipRadius * std::sin (angle));
-        g.setColour ((k % 3 == 0 ? Palette::hot : modeColour).withAlpha (0.65f * e + 0.22f));
+        g.setColour ((k % 3 == 0 ? Palette::hot : modeColour).withAlpha (spokeOpacity (k)));
         g.drawLine (centre.x + 0.55f * r0 * std::cos (angle), centre.y + 0.55f * r0 * std::sin (angle),
                     tip.x, tip.y, (1.2f * e + 0.7f) * s);
         g.fillEllipse (circleAround (tip, 2.4f * s));

@@ -212,7 +212,7 @@ TEST (RepaintPicture, KeptScreenEqualsWholePaintsWhileALearnWaits)
     // A learn waiting for a signal that never comes turns the core's learn
     // arc, spokes and spectrum dots on every tick over a field that stays:
     // the frames repaint only around them and must still equal whole paints.
-    for (const auto scale : { 1.0f, 1.5f })
+    for (const auto scale : { 1.0f, 1.5f, 2.0f })
     {
         analysis_views::PlayedBass bass;
         bass.processor->startLearnTone();
