@@ -26,7 +26,7 @@
     in paint() call
         layer.draw (g, area, juce::Image::ARGB, key, [&] (juce::Graphics& lg) { ...paint in component coordinates... });
     where the key holds every input of the painting other than the area and
-    the context's transform (both are added to it here), and area covers all
+    the context's transform (both are compared here too), and area covers all
     the painting does (strokes and shadows reaching past a card included).
     RGB images suit opaque layers that fill their area. While a
     ScopedDirectPainting lives, draw() paints the layer straight into g:
@@ -38,7 +38,7 @@ public:
         it runs only when the key, the area or the placement within a pixel changed. */
     template <typename PaintFunction>
     void draw (juce::Graphics& g, juce::Rectangle<float> area, juce::Image::PixelFormat format,
-               juce::String key, PaintFunction&& paintLayer)
+               const juce::String& key, PaintFunction&& paintLayer)
     {
         const auto bounds = area.getSmallestIntegerContainer().toFloat();
 
@@ -59,13 +59,15 @@ public:
         // of a pixel: on Linux the window paints each repaint into an image
         // that starts at the repainted region, so the same area lands on
         // another whole pixel of the target from one repaint to the next.
+        // The area and the placement are compared as numbers: the placement
+        // is the transform's scale and rotation, and the fraction of a pixel
+        // (in 1024ths) at which the area's corner lies.
         const auto corner = bounds.getTopLeft().transformedBy (placement.toDevice);
         const juce::Point<int> wholeCorner ((int) std::floor (corner.x), (int) std::floor (corner.y));
-        const auto inPixel = [] (float v) { return std::llround (1024.0 * (v - std::floor (v))); };
-        key << "|" << bounds.toString() << "|" << t.mat00 << "," << t.mat01 << "," << t.mat10 << "," << t.mat11
-            << "|" << (juce::int64) inPixel (corner.x) << "," << (juce::int64) inPixel (corner.y);
+        const auto inPixel = [] (float v) { return std::round (1024.0f * (v - std::floor (v))) / 1024.0f; };
+        const juce::AffineTransform placementInPixel (t.mat00, t.mat01, inPixel (corner.x), t.mat10, t.mat11, inPixel (corner.y));
 
-        if (key != cachedKey || ! image.isValid())
+        if (key != cachedKey || bounds != cachedBounds || placementInPixel != cachedPlacement || ! image.isValid())
         {
             imageOriginFromCorner = placement.imageOrigin - wholeCorner;
 
@@ -78,6 +80,8 @@ public:
             image = juce::Image (format, std::max ((int) std::ceil (covered.getRight()), 0) + 1,
                                  std::max ((int) std::ceil (covered.getBottom()), 0) + 1, true, juce::SoftwareImageType());
             cachedKey = key;
+            cachedBounds = bounds;
+            cachedPlacement = placementInPixel;
 
             juce::Graphics ig (image);
             ig.addTransform (t);
@@ -189,5 +193,7 @@ private:
 
     juce::Image image;
     juce::String cachedKey;
+    juce::Rectangle<float> cachedBounds;
+    juce::AffineTransform cachedPlacement;
     juce::Point<int> imageOriginFromCorner; // the image's first pixel, from the pixel of the area's corner
 };
