@@ -22,7 +22,7 @@
     in paint() call
         layer.draw (g, area, juce::Image::ARGB, key, [&] (juce::Graphics& lg) { ...paint in component coordinates... });
     where the key holds every input of the painting other than the area and
-    the context's transform (both are added to it here), and area covers all
+    the context's transform (both are compared here too), and area covers all
     the painting does (strokes and shadows reaching past a card included).
     RGB images suit opaque layers that fill their area. While a
     ScopedDirectPainting lives, draw() paints the layer straight into g:
@@ -34,7 +34,7 @@ public:
         it runs only when the key, the area or the placement on the pixel grid changed. */
     template <typename PaintFunction>
     void draw (juce::Graphics& g, juce::Rectangle<float> area, juce::Image::PixelFormat format,
-               juce::String key, PaintFunction&& paintLayer)
+               const juce::String& key, PaintFunction&& paintLayer)
     {
         const auto bounds = area.getSmallestIntegerContainer().toFloat();
 
@@ -50,10 +50,9 @@ public:
 
         const auto placement = placeOnPixelGrid (g, bounds);
         const auto& t = placement.toImage;
-        key << "|" << bounds.toString() << "|" << t.mat00 << "," << t.mat01 << "," << t.mat10 << "," << t.mat11
-            << "|" << t.mat02 << "," << t.mat12;
-
-        if (key != cachedKey || ! image.isValid())
+        // The area and the placement are compared as numbers: written into
+        // the key as text they cost more than many a layer's copy.
+        if (key != cachedKey || bounds != cachedBounds || t != cachedPlacement || ! image.isValid())
         {
             // A pixel more on every side (the placement starts the image one
             // or two pixels early): the target's clip is the whole-pixel
@@ -73,6 +72,8 @@ public:
                 image = juce::Image (format, width, height, true, juce::SoftwareImageType());
 
             cachedKey = key;
+            cachedBounds = bounds;
+            cachedPlacement = t;
 
             juce::Graphics ig (image);
             ig.addTransform (t);
@@ -167,4 +168,6 @@ private:
 
     juce::Image image;
     juce::String cachedKey;
+    juce::Rectangle<float> cachedBounds;
+    juce::AffineTransform cachedPlacement;
 };
