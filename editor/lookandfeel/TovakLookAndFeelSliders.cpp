@@ -193,8 +193,18 @@ void TovakLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int wi
         knobLayers.clear();
 
     auto& layers = knobLayers[&slider];
-    const auto geometry = juce::String (left) + "," + juce::String (top) + "," + juce::String (d) + (large ? "L" : "S")
+    // The key is written anew only when the geometry changed: numbers
+    // written as text cost more than a kept layer's copy.
+    const std::array<float, 6> shape { left, top, d, large ? 1.0f : 0.0f, startAngle, endAngle };
+
+    if (layers.geometry.isEmpty() || shape != layers.shape)
+    {
+        layers.shape = shape;
+        layers.geometry = juce::String (left) + "," + juce::String (top) + "," + juce::String (d) + (large ? "L" : "S")
                         + "," + juce::String (startAngle) + "," + juce::String (endAngle);
+    }
+
+    const auto& geometry = layers.geometry;
 
     const auto drawLayer = [&] (CachedPaintLayer& layer, juce::Rectangle<float> area, auto&& paintLayer)
     {
