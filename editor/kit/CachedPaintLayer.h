@@ -41,7 +41,7 @@ public:
         if (bounds.isEmpty())
             return;
 
-        if (directPaintingScopes > 0)
+        if (paintsDirectly())
         {
             juce::Graphics::ScopedSaveState state (g);
             paintLayer (g);
@@ -92,6 +92,9 @@ public:
         g.drawImageTransformed (image, juce::AffineTransform::translation (placement.imageOrigin.toFloat())
                                            .followedBy (placement.toDevice.inverted()));
     }
+
+    /** True while a ScopedDirectPainting lives. */
+    static bool paintsDirectly() { return directPaintingScopes > 0; }
 
     /** Forgets the image; the next draw repaints it. */
     void reset() { image = {}; cachedKey = {}; }

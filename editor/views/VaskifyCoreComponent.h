@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/kit/CachedPaintLayer.h"
+#include "editor/kit/KeptPath.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -225,6 +226,8 @@ private:
     std::array<CachedPaintLayer, 2> metalCaches;
     std::array<CachedPaintLayer, 6> tickCaches; // per tick ring: all lit, none lit, the ring as drawn
     CachedPaintLayer chainCache;
+    std::array<KeptPath, 9> hazePaths;  // the haze's rings (see drawCoreRings)
+    std::array<KeptPath, 4> ringPaths;  // the fixed rings around ring 3
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VaskifyCoreComponent)
 };

@@ -6,6 +6,7 @@
 #include "editor/kit/CachedPaintLayer.h"
 #include "editor/kit/DrawingKit.h"
 #include "editor/kit/FontCompat.h"
+#include "editor/kit/KeptPath.h"
 #include "editor/kit/MeterDrawing.h"
 #include "editor/kit/Palette.h"
 #include "editor/kit/UiMetrics.h"
@@ -448,13 +449,14 @@ void VaskifyCoreComponent::drawCoreRings (juce::Graphics& g, const UiMetrics& m,
 
     // The haze discs lie under the opaque metal disc: only their rims outside
     // it can show, so each is filled as a ring from just inside the disc's edge.
-    const auto fillHaze = [&g, hidden = o.reduced (2.0f)] (juce::Rectangle<float> disc)
+    // Their geometry changes only with the size: each keeps its edge table.
+    const auto fillHaze = [&g, hidden = o.reduced (2.0f)] (KeptPath& kept, juce::Rectangle<float> disc)
     {
         juce::Path ring;
         ring.addEllipse (disc);
         ring.addEllipse (hidden);
         ring.setUsingNonZeroWinding (false);
-        g.fillPath (ring);
+        kept.fill (g, ring);
     };
 
     // Whether a band of radii around the centre reaches into the clip: a
@@ -478,14 +480,14 @@ void VaskifyCoreComponent::drawCoreRings (juce::Graphics& g, const UiMetrics& m,
         {
             const auto t = (float) k / 6.0f;
             g.setColour (Palette::hot.withAlpha ((1.0f - 0.5f * t) * a1));
-            fillHaze (o.expanded ((16.0f * t + 11.0f) * s));
+            fillHaze (hazePaths[(size_t) (k - 1)], o.expanded ((16.0f * t + 11.0f) * s));
         }
 
         for (int k = 3; k >= 1; --k)
         {
             const auto t = (float) k / 3.0f;
             g.setColour (cardColour.withAlpha ((1.0f - 0.34f * t) * a2));
-            fillHaze (o.expanded ((8.0f * t + 3.0f) * s));
+            fillHaze (hazePaths[(size_t) (k + 5)], o.expanded ((8.0f * t + 3.0f) * s));
         }
 
         g.setColour (Palette::hot.withAlpha (0.07f * inputLevel + 0.02f + 0.055f * transient));
@@ -504,14 +506,24 @@ void VaskifyCoreComponent::drawCoreRings (juce::Graphics& g, const UiMetrics& m,
     {
         g.setColour (cardColour.withAlpha (0.13f * inputLevel + 0.045f + 0.11f * transient));
         g.drawEllipse (ring3.expanded (6.0f * s), (4.0f * transient + 4.0f) * s);
+        // Graphics::drawEllipse of a circle, with the ring's edge table kept.
+        const auto drawCircle = [&g] (KeptPath& kept, juce::Rectangle<float> circle, float thickness)
+        {
+            juce::Path ring;
+            ring.addEllipse (circle.expanded (0.5f * thickness));
+            ring.addEllipse (circle.reduced (0.5f * thickness));
+            ring.setUsingNonZeroWinding (false);
+            kept.fill (g, ring);
+        };
+
         g.setColour (Palette::hot.withAlpha (0.34f * waveformPeak + 0.58f));
-        g.drawEllipse (ring3, 3.0f * s);
+        drawCircle (ringPaths[0], ring3, 3.0f * s);
         g.setColour (pinkWhite.withAlpha (0.5f * transient + 0.3f));
-        g.drawEllipse (ring3.reduced (1.5f * s), 0.8f * s);
+        drawCircle (ringPaths[1], ring3.reduced (1.5f * s), 0.8f * s);
         g.setColour (modeColour.withAlpha (0.68f * stability + 0.18f));
-        g.drawEllipse (ring3.reduced (7.0f * s), 1.45f * s);
+        drawCircle (ringPaths[2], ring3.reduced (7.0f * s), 1.45f * s);
         g.setColour (mintWhite.withAlpha (0.42f * stability + 0.1f));
-        g.drawEllipse (ring3.reduced (8.5f * s), 0.65f * s);
+        drawCircle (ringPaths[3], ring3.reduced (8.5f * s), 0.65f * s);
     }
 
     drawCachedMetal (g, m, 1);
