@@ -45,7 +45,7 @@ public:
         if (bounds.isEmpty())
             return;
 
-        if (directPaintingScopes > 0)
+        if (paintsDirectly())
         {
             juce::Graphics::ScopedSaveState state (g);
             paintLayer (g);
@@ -77,8 +77,17 @@ public:
             // reach a pixel past the area's own rounding, and a stroke along
             // the edge shows in that pixel when painted directly.
             const auto covered = bounds.transformedBy (t);
-            image = juce::Image (format, std::max ((int) std::ceil (covered.getRight()), 0) + 1,
-                                 std::max ((int) std::ceil (covered.getBottom()), 0) + 1, true, juce::SoftwareImageType());
+            const auto width = std::max ((int) std::ceil (covered.getRight()), 0) + 1;
+            const auto height = std::max ((int) std::ceil (covered.getBottom()), 0) + 1;
+
+            // An image of the same size is cleared and painted again: a
+            // layer renewed on many paints (a ring of ticks following a
+            // level) allocates nothing.
+            if (image.isValid() && image.getFormat() == format && image.getWidth() == width && image.getHeight() == height)
+                image.clear (image.getBounds());
+            else
+                image = juce::Image (format, width, height, true, juce::SoftwareImageType());
+
             cachedKey = key;
             cachedBounds = bounds;
             cachedPlacement = placementInPixel;
@@ -117,6 +126,9 @@ public:
                                 juce::AffineTransform::translation ((imageOrigin + visible.getPosition()).toFloat())
                                     .followedBy (placement.toDevice.inverted()));
     }
+
+    /** True while a ScopedDirectPainting lives. */
+    static bool paintsDirectly() { return directPaintingScopes > 0; }
 
     /** Forgets the image; the next draw repaints it. */
     void reset() { image = {}; cachedKey = {}; }

@@ -4,6 +4,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <map>
 
 /** The look-and-feel's own colours; close to, but kept apart from, Palette. */
@@ -109,6 +110,8 @@ private:
     {
         CachedPaintLayer shadow, body, top;
         juce::Rectangle<int> levelArea;
+        std::array<float, 6> shape {}; // left, top, diameter, large (0/1), start and end angle
+        juce::String geometry;         // the layers' key, written from shape
     };
 
     std::map<const juce::Slider*, KnobLayers> knobLayers;

@@ -3,6 +3,7 @@
 #include "editor/kit/FontCompat.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace
@@ -192,8 +193,18 @@ void TovakLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int wi
         knobLayers.clear();
 
     auto& layers = knobLayers[&slider];
-    const auto geometry = juce::String (left) + "," + juce::String (top) + "," + juce::String (d) + (large ? "L" : "S")
+    // The key is written anew only when the geometry changed: numbers
+    // written as text cost more than a kept layer's copy.
+    const std::array<float, 6> shape { left, top, d, large ? 1.0f : 0.0f, startAngle, endAngle };
+
+    if (layers.geometry.isEmpty() || shape != layers.shape)
+    {
+        layers.shape = shape;
+        layers.geometry = juce::String (left) + "," + juce::String (top) + "," + juce::String (d) + (large ? "L" : "S")
                         + "," + juce::String (startAngle) + "," + juce::String (endAngle);
+    }
+
+    const auto& geometry = layers.geometry;
 
     const auto drawLayer = [&] (CachedPaintLayer& layer, juce::Rectangle<float> area, auto&& paintLayer)
     {
@@ -225,27 +236,48 @@ void TovakLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int wi
     }
 
     // Segment ring: a segment is lit when the value angle has reached it.
+    // Each kind of stroke is gathered into paths and filled at once, a
+    // segment's glow before its line and its dot as when drawn one by one.
+    // Neighbouring segments go to different paths, so that no two strokes
+    // of one fill come near enough to share a pixel (the glows of a small
+    // knob overlap their neighbours'): every pixel is blended as often and
+    // in the same order as stroke by stroke.
+    std::array<juce::Path, 2> glows, lines, unlitLines;
+    juce::Path dots;
+
     for (int i = 0; i < segments; ++i)
     {
         const auto angle = startAngle + (float) i * (endAngle - startAngle) / (float) (segments - 1);
         const juce::Line<float> segment (pointAt (centre, angle, innerRadius), pointAt (centre, angle, outerRadius));
+        const auto side = (size_t) (i % 2);
 
         if (valueAngle >= angle)
         {
-            g.setColour (fill.withAlpha (inputLevel * 0.16f + 0.075f));
-            g.drawLine ({ pointAt (centre, angle, innerRadius - 1.5f), pointAt (centre, angle, outerRadius + 2.5f) },
-                        inputLevel * 0.8f + 3.8f);
-            g.setColour (fill.withAlpha (inputLevel * 0.1f + 0.9f));
-            g.drawLine (segment, 2.5f);
-            g.setColour (LafPalette::white.withAlpha ((juce::uint8) 0x4c));
-            g.fillEllipse (juce::Rectangle<float> (1.5f, 1.5f).withCentre (segment.getEnd()));
+            glows[side].addLineSegment ({ pointAt (centre, angle, innerRadius - 1.5f), pointAt (centre, angle, outerRadius + 2.5f) },
+                                        inputLevel * 0.8f + 3.8f);
+            lines[side].addLineSegment (segment, 2.5f);
+            dots.addEllipse (juce::Rectangle<float> (1.5f, 1.5f).withCentre (segment.getEnd()));
         }
         else
         {
-            g.setColour (juce::Colour (0xff26313a));
-            g.drawLine (segment, 1.15f);
+            unlitLines[side].addLineSegment (segment, 1.15f);
         }
     }
+
+    const auto fillEach = [&g] (const std::array<juce::Path, 2>& paths, juce::Colour colour)
+    {
+        g.setColour (colour);
+
+        for (const auto& path : paths)
+            if (! path.isEmpty())
+                g.fillPath (path);
+    };
+
+    fillEach (glows, fill.withAlpha (inputLevel * 0.16f + 0.075f));
+    fillEach (lines, fill.withAlpha (inputLevel * 0.1f + 0.9f));
+    g.setColour (LafPalette::white.withAlpha ((juce::uint8) 0x4c));
+    g.fillPath (dots);
+    fillEach (unlitLines, juce::Colour (0xff26313a));
 
     drawLayer (layers.body, square (left - 4.0f, top - 4.0f, d + 8.0f), [&] (juce::Graphics& lg)
     {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/kit/CachedPaintLayer.h"
+#include "editor/kit/KeptPath.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -227,6 +228,10 @@ private:
     std::array<CachedPaintLayer, 2> metalCaches;
     std::array<CachedPaintLayer, 6> tickCaches; // per tick ring: all lit, none lit, the ring as drawn
     CachedPaintLayer chainCache;
+    // Edge tables of shapes that change only with the size (see KeptPath).
+    std::array<KeptPath, 9> hazePaths;  // the haze's rings
+    std::array<KeptPath, 6> ringPaths;  // the fixed rings around ring 3 and inside the glass
+    std::array<KeptPath, 9> pupilPaths; // the pupil's discs and rings
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VaskifyCoreComponent)
 };

@@ -6,6 +6,7 @@
 #include "editor/kit/CachedPaintLayer.h"
 #include "editor/kit/DrawingKit.h"
 #include "editor/kit/FontCompat.h"
+#include "editor/kit/KeptPath.h"
 #include "editor/kit/MeterDrawing.h"
 #include "editor/kit/Palette.h"
 #include "editor/kit/UiMetrics.h"
@@ -58,6 +59,24 @@ bool hiddenUnder (juce::Rectangle<float> circle, juce::Point<float> p, float d)
 juce::PathStrokeType roundStroke (float width)
 {
     return juce::PathStrokeType (width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+}
+
+/** Graphics::fillEllipse, with the ellipse's edge table kept. */
+void fillEllipseKept (juce::Graphics& g, KeptPath& kept, juce::Rectangle<float> area)
+{
+    juce::Path ellipse;
+    ellipse.addEllipse (area);
+    kept.fill (g, ellipse);
+}
+
+/** Graphics::drawEllipse of a circle, the ring between two circles, with its edge table kept. */
+void drawCircleKept (juce::Graphics& g, KeptPath& kept, juce::Rectangle<float> circle, float thickness)
+{
+    juce::Path ring;
+    ring.addEllipse (circle.expanded (0.5f * thickness));
+    ring.addEllipse (circle.reduced (0.5f * thickness));
+    ring.setUsingNonZeroWinding (false);
+    kept.fill (g, ring);
 }
 
 void strokeArc (juce::Graphics& g, juce::Point<float> centre, float radiusX, float radiusY,
@@ -448,13 +467,14 @@ void VaskifyCoreComponent::drawCoreRings (juce::Graphics& g, const UiMetrics& m,
 
     // The haze discs lie under the opaque metal disc: only their rims outside
     // it can show, so each is filled as a ring from just inside the disc's edge.
-    const auto fillHaze = [&g, hidden = o.reduced (2.0f)] (juce::Rectangle<float> disc)
+    // Their geometry changes only with the size: each keeps its edge table.
+    const auto fillHaze = [&g, hidden = o.reduced (2.0f)] (KeptPath& kept, juce::Rectangle<float> disc)
     {
         juce::Path ring;
         ring.addEllipse (disc);
         ring.addEllipse (hidden);
         ring.setUsingNonZeroWinding (false);
-        g.fillPath (ring);
+        kept.fill (g, ring);
     };
 
     // Whether a band of radii around the centre reaches into the clip: a
@@ -478,14 +498,14 @@ void VaskifyCoreComponent::drawCoreRings (juce::Graphics& g, const UiMetrics& m,
         {
             const auto t = (float) k / 6.0f;
             g.setColour (Palette::hot.withAlpha ((1.0f - 0.5f * t) * a1));
-            fillHaze (o.expanded ((16.0f * t + 11.0f) * s));
+            fillHaze (hazePaths[(size_t) (k - 1)], o.expanded ((16.0f * t + 11.0f) * s));
         }
 
         for (int k = 3; k >= 1; --k)
         {
             const auto t = (float) k / 3.0f;
             g.setColour (cardColour.withAlpha ((1.0f - 0.34f * t) * a2));
-            fillHaze (o.expanded ((8.0f * t + 3.0f) * s));
+            fillHaze (hazePaths[(size_t) (k + 5)], o.expanded ((8.0f * t + 3.0f) * s));
         }
 
         g.setColour (Palette::hot.withAlpha (0.07f * inputLevel + 0.02f + 0.055f * transient));
@@ -505,13 +525,13 @@ void VaskifyCoreComponent::drawCoreRings (juce::Graphics& g, const UiMetrics& m,
         g.setColour (cardColour.withAlpha (0.13f * inputLevel + 0.045f + 0.11f * transient));
         g.drawEllipse (ring3.expanded (6.0f * s), (4.0f * transient + 4.0f) * s);
         g.setColour (Palette::hot.withAlpha (0.34f * waveformPeak + 0.58f));
-        g.drawEllipse (ring3, 3.0f * s);
+        drawCircleKept (g, ringPaths[0], ring3, 3.0f * s);
         g.setColour (pinkWhite.withAlpha (0.5f * transient + 0.3f));
-        g.drawEllipse (ring3.reduced (1.5f * s), 0.8f * s);
+        drawCircleKept (g, ringPaths[1], ring3.reduced (1.5f * s), 0.8f * s);
         g.setColour (modeColour.withAlpha (0.68f * stability + 0.18f));
-        g.drawEllipse (ring3.reduced (7.0f * s), 1.45f * s);
+        drawCircleKept (g, ringPaths[2], ring3.reduced (7.0f * s), 1.45f * s);
         g.setColour (mintWhite.withAlpha (0.42f * stability + 0.1f));
-        g.drawEllipse (ring3.reduced (8.5f * s), 0.65f * s);
+        drawCircleKept (g, ringPaths[3], ring3.reduced (8.5f * s), 0.65f * s);
     }
 
     drawCachedMetal (g, m, 1);
@@ -532,9 +552,9 @@ void VaskifyCoreComponent::drawCoreRings (juce::Graphics& g, const UiMetrics& m,
     }
 
     g.setColour (Palette::muted.withAlpha (0.075f));
-    g.drawEllipse (innerRing.reduced (0.13f * width), 0.7f * s);
+    drawCircleKept (g, ringPaths[4], innerRing.reduced (0.13f * width), 0.7f * s);
     g.setColour (cardColour.withAlpha (0.055f * energy + 0.04f));
-    g.drawEllipse (innerRing.reduced (0.25f * width), 0.6f * s);
+    drawCircleKept (g, ringPaths[5], innerRing.reduced (0.25f * width), 0.6f * s);
     g.setColour (Palette::muted.withAlpha (0.052f));
     g.drawLine (innerRing.getX() + 0.12f * width, centre.y, innerRing.getRight() - 0.12f * width, centre.y, 0.6f * s);
 }
@@ -582,23 +602,23 @@ void VaskifyCoreComponent::drawPupil (juce::Graphics& g, juce::Colour cardColour
     const auto r0 = 0.114f * width;
 
     g.setColour (Palette::black.withAlpha (0.28f));
-    g.fillEllipse (pupil.translated (0.0f, 2.0f * s));
+    fillEllipseKept (g, pupilPaths[0], pupil.translated (0.0f, 2.0f * s));
     g.setGradientFill (diagonal (pupil, Palette::primaryText.withAlpha (0.055f), Palette::shade.withAlpha (0.46f)));
-    g.fillEllipse (pupil);
+    fillEllipseKept (g, pupilPaths[1], pupil);
 
     g.setColour (cardColour.withAlpha (0.22f * energy + 0.11f));
-    g.drawEllipse (pupil, s);
+    drawCircleKept (g, pupilPaths[2], pupil, s);
     g.setColour (Palette::primaryText.withAlpha (0.09f));
-    g.drawEllipse (pupil.reduced (2.0f * s), 0.7f * s);
+    drawCircleKept (g, pupilPaths[3], pupil.reduced (2.0f * s), 0.7f * s);
 
     g.setColour (Palette::shade.withAlpha (0.68f));
-    g.fillEllipse (circleAround (centre, 2.0f * (r0 + 4.0f * s)));
+    fillEllipseKept (g, pupilPaths[4], circleAround (centre, 2.0f * (r0 + 4.0f * s)));
 
     for (int k = 3; k >= 1; --k)
     {
         const auto radius = (0.52f + 0.15f * (float) k) * r0;
         g.setColour ((k == 2 ? cardColour : modeColour).withAlpha (0.16f * energy + 0.1f));
-        g.drawEllipse (circleAround (centre, 2.0f * radius), (k == 2 ? 1.35f : 0.72f) * s);
+        drawCircleKept (g, pupilPaths[(size_t) (4 + k)], circleAround (centre, 2.0f * radius), (k == 2 ? 1.35f : 0.72f) * s);
     }
 
     for (int k = 0; k < 16; ++k)
@@ -634,7 +654,7 @@ void VaskifyCoreComponent::drawPupil (juce::Graphics& g, juce::Colour cardColour
     g.strokePath (hexagon, juce::PathStrokeType (s));
 
     g.setColour (Palette::primaryText.withAlpha (0.82f));
-    g.fillEllipse (circleAround (centre, 4.0f * s));
+    fillEllipseKept (g, pupilPaths[8], circleAround (centre, 4.0f * s));
 
     if (learning)
     {
