@@ -68,7 +68,7 @@ asan_tests() {
     clang_build build-asan Debug address,undefined ON \
         velmora_engine_tests velmora_editor_tests velmora_concurrency_test \
         velmora_fuzz_state velmora_fuzz_cabinet velmora_fuzz_seeds
-    ctest --test-dir build-asan --output-on-failure --parallel "$(nproc)" --tests-regex '^(engine_shard_[0-9]|editor|concurrency)$'
+    ctest --test-dir build-asan --output-on-failure --parallel "$(nproc)" --tests-regex '^(engine_shard_[0-9]|editor_shard_[0-9]|concurrency)$'
 }
 
 tsan_tests() {

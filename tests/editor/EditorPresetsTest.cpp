@@ -25,8 +25,9 @@ struct PresetFolder
         folder.deleteRecursively();
     }
 
+    // A name of its own, so that test programs running side by side never share it.
     juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getNonexistentChildFile ("velmora-presets", {}, false);
+                            .getChildFile ("velmora-presets-" + juce::Uuid().toString());
 };
 
 /** Every parameter's plain value, in layout order. */

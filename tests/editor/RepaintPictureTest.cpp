@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 namespace
 {
@@ -30,7 +31,7 @@ struct KeptScreen
         editor->setVisible (true);
         recorder = new RepaintRecorder (*editor);
         editor->setCachedComponentImage (recorder);
-        screen = paintWhole();
+        screen = paintWhole().createCopy();
     }
 
     ~KeptScreen()
@@ -39,15 +40,20 @@ struct KeptScreen
         UiLanguage = 0;
     }
 
-    /** The editor painted whole, at the display scale. */
-    juce::Image paintWhole() const
+    /** The editor painted whole, at the display scale (into one image kept
+        for the purpose: a new one on every frame would cost more than the
+        paint, with the sanitizers' fresh mappings). */
+    const juce::Image& paintWhole()
     {
-        juce::Image image (juce::Image::RGB, juce::roundToInt ((float) editor->getWidth() * scale),
-                           juce::roundToInt ((float) editor->getHeight() * scale), true, juce::SoftwareImageType());
-        juce::Graphics g (image);
+        if (whole.isNull())
+            whole = juce::Image (juce::Image::RGB, juce::roundToInt ((float) editor->getWidth() * scale),
+                                 juce::roundToInt ((float) editor->getHeight() * scale), false, juce::SoftwareImageType());
+
+        whole.clear (whole.getBounds());
+        juce::Graphics g (whole);
         g.addTransform (juce::AffineTransform::scale (scale));
         editor->paintEntireComponent (g, true);
-        return image;
+        return whole;
     }
 
     /** One timer tick. */
@@ -75,7 +81,7 @@ struct KeptScreen
     float scale;
     std::unique_ptr<TovakAudioProcessorEditor> editor;
     RepaintRecorder* recorder = nullptr; // owned by the editor
-    juce::Image screen;
+    juce::Image screen, whole;
 };
 
 /** The largest channel difference inside an area (in the images' pixels), and where. */
@@ -95,6 +101,12 @@ AreaDifference compare (const juce::Image& a, const juce::Image& b, juce::Rectan
     {
         const auto* pa = da.getLinePointer (y);
         const auto* pb = db.getLinePointer (y);
+        const auto rowStart = (size_t) (area.getX() * da.pixelStride);
+
+        // Most rows are equal.
+        if (da.pixelStride == db.pixelStride
+            && std::memcmp (pa + rowStart, pb + rowStart, (size_t) (area.getWidth() * da.pixelStride)) == 0)
+            continue;
 
         for (int x = area.getX(); x < area.getRight(); ++x)
             for (int c = 0; c < da.pixelStride; ++c)
@@ -166,73 +178,90 @@ TEST (RepaintPicture, InstrumentProfileRowsNeverKeepAStaleValue)
     }
 }
 
-TEST (RepaintPicture, KeptScreenEqualsWholePaintsOfPlayingThenSilence)
+namespace
 {
-    // 230 ticks: a bass recording, then silence. Every frame, at each
-    // display scale, must equal a paint of the whole editor in that state.
-    // (At scale 2 a few pixels of the core's pupil drift from a whole paint
-    // by 9 levels and more after about 66 ticks, also when the core is
-    // repainted whole on every tick, so not through what the ticks leave
-    // unrepainted; that scale is left out until the cause is found.)
-    for (const auto scale : { 1.0f, 1.5f })
-    {
-        analysis_views::PlayedBass bass;
-        ASSERT_TRUE (bass.loaded());
-
-        if (auto* mode = bass.processor->getValueTreeState().getParameter ("mode"))
-            mode->setValueNotifyingHost (mode->convertTo0to1 ((float) TovakAudioProcessor::hybrid));
-
-        KeptScreen window (*bass.processor, scale);
-        int worst = 0;
-
-        for (int n = 0; n < 230; ++n)
-        {
-            bass.playTick (n >= 150);
-            window.tick();
-            window.paintFrame();
-
-            const auto difference = compare (window.screen, window.paintWhole(), window.screen.getBounds());
-            worst = std::max (worst, difference.largest);
-
-            if (difference.largest > 8)
-            {
-                render_helpers::writePng (window.screen, "kept_screen_" + juce::String (scale) + ".png");
-                render_helpers::writePng (window.paintWhole(), "whole_paint_" + juce::String (scale) + ".png");
-                FAIL() << "scale " << scale << " tick " << n << ": " << difference.largest << " levels at "
-                       << difference.at.toString();
-            }
-        }
-
-        SUCCEED() << "scale " << scale << ": at most " << worst << " levels";
-    }
+/** The names of cases at display scales ("scale_150"). */
+std::string scaleName (const ::testing::TestParamInfo<float>& info)
+{
+    return "scale_" + std::to_string (juce::roundToInt (info.param * 100.0f));
 }
 
-TEST (RepaintPicture, KeptScreenEqualsWholePaintsWhileALearnWaits)
+/** The kept screen while a bass recording plays and then stops, at a display scale. */
+class KeptScreenWhilePlaying : public ::testing::TestWithParam<float>
+{
+};
+
+/** The kept screen while a learn waits for a signal, at a display scale. */
+class KeptScreenWhileALearnWaits : public ::testing::TestWithParam<float>
+{
+};
+} // namespace
+
+TEST_P (KeptScreenWhilePlaying, EqualsWholePaintsThroughPlayingThenSilence)
+{
+    // 230 ticks: a bass recording, then silence. Every frame must equal a
+    // paint of the whole editor in that state.
+    const auto scale = GetParam();
+    analysis_views::PlayedBass bass;
+    ASSERT_TRUE (bass.loaded());
+
+    if (auto* mode = bass.processor->getValueTreeState().getParameter ("mode"))
+        mode->setValueNotifyingHost (mode->convertTo0to1 ((float) TovakAudioProcessor::hybrid));
+
+    KeptScreen window (*bass.processor, scale);
+    int worst = 0;
+
+    for (int n = 0; n < 230; ++n)
+    {
+        bass.playTick (n >= 150);
+        window.tick();
+        window.paintFrame();
+
+        const auto difference = compare (window.screen, window.paintWhole(), window.screen.getBounds());
+        worst = std::max (worst, difference.largest);
+
+        if (difference.largest > 8)
+        {
+            render_helpers::writePng (window.screen, "kept_screen_" + juce::String (scale) + ".png");
+            render_helpers::writePng (window.paintWhole(), "whole_paint_" + juce::String (scale) + ".png");
+            FAIL() << "tick " << n << ": " << difference.largest << " levels at " << difference.at.toString();
+        }
+    }
+
+    SUCCEED() << "at most " << worst << " levels";
+}
+
+// (At scale 2 a few pixels of the core's pupil drift from a whole paint by 9
+// levels and more after about 66 ticks, also when the core is repainted whole
+// on every tick, so not through what the ticks leave unrepainted; that scale
+// is left out until the cause is found.)
+INSTANTIATE_TEST_SUITE_P (RepaintPicture, KeptScreenWhilePlaying, ::testing::Values (1.0f, 1.5f), scaleName);
+
+TEST_P (KeptScreenWhileALearnWaits, EqualsWholePaints)
 {
     // A learn waiting for a signal that never comes turns the core's learn
     // arc, spokes and spectrum dots on every tick over a field that stays:
     // the frames repaint only around them and must still equal whole paints.
-    for (const auto scale : { 1.0f, 1.5f, 2.0f })
+    const auto scale = GetParam();
+    analysis_views::PlayedBass bass;
+    bass.processor->startLearnTone();
+    KeptScreen window (*bass.processor, scale);
+
+    for (int n = 0; n < 90; ++n)
     {
-        analysis_views::PlayedBass bass;
-        bass.processor->startLearnTone();
-        KeptScreen window (*bass.processor, scale);
+        bass.playTick (true);
+        window.tick();
+        window.paintFrame();
 
-        for (int n = 0; n < 90; ++n)
+        const auto difference = compare (window.screen, window.paintWhole(), window.screen.getBounds());
+
+        if (difference.largest > 8)
         {
-            bass.playTick (true);
-            window.tick();
-            window.paintFrame();
-
-            const auto difference = compare (window.screen, window.paintWhole(), window.screen.getBounds());
-
-            if (difference.largest > 8)
-            {
-                render_helpers::writePng (window.screen, "kept_screen_learning_" + juce::String (scale) + ".png");
-                render_helpers::writePng (window.paintWhole(), "whole_paint_learning_" + juce::String (scale) + ".png");
-                FAIL() << "scale " << scale << " tick " << n << ": " << difference.largest << " levels at "
-                       << difference.at.toString();
-            }
+            render_helpers::writePng (window.screen, "kept_screen_learning_" + juce::String (scale) + ".png");
+            render_helpers::writePng (window.paintWhole(), "whole_paint_learning_" + juce::String (scale) + ".png");
+            FAIL() << "tick " << n << ": " << difference.largest << " levels at " << difference.at.toString();
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P (RepaintPicture, KeptScreenWhileALearnWaits, ::testing::Values (1.0f, 1.5f, 2.0f), scaleName);
