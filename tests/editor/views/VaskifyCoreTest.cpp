@@ -1046,73 +1046,65 @@ TEST (VaskifyCoreRender, PlayedBassBusyIdleAndLearningToPng)
         processor.learning = false;
     }
 }
-TEST (VaskifyCoreRender, KeptLayersMatchDirectPaintingWhilePlayingThenSilent)
+/** The core's kept layers at a display scale. */
+class CoreKeptLayersAtScale : public ::testing::TestWithParam<float>
+{
+};
+
+TEST_P (CoreKeptLayersAtScale, MatchDirectPaintingWhilePlayingThenSilent)
 {
     // The kept layers (haze, metal, tick rings, frame) are renewed as the
-    // levels move: every frame of a bass line and the silence after it, at
-    // each display scale, must look like the same state painted directly.
-    // One core per scale, so that each keeps its images from tick to tick.
+    // levels move: every frame of a bass line and the silence after it must
+    // look like the same state painted directly. The core keeps its images
+    // from tick to tick.
+    const auto scale = GetParam();
     PlayedBass bass;
     ASSERT_TRUE (bass.loaded());
 
-    struct Shown
-    {
-        float scale;
-        std::unique_ptr<VaskifyCoreComponent> core;
-        std::unique_ptr<Mount> mount;
-        int worst = 0;
-    };
-
     const auto& size = editorSizes[0];
-    std::vector<Shown> shown;
-
-    for (const auto scale : { 1.0f, 1.5f, 2.0f })
-    {
-        shown.push_back ({ scale, std::make_unique<VaskifyCoreComponent> (*bass.processor), nullptr });
-        shown.back().mount = std::make_unique<Mount> (*shown.back().core, size.width, size.height, size.vaskifyCore);
-    }
+    VaskifyCoreComponent core (*bass.processor);
+    Mount mount (core, size.width, size.height, size.vaskifyCore);
+    int worst = 0;
 
     for (int n = 0; n < 210; ++n)
     {
         bass.playTick (n >= 140);
-
-        for (auto& s : shown)
+        core.tick (tickSeconds);
+        const auto kept = mount.window.createComponentSnapshot (size.vaskifyCore, true, scale);
+        juce::Image direct;
         {
-            s.core->tick (tickSeconds);
-            const auto kept = s.mount->window.createComponentSnapshot (size.vaskifyCore, true, s.scale);
-            juce::Image direct;
-            {
-                const CachedPaintLayer::ScopedDirectPainting directly;
-                direct = s.mount->window.createComponentSnapshot (size.vaskifyCore, true, s.scale);
-            }
+            const CachedPaintLayer::ScopedDirectPainting directly;
+            direct = mount.window.createComponentSnapshot (size.vaskifyCore, true, scale);
+        }
 
-            const auto difference = render_helpers::largestChannelDifference (kept, direct);
-            s.worst = std::max (s.worst, difference);
+        const auto difference = render_helpers::largestChannelDifference (kept, direct);
+        worst = std::max (worst, difference);
 
-            if (difference > 8)
-            {
-                render_helpers::writePng (kept, "core_kept_" + juce::String (s.scale) + ".png");
-                render_helpers::writePng (direct, "core_direct_" + juce::String (s.scale) + ".png");
-                juce::Rectangle<int> where;
+        if (difference > 8)
+        {
+            render_helpers::writePng (kept, "core_kept_" + juce::String (scale) + ".png");
+            render_helpers::writePng (direct, "core_direct_" + juce::String (scale) + ".png");
+            juce::Rectangle<int> where;
 
-                for (int y = 0; y < kept.getHeight(); ++y)
-                    for (int x = 0; x < kept.getWidth(); ++x)
-                    {
-                        const auto p = kept.getPixelAt (x, y), q = direct.getPixelAt (x, y);
-                        if (std::max ({ std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()), std::abs (p.getBlue() - q.getBlue()) }) > 8)
-                            where = where.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : where.getUnion ({ x, y, 1, 1 });
-                    }
+            for (int y = 0; y < kept.getHeight(); ++y)
+                for (int x = 0; x < kept.getWidth(); ++x)
+                {
+                    const auto p = kept.getPixelAt (x, y), q = direct.getPixelAt (x, y);
+                    if (std::max ({ std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()), std::abs (p.getBlue() - q.getBlue()) }) > 8)
+                        where = where.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : where.getUnion ({ x, y, 1, 1 });
+                }
 
-                FAIL() << "scale " << s.scale << ", tick " << n << ": " << difference << " levels in " << where.toString();
-            }
+            FAIL() << "tick " << n << ": " << difference << " levels in " << where.toString();
         }
 
         if (n == 40)
-            EXPECT_TRUE (CoreAccess::inputActive (*shown[0].core));
+            EXPECT_TRUE (CoreAccess::inputActive (core));
     }
 
-    for (const auto& s : shown)
-        SUCCEED() << "scale " << s.scale << ": at most " << s.worst << " levels";
+    SUCCEED() << "at most " << worst << " levels";
 }
+
+INSTANTIATE_TEST_SUITE_P (VaskifyCoreRender, CoreKeptLayersAtScale, ::testing::Values (1.0f, 1.5f, 2.0f),
+                          [] (const auto& info) { return "scale_" + std::to_string (juce::roundToInt (info.param * 100.0f)); });
 } // namespace
 
