@@ -121,11 +121,38 @@ public:
         if (visible.isEmpty())
             return;
 
+        // JUCE's software renderer would first turn the image's area into an
+        // edge table and clip that by the target's clip, which for a clip of
+        // many rectangles (a window's repaint region) costs more than the copy:
+        // the kept pixels are copied through the clip itself, as the renderer
+        // copies an untransformed image.
+        if (auto* software = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&g.getInternalContext()))
+        {
+            auto& target = SoftwareRendererState::of (*software);
+
+            if (target.clip != nullptr)
+                if (auto clip = target.clip->clone()->clipToRectangle (visible.translated (imageOrigin.x, imageOrigin.y)))
+                    clip->renderImageUntransformed (target, image, 255, imageOrigin.x, imageOrigin.y, false);
+
+            return;
+        }
+
         g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
         g.drawImageTransformed (image.getClippedImage (visible),
                                 juce::AffineTransform::translation ((imageOrigin + visible.getPosition()).toFloat())
                                     .followedBy (placement.toDevice.inverted()));
     }
+
+    /** The software renderer's current state (its transform, clip and target
+        image), which the renderer keeps in a protected member. */
+    struct SoftwareRendererState : juce::LowLevelGraphicsSoftwareRenderer
+    {
+        static juce::RenderingHelpers::SoftwareRendererSavedState& of (juce::LowLevelGraphicsSoftwareRenderer& context)
+        {
+            const auto stateStack = &SoftwareRendererState::stack;
+            return *((context.*stateStack).operator->());
+        }
+    };
 
     /** True while a ScopedDirectPainting lives. */
     static bool paintsDirectly() { return directPaintingScopes > 0; }
@@ -167,7 +194,7 @@ private:
 
         if (auto* software = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&context))
         {
-            p.toDevice = SoftwareRendererTransform::of (*software);
+            p.toDevice = SoftwareRendererState::of (*software).transform.getTransform();
             p.exact = true;
         }
         else
@@ -189,17 +216,6 @@ private:
         p.toImage = p.toDevice.translated (-p.imageOrigin.toFloat());
         return p;
     }
-
-    /** Reads the transform of the software renderer's current state, which
-        the renderer keeps in a protected member. */
-    struct SoftwareRendererTransform : juce::LowLevelGraphicsSoftwareRenderer
-    {
-        static juce::AffineTransform of (juce::LowLevelGraphicsSoftwareRenderer& context)
-        {
-            const auto stateStack = &SoftwareRendererTransform::stack;
-            return (context.*stateStack)->transform.getTransform();
-        }
-    };
 
     inline static int directPaintingScopes = 0;
 

@@ -52,15 +52,7 @@ public:
     }
 
 private:
-    /** The software renderer's current state, which it keeps in a protected member. */
-    struct SoftwareRendererState : juce::LowLevelGraphicsSoftwareRenderer
-    {
-        static juce::RenderingHelpers::SoftwareRendererSavedState& of (juce::LowLevelGraphicsSoftwareRenderer& context)
-        {
-            const auto stateStack = &SoftwareRendererState::stack;
-            return *((context.*stateStack).operator->());
-        }
-    };
+    using SoftwareRendererState = CachedPaintLayer::SoftwareRendererState;
 
     juce::Path keptPath;
     juce::AffineTransform keptTransform;
