@@ -182,4 +182,49 @@ inline void drawImageAt (SavedState& state, const juce::Image& image, juce::Poin
     if (! done)
         clip->renderImageUntransformed (state, image, 255, origin.x, origin.y, false);
 }
+
+/** Graphics::fillPath for a path much smaller than the clip. The renderer
+    builds a path's edge table over every row of its clip (a whole repaint
+    region) and walks all of them, which for a dot of a few pixels costs many
+    times its blending; this builds it over the path's own bounds, which gives
+    the same levels for every pixel, and so the same pixels. Through any other
+    context it is Graphics::fillPath. */
+inline void fillPathTight (juce::Graphics& g, const juce::Path& path)
+{
+    auto* software = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&g.getInternalContext());
+
+    if (software == nullptr || path.isEmpty())
+    {
+        g.fillPath (path);
+        return;
+    }
+
+    auto& state = stateOf (*software);
+
+    if (state.clip == nullptr)
+        return;
+
+    const auto transform = state.transform.getTransformWith ({});
+    const auto area = path.getBoundsTransformed (transform).getSmallestIntegerContainer().expanded (1)
+                          .getIntersection (state.clip->getClipBounds());
+
+    if (! area.isEmpty())
+        state.fillShape (*new SavedState::EdgeTableRegionType (area, path, transform), false);
+}
+
+/** Graphics::fillEllipse, through fillPathTight. */
+inline void fillEllipseTight (juce::Graphics& g, juce::Rectangle<float> area)
+{
+    juce::Path ellipse;
+    ellipse.addEllipse (area);
+    fillPathTight (g, ellipse);
+}
+
+/** Graphics::strokePath, through fillPathTight. */
+inline void strokePathTight (juce::Graphics& g, const juce::Path& path, const juce::PathStrokeType& stroke)
+{
+    juce::Path outline;
+    stroke.createStrokedPath (outline, path, {}, g.getInternalContext().getPhysicalPixelScaleFactor());
+    fillPathTight (g, outline);
+}
 } // namespace softwarerenderer

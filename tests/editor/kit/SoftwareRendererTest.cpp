@@ -37,6 +37,25 @@ juce::Image mixedImage (juce::Image::PixelFormat format, int width, int height, 
     return image;
 }
 
+/** A clip of several rectangles, as a window's repaint region, or an ellipse
+    (an edge table with partly covered pixels). */
+void clipTo (juce::Graphics& g, bool ellipse)
+{
+    if (ellipse)
+    {
+        juce::Path path;
+        path.addEllipse (9.3f, 6.6f, 97.5f, 71.2f);
+        g.reduceClipRegion (path);
+        return;
+    }
+
+    juce::RectangleList<int> region;
+    region.add ({ 3, 2, 40, 30 });
+    region.add ({ 60, 10, 41, 66 });
+    region.add ({ 20, 70, 90, 7 });
+    g.reduceClipRegion (region);
+}
+
 /** The image drawn at origin into a target of the format, under a clip of
     several rectangles or an ellipse, by the renderer itself or through the
     copy (told that the image is opaque, or not). */
@@ -46,21 +65,7 @@ juce::Image drawn (juce::Image::PixelFormat targetFormat, const juce::Image& ima
     auto target = mixedImage (targetFormat, 120, 90);
     juce::LowLevelGraphicsSoftwareRenderer context (target);
     juce::Graphics g (context);
-
-    if (ellipseClip)
-    {
-        juce::Path ellipse;
-        ellipse.addEllipse (9.3f, 6.6f, 97.5f, 71.2f);
-        g.reduceClipRegion (ellipse);
-    }
-    else
-    {
-        juce::RectangleList<int> region;
-        region.add ({ 3, 2, 40, 30 });
-        region.add ({ 60, 10, 41, 66 });
-        region.add ({ 20, 70, 90, 7 });
-        g.reduceClipRegion (region);
-    }
+    clipTo (g, ellipseClip);
 
     if (throughCopy)
         softwarerenderer::drawImageAt (softwarerenderer::stateOf (context), image, origin, { 0, 0, 120, 90 }, opaque);
@@ -100,5 +105,52 @@ TEST (SoftwareRendererCopy, GivesThePixelsOfTheRenderersOwnDrawImage)
                         << "target " << (int) targetFormat << ", image " << (int) source.format << (source.opaque ? " opaque" : "")
                         << (ellipseClip ? ", ellipse clip" : ", rectangles") << ", origin " << origin.toString();
                 }
+}
+// Dots, glints and short strokes of the core are filled through edge tables
+// built over their own bounds: at any scale and under any clip, the pixels
+// of the renderer's own fills.
+TEST (SoftwareRendererCopy, TightFillsGiveTheRenderersOwnPixels)
+{
+    const auto paint = [] (juce::Graphics& g, bool tight)
+    {
+        juce::Random random (5);
+
+        for (int i = 0; i < 40; ++i)
+        {
+            const juce::Rectangle<float> dot (random.nextFloat() * 110.0f - 5.0f, random.nextFloat() * 80.0f - 5.0f,
+                                              0.5f + 6.0f * random.nextFloat(), 0.5f + 6.0f * random.nextFloat());
+            g.setColour (juce::Colour (0xffff2d6e).withAlpha (0.05f + 0.9f * random.nextFloat()));
+
+            if (tight)
+                softwarerenderer::fillEllipseTight (g, dot);
+            else
+                g.fillEllipse (dot);
+
+            juce::Path arc;
+            arc.addCentredArc (dot.getCentreX(), dot.getCentreY(), 9.0f, 5.0f, 0.3f, 0.0f, 2.1f, true);
+            const juce::PathStrokeType stroke (0.4f + 2.0f * random.nextFloat(), juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+
+            if (tight)
+                softwarerenderer::strokePathTight (g, arc, stroke);
+            else
+                g.strokePath (arc, stroke);
+        }
+    };
+
+    for (const auto scale : { 1.0f, 1.5f })
+        for (const auto ellipseClip : { false, true })
+        {
+            const auto render = [&] (bool tight)
+            {
+                auto target = mixedImage (juce::Image::ARGB, 120, 90);
+                juce::Graphics g (target);
+                clipTo (g, ellipseClip);
+                g.addTransform (juce::AffineTransform::scale (scale));
+                paint (g, tight);
+                return target;
+            };
+
+            EXPECT_TRUE (samePixels (render (true), render (false))) << "scale " << scale << (ellipseClip ? ", ellipse clip" : ", rectangles");
+        }
 }
 } // namespace
