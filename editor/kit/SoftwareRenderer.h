@@ -87,17 +87,36 @@ private:
         }
         else
         {
-            // An opaque source pixel replaces the target's (blend() gives the
-            // same), an empty one leaves it.
+            // A run of opaque source pixels replaces the target's (blend()
+            // gives the same), a run of empty ones leaves it; runs are found
+            // four pixels at a time.
+            const auto* word = reinterpret_cast<const juce::uint32*> (s);
+            const auto alpha = [s] (int k) { return s[k].getAlpha(); };
+
             for (int i = 0; i < width;)
             {
-                if (s[i].getAlpha() == 0xff)
+                auto end = i;
+
+                while (end + 4 <= width && (word[end] | word[end + 1] | word[end + 2] | word[end + 3]) == 0)
+                    end += 4;
+
+                while (end < width && word[end] == 0)
+                    ++end;
+
+                if (end > i)
                 {
-                    auto end = i + 1;
+                    i = end;
+                    continue;
+                }
 
-                    while (end < width && s[end].getAlpha() == 0xff)
-                        ++end;
+                while (end + 4 <= width && (alpha (end) & alpha (end + 1) & alpha (end + 2) & alpha (end + 3)) == 0xff)
+                    end += 4;
 
+                while (end < width && alpha (end) == 0xff)
+                    ++end;
+
+                if (end > i)
+                {
                     if constexpr (std::is_same_v<DestPixel, SrcPixel>)
                         std::memcpy (d + i, s + i, (size_t) (end - i) * sizeof (SrcPixel));
                     else
@@ -105,14 +124,11 @@ private:
                             d[k].set (s[k]);
 
                     i = end;
+                    continue;
                 }
-                else
-                {
-                    if (s[i].getNativeARGB() != 0)
-                        d[i].blend (s[i]);
 
-                    ++i;
-                }
+                d[i].blend (s[i]);
+                ++i;
             }
         }
     }

@@ -16,7 +16,7 @@ juce::Image mixedImage (juce::Image::PixelFormat format, int width, int height, 
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
         {
-            const auto kind = (x / 3 + y) % 5;
+            const auto kind = (x / (1 + y % 9) + y) % 5; // runs of 1 to 9 pixels of a kind
             const auto alpha = kind == 0 || opaqueOnly ? 0xff : kind == 1 ? 0 : (juce::uint8) random.nextInt (256);
             auto* p = data.getPixelPointer (x, y);
 
