@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/kit/CachedPaintLayer.h"
+#include "editor/kit/SoftwareRenderer.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -30,7 +31,7 @@ public:
             return;
         }
 
-        auto& state = SoftwareRendererState::of (*software);
+        auto& state = softwarerenderer::stateOf (*software);
 
         if (state.clip == nullptr)
             return;
@@ -65,7 +66,7 @@ public:
         if (area.isEmpty())
             return;
 
-        using Region = juce::RenderingHelpers::SoftwareRendererSavedState::EdgeTableRegionType;
+        using Region = softwarerenderer::SavedState::EdgeTableRegionType;
         auto* piece = new Region (area);
         piece->edgeTable.clipToEdgeTable (*table);
         piece->edgeTable.translate ((float) shift->x, shift->y);
@@ -76,16 +77,6 @@ public:
     int tablesBuilt = 0;
 
 private:
-    /** The software renderer's current state, which it keeps in a protected member. */
-    struct SoftwareRendererState : juce::LowLevelGraphicsSoftwareRenderer
-    {
-        static juce::RenderingHelpers::SoftwareRendererSavedState& of (juce::LowLevelGraphicsSoftwareRenderer& context)
-        {
-            const auto stateStack = &SoftwareRendererState::stack;
-            return *((context.*stateStack).operator->());
-        }
-    };
-
     /** The whole-pixel move from the kept table's transform to this one, if
         that is all that differs. */
     std::optional<juce::Point<int>> wholePixelShift (const juce::AffineTransform& transform) const
