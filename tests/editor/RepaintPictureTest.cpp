@@ -60,9 +60,7 @@ struct KeptScreen
     void tick() { editor->timerCallback(); }
 
     /** The next frame: the asked region, grown to whole physical pixels, is
-        painted as the window on Linux paints it, into an image that starts
-        at the region's corner (so the editor meets its target at another
-        whole-pixel offset from frame to frame), and copied to the kept screen. */
+        painted into the kept screen. */
     void paintFrame()
     {
         if (recorder->dirty.isEmpty())
@@ -74,30 +72,16 @@ struct KeptScreen
             physical.add ((r.toFloat() * scale).getSmallestIntegerContainer());
 
         recorder->dirty.clear();
-        const auto area = physical.getBounds();
-
-        if (frame.getWidth() < area.getWidth() || frame.getHeight() < area.getHeight())
-            frame = juce::Image (juce::Image::RGB, area.getWidth(), area.getHeight(), false, juce::SoftwareImageType());
-
-        auto inFrame = physical;
-        inFrame.offsetAll (-area.getX(), -area.getY());
-
-        {
-            juce::LowLevelGraphicsSoftwareRenderer context (frame, -area.getPosition(), inFrame);
-            juce::Graphics g (context);
-            g.addTransform (juce::AffineTransform::scale (scale));
-            editor->paintEntireComponent (g, true);
-        }
-
         juce::Graphics g (screen);
         g.reduceClipRegion (physical);
-        g.drawImageAt (frame, area.getX(), area.getY());
+        g.addTransform (juce::AffineTransform::scale (scale));
+        editor->paintEntireComponent (g, true);
     }
 
     float scale;
     std::unique_ptr<TovakAudioProcessorEditor> editor;
     RepaintRecorder* recorder = nullptr; // owned by the editor
-    juce::Image screen, whole, frame;
+    juce::Image screen, whole;
 };
 
 /** The largest channel difference inside an area (in the images' pixels), and where. */
