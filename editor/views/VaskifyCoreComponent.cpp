@@ -545,25 +545,21 @@ void VaskifyCoreComponent::repaintTurnedParts (ShownKeys& shownNow, const ShownK
         shownNow.spokes = shown.spokes;
     }
 
-    // The spectrum dots, all turning alike, are repainted where they were
-    // and where they are once they moved by a quarter of a pixel (without
-    // input a dot is drawn at 3.5 % opacity, so a stale dot differs by about
-    // two levels): 24 small squares rather than the whole middle.
-    const auto dotRadius = 0.49f * ring3.getWidth();
-    const auto dotTravel = std::abs (spectrumDotAngle (0) - spectrumDotAngle (0, shown.flow)) * dotRadius;
+    // The spectrum dots lie all around the middle: they are repainted with
+    // it once they moved by a quarter of a pixel (without input a dot is
+    // drawn at 3.5 % opacity, so a stale dot differs by about two levels).
+    // One square serves better than a square per dot: the renderer clips
+    // every shape it fills by each rectangle of the region, so 24 small
+    // ones cost more than the pixels of the whole middle.
+    const auto dotTravel = std::abs (spectrumDotAngle (0) - spectrumDotAngle (0, shown.flow)) * 0.49f * ring3.getWidth();
 
-    if (std::min (dotTravel, twoPi * dotRadius - dotTravel) < 0.25f)
+    if (std::min (dotTravel, twoPi * 0.49f * ring3.getWidth() - dotTravel) < 0.25f)
     {
         shownNow.flow = shown.flow;
         return;
     }
 
-    for (int k = 0; k < 24; ++k)
-    {
-        const auto diameter = (2.2f * spectrum[(size_t) ((11 * k) & 63)] + 0.9f) * s;
-        const juce::Rectangle<float> moved (onCircle (dotRadius, spectrumDotAngle (k, shown.flow)), onCircle (dotRadius, spectrumDotAngle (k)));
-        repaint (moved.expanded (0.5f * diameter + 2.0f).getSmallestIntegerContainer());
-    }
+    repaint (ring3.expanded (3.0f * s).getSmallestIntegerContainer().expanded (1));
 }
 
 float VaskifyCoreComponent::oneTurn (double angle)

@@ -216,7 +216,7 @@ private:
 
     /** Repaints the learn arc where it was and where it is when its phase
         moved, the spokes of the middle when they turned visibly and the
-        spectrum dots where they were and are when they moved visibly, from the phases the
+        middle when its spectrum dots moved visibly, from the phases the
         screen shows (shown); sets the spoke and flow phases of shownNow to
         those the screen shows afterwards. 's' is the component's UI scale. */
     void repaintTurnedParts (ShownKeys& shownNow, const ShownKeys& shown, float s);

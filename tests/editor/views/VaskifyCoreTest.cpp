@@ -5,12 +5,10 @@
 #include "editor/views/VaskifyCoreComponent.h"
 #include "tests/editor/EditorTestAccess.h"
 #include "tests/editor/RenderHelpers.h"
-#include "tests/editor/RepaintRecorder.h"
 #include "tests/editor/views/AnalysisViewHelpers.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -333,38 +331,6 @@ TEST_F (CoreFixture, ARunningLearnKeepsTheCoreBusy)
     processor.learning = true;
     EXPECT_EQ (redrawnTicks (core, processor, silence, 4), (std::vector<int> { 1, 2, 3, 4 }));
     processor.learning = false;
-}
-
-TEST_F (CoreFixture, AWaitingLearnRepaintsOnlyAroundWhatTurns)
-{
-    // The learn arc, the spokes and the spectrum dots turn slowly over a
-    // middle that stays: no tick asks for anything near the whole middle
-    // (the dots once did, every fifth tick).
-    auto* recorder = new RepaintRecorder (core);
-    core.setCachedComponentImage (recorder);
-    Analysis silence;
-    processor.learning = true;
-    play (silence, 1);
-
-    const auto middle = CoreAccess::ring3 (core).getWidth() * CoreAccess::ring3 (core).getHeight();
-    auto largest = 0.0f;
-
-    for (int n = 0; n < 60; ++n)
-    {
-        recorder->dirty.clear();
-        play (silence, 1);
-        auto area = 0.0f;
-
-        for (const auto& r : recorder->dirty)
-            area += (float) (r.getWidth() * r.getHeight());
-
-        largest = std::max (largest, area);
-    }
-
-    processor.learning = false;
-    core.setCachedComponentImage (nullptr);
-    EXPECT_GT (largest, 0.0f);
-    EXPECT_LT (largest, 0.25f * middle);
 }
 
 TEST_F (CoreFixture, ALateTickAdvancesByFiftyMillisecondsOnly)
