@@ -14,9 +14,10 @@
     path into an edge table, its coverage of each row of pixels, on every
     fill; for a large ring that costs about as much as blending its pixels.
     fill() keeps the edge table while the path and the context's transform
-    stay the same, up to a move by whole pixels, and fills the kept one, which covers the same pixels with
-    the same levels. Through any other renderer, and while a
-    CachedPaintLayer::ScopedDirectPainting lives, it is Graphics::fillPath. */
+    stay the same, up to a move by whole pixels, and fills the kept one,
+    which covers the same pixels with the same levels. Through any other
+    renderer, and while a CachedPaintLayer::ScopedDirectPainting lives, it
+    is Graphics::fillPath. */
 class KeptPath
 {
 public:
