@@ -523,7 +523,7 @@ void VaskifyCoreComponent::drawCoreRings (juce::Graphics& g, const UiMetrics& m,
     if (bandShows (0.5f * ring3.getWidth() - 9.0f * s, 0.5f * ring3.getWidth() + 10.0f * s))
     {
         g.setColour (cardColour.withAlpha (0.13f * inputLevel + 0.045f + 0.11f * transient));
-        g.drawEllipse (ring3.expanded (6.0f * s), (4.0f * transient + 4.0f) * s);
+        drawCircleKept (g, ringPaths[6], ring3.expanded (6.0f * s), (4.0f * transient + 4.0f) * s);
         g.setColour (Palette::hot.withAlpha (0.34f * waveformPeak + 0.58f));
         drawCircleKept (g, ringPaths[0], ring3, 3.0f * s);
         g.setColour (pinkWhite.withAlpha (0.5f * transient + 0.3f));
