@@ -87,8 +87,7 @@ private:
         const auto whole = juce::Point<int> (juce::roundToInt (dx), juce::roundToInt (dy));
 
         // A thousandth of a pixel is a quarter of the table's finest step.
-        if (transform.mat00 != keptTransform.mat00 || transform.mat01 != keptTransform.mat01
-            || transform.mat10 != keptTransform.mat10 || transform.mat11 != keptTransform.mat11
+        if (transform.withAbsoluteTranslation (0.0f, 0.0f) != keptTransform.withAbsoluteTranslation (0.0f, 0.0f)
             || std::abs (dx - (float) whole.x) > 1.0e-3f || std::abs (dy - (float) whole.y) > 1.0e-3f)
             return std::nullopt;
 
