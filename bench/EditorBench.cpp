@@ -88,7 +88,8 @@ struct EditorRig
     }
 
     /** The tick, then a paint clipped to the region the tick asked to
-        repaint (what the window paints in its next frame). */
+        repaint (what the window paints in its next frame), into an image
+        that starts at the region's corner, as the window on Linux paints. */
     void tickAndPaintDirty()
     {
         recorder->dirty.clear();
@@ -101,8 +102,15 @@ struct EditorRig
         for (auto& r : recorder->dirty)
             lastDirtyArea += (double) r.getWidth() * r.getHeight();
 
-        juce::Graphics g (canvas);
-        g.reduceClipRegion (recorder->dirty);
+        const auto area = recorder->dirty.getBounds();
+
+        if (frame.getWidth() < area.getWidth() || frame.getHeight() < area.getHeight())
+            frame = juce::Image (canvas.getFormat(), area.getWidth(), area.getHeight(), false, juce::SoftwareImageType());
+
+        auto inFrame = recorder->dirty;
+        inFrame.offsetAll (-area.getX(), -area.getY());
+        juce::LowLevelGraphicsSoftwareRenderer context (frame, -area.getPosition(), inFrame);
+        juce::Graphics g (context);
         editor->paintEntireComponent (g, true);
     }
 
@@ -115,7 +123,7 @@ struct EditorRig
 
     TovakAudioProcessor processor;
     std::unique_ptr<TovakAudioProcessorEditor> editor;
-    juce::Image canvas;
+    juce::Image canvas, frame;
     RepaintRecorder* recorder = nullptr;   // owned by the editor
     double lastDirtyArea = 0.0;
     juce::AudioBuffer<float> buffer { 2, blockSize };

@@ -5,16 +5,19 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <cmath>
 #include <memory>
+#include <optional>
 
 /** A path filled again and again with the same geometry, in a colour that
     changes (a ring glowing with a level). JUCE's software renderer turns a
     path into an edge table, its coverage of each row of pixels, on every
     fill; for a large ring that costs about as much as blending its pixels.
     fill() keeps the edge table while the path and the context's transform
-    stay the same and fills the kept one, which covers the same pixels with
-    the same levels. Through any other renderer, and while a
-    CachedPaintLayer::ScopedDirectPainting lives, it is Graphics::fillPath. */
+    stay the same, up to a move by whole pixels, and fills the kept one,
+    which covers the same pixels with the same levels. Through any other
+    renderer, and while a CachedPaintLayer::ScopedDirectPainting lives, it
+    is Graphics::fillPath. */
 class KeptPath
 {
 public:
@@ -37,21 +40,59 @@ public:
         // As the renderer's own fillPath: the path in the target's pixels.
         const auto transform = state.transform.getTransformWith ({});
         const auto bounds = path.getBoundsTransformed (transform).getSmallestIntegerContainer();
+        const auto clipBounds = state.clip->getClipBounds();
 
-        if (! bounds.intersects (state.clip->getClipBounds()))
+        if (! bounds.intersects (clipBounds))
             return;
 
-        if (table == nullptr || transform != keptTransform || path != keptPath)
+        // A window paints each repaint into an image at the region's own
+        // place, so the same path lands at other whole-pixel offsets from
+        // paint to paint: the kept table is shifted rather than built again.
+        auto shift = wholePixelShift (transform);
+
+        if (table == nullptr || ! shift.has_value() || path != keptPath)
         {
             keptPath = path;
             keptTransform = transform;
             table = std::make_unique<juce::EdgeTable> (bounds.expanded (1), path, transform);
+            ++tablesBuilt;
+            shift = juce::Point<int>();
         }
 
-        softwarerenderer::fillEdgeTable (state, *table);
+        // Only the rows and columns under the clip are copied out of the kept
+        // table (clipping a copy of all of it to a small region costs more
+        // than the fill).
+        const auto area = clipBounds.translated (-shift->x, -shift->y).getIntersection (table->getMaximumBounds());
+
+        if (area.isEmpty())
+            return;
+
+        auto* piece = new softwarerenderer::SavedState::EdgeTableRegionType (area);
+        piece->edgeTable.clipToEdgeTable (*table);
+        piece->edgeTable.translate ((float) shift->x, shift->y);
+        softwarerenderer::fillEdgeTable (state, piece);
     }
 
+    /** How many edge tables fill() has built so far. */
+    int tablesBuilt = 0;
+
 private:
+    /** The whole-pixel move from the kept table's transform to this one, if
+        that is all that differs. */
+    std::optional<juce::Point<int>> wholePixelShift (const juce::AffineTransform& transform) const
+    {
+        const auto dx = transform.getTranslationX() - keptTransform.getTranslationX();
+        const auto dy = transform.getTranslationY() - keptTransform.getTranslationY();
+        const auto whole = juce::Point<int> (juce::roundToInt (dx), juce::roundToInt (dy));
+
+        // A thousandth of a pixel is a quarter of the table's finest step.
+        if (transform.withAbsoluteTranslation (0.0f, 0.0f) != keptTransform.withAbsoluteTranslation (0.0f, 0.0f)
+            || std::abs (dx - (float) whole.x) > 1.0e-3f || std::abs (dy - (float) whole.y) > 1.0e-3f)
+            return std::nullopt;
+
+        return whole;
+    }
+
     juce::Path keptPath;
     juce::AffineTransform keptTransform;
     std::unique_ptr<juce::EdgeTable> table;

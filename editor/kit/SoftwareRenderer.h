@@ -294,9 +294,9 @@ private:
     juce::PixelARGB* line = nullptr;
 };
 
-/** Fills an edge table (in target pixels) through the state's clip with its
-    current fill, as the renderer fills a path: the same pixels. */
-inline void fillEdgeTable (SavedState& state, const juce::EdgeTable& table)
+/** Fills an edge table region (in target pixels) through the state's clip
+    with its current fill, as the renderer fills a path: the same pixels. */
+inline void fillEdgeTable (SavedState& state, juce::ReferenceCountedObjectPtr<SavedState::EdgeTableRegionType> shape)
 {
     if (state.clip == nullptr)
         return;
@@ -305,22 +305,22 @@ inline void fillEdgeTable (SavedState& state, const juce::EdgeTable& table)
 
     if (! state.fillType.isColour() || state.image.getFormat() != juce::Image::ARGB)
     {
-        state.fillShape (*new Region (table), false);
+        state.fillShape (*shape, false);
         return;
     }
 
     const juce::Image::BitmapData destData (state.image, juce::Image::BitmapData::readWrite);
-    auto shape = state.clip->applyClipTo (*new Region (table));
-    auto* region = dynamic_cast<Region*> (shape.get());
+    auto clipped = state.clip->applyClipTo (*shape);
+    auto* region = dynamic_cast<Region*> (clipped.get());
 
     if (region != nullptr && destData.pixelStride == (int) sizeof (juce::PixelARGB))
     {
         KeptColourFill filler (destData, state.fillType.colour.getPixelARGB());
         region->edgeTable.iterate (filler);
     }
-    else if (shape != nullptr)
+    else if (clipped != nullptr)
     {
-        shape->fillAllWithColour (state, state.fillType.colour.getPixelARGB(), false);
+        clipped->fillAllWithColour (state, state.fillType.colour.getPixelARGB(), false);
     }
 }
 } // namespace softwarerenderer

@@ -230,7 +230,7 @@ private:
     CachedPaintLayer chainCache;
     // Edge tables of shapes that change only with the size (see KeptPath).
     std::array<KeptPath, 9> hazePaths;  // the haze's rings
-    std::array<KeptPath, 6> ringPaths;  // the fixed rings around ring 3 and inside the glass
+    std::array<KeptPath, 7> ringPaths;  // the rings around ring 3 and inside the glass
     std::array<KeptPath, 9> pupilPaths; // the pupil's discs and rings
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VaskifyCoreComponent)

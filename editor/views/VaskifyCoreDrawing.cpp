@@ -531,7 +531,7 @@ void VaskifyCoreComponent::drawCoreRings (juce::Graphics& g, const UiMetrics& m,
     if (bandShows (0.5f * ring3.getWidth() - 9.0f * s, 0.5f * ring3.getWidth() + 10.0f * s))
     {
         g.setColour (cardColour.withAlpha (0.13f * inputLevel + 0.045f + 0.11f * transient));
-        drawCircle (g, ring3.expanded (6.0f * s), (4.0f * transient + 4.0f) * s);
+        drawCircleKept (g, ringPaths[6], ring3.expanded (6.0f * s), (4.0f * transient + 4.0f) * s);
         g.setColour (Palette::hot.withAlpha (0.34f * waveformPeak + 0.58f));
         drawCircleKept (g, ringPaths[0], ring3, 3.0f * s);
         g.setColour (pinkWhite.withAlpha (0.5f * transient + 0.3f));
@@ -674,34 +674,61 @@ void VaskifyCoreComponent::drawPupil (juce::Graphics& g, juce::Colour cardColour
 void VaskifyCoreComponent::drawCoreTexts (juce::Graphics& g, juce::Colour cardColour, float s)
 {
     const auto width = innerRing.getWidth(), height = innerRing.getHeight();
+
+    // A line of text draws within twice its font's height from the top of
+    // its area (give or take half of it): a repaint that does not reach
+    // there (the learn arc turning past) neither builds nor lays out the text.
+    const auto reaches = [&g] (juce::Rectangle<float> area, float fontHeight)
+    {
+        const auto ink = area.withHeight (std::min (area.getHeight(), 2.0f * fontHeight)).expanded (0.5f * fontHeight);
+        return g.clipRegionIntersects (ink.getSmallestIntegerContainer());
+    };
+
     auto top = innerRing.reduced (0.11f * width, 0.1f * height);
     top = top.removeFromTop (11.0f * s);
 
-    g.setColour (Palette::dimText.withAlpha (0.82f));
-    g.setFont (fontcompat::makeBoldFont (6.5f * s));
-    g.drawText (pickLanguageText ("PITCH  ", "ALTURA  ") + (inputActive ? noteNameForFrequency (pitchHz) : juce::String ("--")),
-                top, juce::Justification::topLeft, true);
-    g.drawText (pickLanguageText ("FLUX  ", "FLUXO  ") + plainPercentNumber (flux) + "%", top, juce::Justification::topRight, true);
+    if (reaches (top, 6.5f * s))
+    {
+        g.setColour (Palette::dimText.withAlpha (0.82f));
+        g.setFont (fontcompat::makeBoldFont (6.5f * s));
+        g.drawText (pickLanguageText ("PITCH  ", "ALTURA  ") + (inputActive ? noteNameForFrequency (pitchHz) : juce::String ("--")),
+                    top, juce::Justification::topLeft, true);
+        g.drawText (pickLanguageText ("FLUX  ", "FLUXO  ") + plainPercentNumber (flux) + "%", top, juce::Justification::topRight, true);
+    }
 
-    auto word = fontcompat::makeBoldFont (17.2f * s);
-    word.setExtraKerningFactor (0.1f);
-    g.setColour (cardColour);
-    g.setFont (word);
-    g.drawText ("VASKIFY", innerRing.withTrimmedTop (0.69f * height), juce::Justification::centredTop, true);
+    const auto wordArea = innerRing.withTrimmedTop (0.69f * height);
 
-    g.setColour (Palette::primaryText.withAlpha (0.8f));
-    g.setFont (fontcompat::makeBoldFont (7.8f * s));
-    g.drawText (statusLineText (learning, audioProcessor.learnProgress.load(), audioProcessor.isVaskifyEnabled(), inputActive),
-                innerRing.withTrimmedTop (0.82f * height), juce::Justification::centredTop, true);
+    if (reaches (wordArea, 17.2f * s))
+    {
+        auto word = fontcompat::makeBoldFont (17.2f * s);
+        word.setExtraKerningFactor (0.1f);
+        g.setColour (cardColour);
+        g.setFont (word);
+        g.drawText ("VASKIFY", wordArea, juce::Justification::centredTop, true);
+    }
+
+    const auto statusArea = innerRing.withTrimmedTop (0.82f * height);
+
+    if (reaches (statusArea, 7.8f * s))
+    {
+        g.setColour (Palette::primaryText.withAlpha (0.8f));
+        g.setFont (fontcompat::makeBoldFont (7.8f * s));
+        g.drawText (statusLineText (learning, audioProcessor.learnProgress.load(), audioProcessor.isVaskifyEnabled(), inputActive),
+                    statusArea, juce::Justification::centredTop, true);
+    }
+
+    const auto line = juce::Rectangle<int>::leftTopRightBottom (juce::roundToInt (innerRing.getX() + 0.11f * width),
+                                                                juce::roundToInt (innerRing.getY() + 0.89f * height),
+                                                                juce::roundToInt (innerRing.getRight() - 0.11f * width),
+                                                                juce::roundToInt (innerRing.getBottom()));
+
+    if (! g.clipRegionIntersects (line))
+        return;
 
     const auto name = audioProcessor.getEngineDisplayName();
     const auto activity = audioProcessor.getEngineCore().activityLevel.load();
     g.setColour ((name == "ZANDER" ? Palette::hot : Palette::accent).withAlpha (0.28f * activity + 0.62f));
     g.setFont (fontcompat::makeBoldFont (6.4f * s));
-    const auto line = juce::Rectangle<int>::leftTopRightBottom (juce::roundToInt (innerRing.getX() + 0.11f * width),
-                                                                juce::roundToInt (innerRing.getY() + 0.89f * height),
-                                                                juce::roundToInt (innerRing.getRight() - 0.11f * width),
-                                                                juce::roundToInt (innerRing.getBottom()));
     g.drawFittedText (name + "  /  " + audioProcessor.getEngineStatusText(), line, juce::Justification::centredTop, 1, 0.76f);
 }
 

@@ -92,7 +92,8 @@ juce::Image filled (juce::Image::PixelFormat targetFormat, juce::Colour colour, 
     g.setColour (colour);
 
     if (throughTable)
-        softwarerenderer::fillEdgeTable (softwarerenderer::stateOf (context), juce::EdgeTable ({ 0, 0, 120, 90 }, ring, {}));
+        softwarerenderer::fillEdgeTable (softwarerenderer::stateOf (context),
+                                        new softwarerenderer::SavedState::EdgeTableRegionType ({ 0, 0, 120, 90 }, ring, {}));
     else
         g.fillPath (ring);
 
