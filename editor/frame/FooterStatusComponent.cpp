@@ -103,12 +103,17 @@ void FooterStatusComponent::refresh()
         return;
     }
 
+    // The meter and the status line are functions of these readings: equal
+    // readings need no texts built to know that nothing changed (the window
+    // stays open beside a silent input for hours).
     const auto levelDb = audioProcessor.inputLevelDb.load();
+    const StatusReading reading { audioProcessor.getSampleRate(), isInputLevelActive (levelDb), UiLanguage };
 
-    if (vuFraction (levelDb) != vuFraction (paintedMeterLevelDb) || levelReadoutText (levelDb) != levelReadoutText (paintedMeterLevelDb))
+    if (levelDb != paintedMeterLevelDb
+        && (vuFraction (levelDb) != vuFraction (paintedMeterLevelDb) || levelReadoutText (levelDb) != levelReadoutText (paintedMeterLevelDb)))
         repaint (meterBounds);
 
-    if (statusText (audioProcessor.getSampleRate(), levelDb) != paintedStatus)
+    if (reading != paintedStatusReading && statusText (reading.sampleRate, levelDb) != paintedStatus)
         repaint (statusBounds);
 }
 
@@ -147,7 +152,10 @@ void FooterStatusComponent::paint (juce::Graphics& g)
     const auto status = statusText (audioProcessor.getSampleRate(), levelDb);
 
     if (clip.contains (statusBounds.getIntersection (getLocalBounds())))
+    {
         paintedStatus = status;
+        paintedStatusReading = { audioProcessor.getSampleRate(), active, UiLanguage };
+    }
 
     paintedWhole = paintedWhole || clip.contains (getLocalBounds());
 

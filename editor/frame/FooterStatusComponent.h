@@ -54,8 +54,22 @@ private:
     // Where the last paint put the meter and the lamp with the status line,
     // and what the screen shows there.
     juce::Rectangle<int> meterBounds, statusBounds;
+    /** What the status line shows depends on. */
+    struct StatusReading
+    {
+        double sampleRate = -1.0;
+        bool active = false;
+        int language = -1;
+
+        bool operator!= (const StatusReading& other) const
+        {
+            return sampleRate != other.sampleRate || active != other.active || language != other.language;
+        }
+    };
+
     float paintedMeterLevelDb = 0.0f;
     juce::String paintedStatus;
+    StatusReading paintedStatusReading;
     bool paintedWhole = false;
 
     CachedPaintLayer cardLayer;
