@@ -51,6 +51,32 @@ public:
         state.fillShape (*new Region (*table), false);
     }
 
+    /** Graphics::fillEllipse. */
+    void fillEllipse (juce::Graphics& g, juce::Rectangle<float> area)
+    {
+        juce::Path ellipse;
+        ellipse.addEllipse (area);
+        fill (g, ellipse);
+    }
+
+    /** Graphics::drawEllipse of a circle: the ring between two circles. */
+    void drawCircle (juce::Graphics& g, juce::Rectangle<float> circle, float thickness)
+    {
+        juce::Path ring;
+        ring.addEllipse (circle.expanded (0.5f * thickness));
+        ring.addEllipse (circle.reduced (0.5f * thickness));
+        ring.setUsingNonZeroWinding (false);
+        fill (g, ring);
+    }
+
+    /** Graphics::drawLine. */
+    void drawLine (juce::Graphics& g, juce::Line<float> line, float thickness)
+    {
+        juce::Path stroke;
+        stroke.addLineSegment (line, thickness);
+        fill (g, stroke);
+    }
+
 private:
     /** The software renderer's current state, which it keeps in a protected member. */
     struct SoftwareRendererState : juce::LowLevelGraphicsSoftwareRenderer

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "editor/kit/CachedPaintLayer.h"
+#include "editor/kit/KeptPath.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <cstdint>
 #include <map>
 
 /** The look-and-feel's own colours; close to, but kept apart from, Palette. */
@@ -112,6 +114,18 @@ private:
         juce::Rectangle<int> levelArea;
         std::array<float, 6> shape {}; // left, top, diameter, large (0/1), start and end angle
         juce::String geometry;         // the layers' key, written from shape
+
+        // The segment ring's strokes, built for the shape, the lit segments
+        // (a bit each) and the glow's width, and their kept edge tables.
+        std::array<float, 6> ringShape {};
+        std::uint64_t ringLit = 0;
+        float ringGlowWidth = -1.0f;
+        std::array<juce::Path, 2> glows, lines, unlitLines;
+        juce::Path dots;
+        std::array<KeptPath, 2> glowFills, lineFills, unlitFills;
+        KeptPath dotFill;
+        std::array<KeptPath, 5> glowRingFills;
+        std::array<KeptPath, 5> pointerFills; // its shadow, glow and line, the hub's shadow and ring
     };
 
     std::map<const juce::Slider*, KnobLayers> knobLayers;
