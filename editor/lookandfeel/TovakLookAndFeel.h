@@ -107,6 +107,27 @@ public:
     juce::Rectangle<int> levelArea (const juce::Slider& knob) const;
 
 private:
+    /** Kept edge tables of a knob's glow strokes for the two widths last
+        drawn: a level that wavers across a step of the width finds both. */
+    template <size_t numStrokes>
+    struct GlowTables
+    {
+        std::array<KeptPath, numStrokes>& forWidth (float width)
+        {
+            if (widths[last] != width)
+            {
+                last = 1 - last;
+                widths[last] = width;
+            }
+
+            return tables[last];
+        }
+
+        std::array<std::array<KeptPath, numStrokes>, 2> tables;
+        std::array<float, 2> widths { -1.0f, -1.0f };
+        size_t last = 0;
+    };
+
     /** The parts of a rotary knob that depend only on its geometry. */
     struct KnobLayers
     {
@@ -122,9 +143,10 @@ private:
         float ringGlowWidth = -1.0f;
         std::array<juce::Path, 2> glows, lines, unlitLines;
         juce::Path dots;
-        std::array<KeptPath, 2> glowFills, lineFills, unlitFills;
+        GlowTables<2> glowFills;
+        std::array<KeptPath, 2> lineFills, unlitFills;
         KeptPath dotFill;
-        std::array<KeptPath, 5> glowRingFills;
+        GlowTables<5> glowRingFills;
         std::array<KeptPath, 5> pointerFills; // its shadow, glow and line, the hub's shadow and ring
     };
 

@@ -239,11 +239,12 @@ void TovakLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int wi
     if (inputLevel > glowThreshold)
     {
         const auto ringWidth = keptGlowWidth (inputLevel + 1.0f);
+        auto& rings = layers.glowRingFills.forWidth (ringWidth);
 
         for (int n = 5; n >= 1; --n)
         {
             g.setColour (fill.withAlpha (inputLevel * 0.012f * (float) n));
-            layers.glowRingFills[(size_t) n - 1].drawCircle (g, square (left - 1.8f * (float) n, top - 1.8f * (float) n, d + 3.6f * (float) n), ringWidth);
+            rings[(size_t) n - 1].drawCircle (g, square (left - 1.8f * (float) n, top - 1.8f * (float) n, d + 3.6f * (float) n), ringWidth);
         }
     }
 
@@ -314,7 +315,7 @@ void TovakLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int wi
                 kept[k].fill (g, paths[k]);
     };
 
-    fillEach (layers.glows, layers.glowFills, fill.withAlpha (inputLevel * 0.16f + 0.075f));
+    fillEach (layers.glows, layers.glowFills.forWidth (glowWidth), fill.withAlpha (inputLevel * 0.16f + 0.075f));
     fillEach (layers.lines, layers.lineFills, fill.withAlpha (inputLevel * 0.1f + 0.9f));
     g.setColour (LafPalette::white.withAlpha ((juce::uint8) 0x4c));
     layers.dotFill.fill (g, layers.dots);

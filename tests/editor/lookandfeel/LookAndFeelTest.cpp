@@ -326,11 +326,12 @@ TEST_F (KnobDrawing, KeptLayersMatchDirectDrawingAndTinyKnobsStillDraw)
     // (the shadow's nine faint rings round differently once gathered in an
     // image); over a light background, where the soft shadow shows to its
     // edge. The level and the value move as when playing: the glow's width
-    // steps within one kept width and across several, segments light up and
-    // go out, the glow rings appear and vanish at the threshold.
+    // steps within one kept width, across several and back, segments light
+    // up and go out, the glow rings appear and vanish at the threshold.
     const juce::Colour light (0xff9bb1b4);
     const struct { float level, proportion; } steps[] {
-        { 0.0f, 0.3f }, { 0.5f, 0.3f }, { 0.51f, 0.3f }, { 1.0f, 0.31f }, { 0.02f, 0.62f }, { 0.9f, 0.0f }, { 0.04f, 1.0f },
+        { 0.0f, 0.3f }, { 0.5f, 0.3f }, { 0.51f, 0.3f }, { 1.0f, 0.31f }, { 0.5f, 0.31f },
+        { 0.02f, 0.62f }, { 0.9f, 0.0f }, { 0.04f, 1.0f },
     };
 
     for (const auto scale : { 1.0f, 1.5f, 2.0f })
