@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/kit/SoftwareRenderer.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <algorithm>
@@ -28,7 +30,8 @@
     where the key holds every input of the painting other than the area and
     the context's transform (both are compared here too), and area covers all
     the painting does (strokes and shadows reaching past a card included).
-    RGB images suit opaque layers that fill their area. While a
+    RGB asks for an opaque layer, one that paints every pixel of its area
+    opaquely (a panel's background): it is copied back without blending. While a
     ScopedDirectPainting lives, draw() paints the layer straight into g:
     tests use it to compare a kept image with direct painting. */
 class CachedPaintLayer
@@ -67,7 +70,8 @@ public:
         const auto inPixel = [] (float v) { return std::round (1024.0f * (v - std::floor (v))) / 1024.0f; };
         const juce::AffineTransform placementInPixel (t.mat00, t.mat01, inPixel (corner.x), t.mat10, t.mat11, inPixel (corner.y));
 
-        if (key != cachedKey || bounds != cachedBounds || placementInPixel != cachedPlacement || ! image.isValid())
+        if (key != cachedKey || bounds != cachedBounds || placementInPixel != cachedPlacement || ! image.isValid()
+            || opaque != (format == juce::Image::RGB))
         {
             imageOriginFromCorner = placement.imageOrigin - wholeCorner;
 
@@ -83,10 +87,14 @@ public:
             // An image of the same size is cleared and painted again: a
             // layer renewed on many paints (a ring of ticks following a
             // level) allocates nothing.
-            if (image.isValid() && image.getFormat() == format && image.getWidth() == width && image.getHeight() == height)
-                image.clear (image.getBounds());
-            else
-                image = juce::Image (format, width, height, true, juce::SoftwareImageType());
+            // An opaque layer (asked for as RGB) is kept as an ARGB image
+            // starting opaque black, like a new RGB image: painted the same,
+            // with the same colours, and copied back a row at a time.
+            if (! (image.isValid() && image.getWidth() == width && image.getHeight() == height))
+                image = juce::Image (juce::Image::ARGB, width, height, false, juce::SoftwareImageType());
+
+            opaque = format == juce::Image::RGB;
+            image.clear (image.getBounds(), opaque ? juce::Colours::black : juce::Colours::transparentBlack);
 
             cachedKey = key;
             cachedBounds = bounds;
@@ -120,6 +128,16 @@ public:
 
         if (visible.isEmpty())
             return;
+
+        // The renderer's own drawImage would first turn the image's area into
+        // an edge table and clip that by the target's clip, which for a clip of
+        // many rectangles (a window's repaint region) costs more than the copy.
+        if (auto* software = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&g.getInternalContext()))
+        {
+            softwarerenderer::drawImageAt (softwarerenderer::stateOf (*software), image, imageOrigin,
+                                           visible.translated (imageOrigin.x, imageOrigin.y), opaque);
+            return;
+        }
 
         g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
         g.drawImageTransformed (image.getClippedImage (visible),
@@ -167,7 +185,7 @@ private:
 
         if (auto* software = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&context))
         {
-            p.toDevice = SoftwareRendererTransform::of (*software);
+            p.toDevice = softwarerenderer::stateOf (*software).transform.getTransform();
             p.exact = true;
         }
         else
@@ -190,20 +208,10 @@ private:
         return p;
     }
 
-    /** Reads the transform of the software renderer's current state, which
-        the renderer keeps in a protected member. */
-    struct SoftwareRendererTransform : juce::LowLevelGraphicsSoftwareRenderer
-    {
-        static juce::AffineTransform of (juce::LowLevelGraphicsSoftwareRenderer& context)
-        {
-            const auto stateStack = &SoftwareRendererTransform::stack;
-            return (context.*stateStack)->transform.getTransform();
-        }
-    };
-
     inline static int directPaintingScopes = 0;
 
     juce::Image image;
+    bool opaque = false;
     juce::String cachedKey;
     juce::Rectangle<float> cachedBounds;
     juce::AffineTransform cachedPlacement;

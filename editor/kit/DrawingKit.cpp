@@ -98,14 +98,18 @@ void fillEllipseEvenly (juce::Graphics& g, juce::Rectangle<float> area)
     fillPathEvenly (g, ellipse);
 }
 
+juce::Path circleOutline (juce::Rectangle<float> circle, float thickness)
+{
+    juce::Path ring;
+    ring.addEllipse (circle.expanded (0.5f * thickness));
+    ring.addEllipse (circle.reduced (0.5f * thickness));
+    ring.setUsingNonZeroWinding (false);
+    return ring;
+}
+
 void drawEllipseEvenly (juce::Graphics& g, juce::Rectangle<float> area, float thickness)
 {
-    // As Graphics::drawEllipse draws a circle: the ring between two ellipses.
-    juce::Path ring;
-    ring.addEllipse (area.expanded (0.5f * thickness));
-    ring.addEllipse (area.reduced (0.5f * thickness));
-    ring.setUsingNonZeroWinding (false);
-    fillPathEvenly (g, ring);
+    fillPathEvenly (g, circleOutline (area, thickness));
 }
 
 namespace

@@ -29,6 +29,11 @@ juce::Rectangle<float> sanitiseBounds (juce::Rectangle<float> area);
 /** A closed octagon with 45-degree corner cuts of min(cut, 0.24 x shorter side); no cut when cut < 0. */
 juce::Path makeChamferedPanelPath (juce::Rectangle<float> area, float cut);
 
+/** The outline Graphics::drawEllipse strokes around a circle: the ring
+    between two circles, which covers the same pixels with the same levels
+    and costs far less to build than a stroke. */
+juce::Path circleOutline (juce::Rectangle<float> circle, float thickness);
+
 /** Graphics::fillPath, strokePath, fillEllipse and drawEllipse (the last for
     circles) with the curves first cut into lines lying within a fiftieth of a
     unit of them. JUCE cuts the curves of a path it fills in the target's

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/kit/CachedPaintLayer.h"
+#include "editor/kit/SoftwareRenderer.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -28,7 +29,7 @@ public:
             return;
         }
 
-        auto& state = SoftwareRendererState::of (*software);
+        auto& state = softwarerenderer::stateOf (*software);
 
         if (state.clip == nullptr)
             return;
@@ -47,7 +48,7 @@ public:
             table = std::make_unique<juce::EdgeTable> (bounds.expanded (1), path, transform);
         }
 
-        using Region = juce::RenderingHelpers::SoftwareRendererSavedState::EdgeTableRegionType;
+        using Region = softwarerenderer::SavedState::EdgeTableRegionType;
         state.fillShape (*new Region (*table), false);
     }
 
@@ -78,16 +79,6 @@ public:
     }
 
 private:
-    /** The software renderer's current state, which it keeps in a protected member. */
-    struct SoftwareRendererState : juce::LowLevelGraphicsSoftwareRenderer
-    {
-        static juce::RenderingHelpers::SoftwareRendererSavedState& of (juce::LowLevelGraphicsSoftwareRenderer& context)
-        {
-            const auto stateStack = &SoftwareRendererState::stack;
-            return *((context.*stateStack).operator->());
-        }
-    };
-
     juce::Path keptPath;
     juce::AffineTransform keptTransform;
     std::unique_ptr<juce::EdgeTable> table;

@@ -9,6 +9,7 @@
 #include "editor/kit/KeptPath.h"
 #include "editor/kit/MeterDrawing.h"
 #include "editor/kit/Palette.h"
+#include "editor/kit/SoftwareRenderer.h"
 #include "editor/kit/UiMetrics.h"
 #include "editor/texts/UiLanguage.h"
 #include "engine/processor/TovakAudioProcessor.h"
@@ -18,6 +19,11 @@
 
 namespace
 {
+// The field's dots, glints and strokes are small against a repaint of the
+// whole core: their edge tables are built over their own bounds.
+using softwarerenderer::fillEllipseTight;
+using softwarerenderer::fillPathTight;
+using softwarerenderer::strokePathTight;
 
 const juce::Colour bodyShadeMiddle { 0xff111922 };
 const juce::Colour metalLight { 0xff87939d };
@@ -69,14 +75,16 @@ void fillEllipseKept (juce::Graphics& g, KeptPath& kept, juce::Rectangle<float> 
     kept.fill (g, ellipse);
 }
 
-/** Graphics::drawEllipse of a circle, the ring between two circles, with its edge table kept. */
+/** Graphics::drawEllipse of a circle. */
+void drawCircle (juce::Graphics& g, juce::Rectangle<float> circle, float thickness)
+{
+    g.fillPath (circleOutline (circle, thickness));
+}
+
+/** Graphics::drawEllipse of a circle, with its edge table kept. */
 void drawCircleKept (juce::Graphics& g, KeptPath& kept, juce::Rectangle<float> circle, float thickness)
 {
-    juce::Path ring;
-    ring.addEllipse (circle.expanded (0.5f * thickness));
-    ring.addEllipse (circle.reduced (0.5f * thickness));
-    ring.setUsingNonZeroWinding (false);
-    kept.fill (g, ring);
+    kept.fill (g, circleOutline (circle, thickness));
 }
 
 void strokeArc (juce::Graphics& g, juce::Point<float> centre, float radiusX, float radiusY,
@@ -84,7 +92,7 @@ void strokeArc (juce::Graphics& g, juce::Point<float> centre, float radiusX, flo
 {
     juce::Path arc;
     arc.addCentredArc (centre.x, centre.y, radiusX, radiusY, 0.0f, from, to, true);
-    g.strokePath (arc, stroke);
+    strokePathTight (g, arc, stroke);
 }
 
 /** A diagonal gradient from the square's top-left corner to its bottom-right one. */
@@ -224,7 +232,7 @@ void VaskifyCoreComponent::drawStarsAndParticles (juce::Graphics& g, juce::Colou
         if (i % 19 == 0 && o > 0.03f)
         {
             g.setColour (colour.withAlpha (0.22f * o));
-            g.fillEllipse (circleAround (position, 3.2f * d));
+            fillEllipseTight (g, circleAround (position, 3.2f * d));
         }
 
         g.setColour (colour.withAlpha (o));
@@ -239,13 +247,13 @@ void VaskifyCoreComponent::drawStarsAndParticles (juce::Graphics& g, juce::Colou
             continue;
 
         g.setColour ((k < 3 ? modeColour : cardColour).withAlpha ((0.155f * e + 0.028f) * a));
-        g.strokePath (bandArcPaths[k], roundStroke ((0.34f * e + 0.52f) * s));
+        strokePathTight (g, bandArcPaths[k], roundStroke ((0.34f * e + 0.52f) * s));
     }
 
     if (! linkPath.isEmpty())
     {
         g.setColour (modeColour.withAlpha (0.045f * a * stability + 0.014f));
-        g.strokePath (linkPath, roundStroke (std::max (0.62f * s, 0.48f)));
+        strokePathTight (g, linkPath, roundStroke (std::max (0.62f * s, 0.48f)));
     }
 
     const auto trailStroke = roundStroke (std::max (0.72f * s, 0.52f));
@@ -253,13 +261,13 @@ void VaskifyCoreComponent::drawStarsAndParticles (juce::Graphics& g, juce::Colou
     if (! trailPathA.isEmpty())
     {
         g.setColour (modeColour.withAlpha (((bands[0] + bands[1]) * 0.07f + 0.032f) * a + 0.024f));
-        g.strokePath (trailPathA, trailStroke);
+        strokePathTight (g, trailPathA, trailStroke);
     }
 
     if (! trailPathB.isEmpty())
     {
         g.setColour (cardColour.withAlpha (((bands[3] + bands[4]) * 0.065f + 0.02f) * a + 0.018f));
-        g.strokePath (trailPathB, trailStroke);
+        strokePathTight (g, trailPathB, trailStroke);
     }
 
     for (int pass = 0; pass < 4; ++pass)
@@ -280,16 +288,16 @@ void VaskifyCoreComponent::drawStarsAndParticles (juce::Graphics& g, juce::Colou
             if (particle.twinkle > 0.72f && particle.alpha > 0.035f)
             {
                 g.setColour (colour.withAlpha (0.3f * particle.alpha));
-                g.fillEllipse (circleAround (position, 3.6f * d));
+                fillEllipseTight (g, circleAround (position, 3.6f * d));
             }
 
             g.setColour (colour.withAlpha (particle.alpha));
-            g.fillEllipse (circleAround (position, d));
+            fillEllipseTight (g, circleAround (position, d));
 
             if (particle.twinkle > 0.84f)
             {
                 g.setColour (Palette::primaryText.withAlpha (0.54f * particle.alpha));
-                g.fillEllipse (circleAround (position, 0.34f * d));
+                fillEllipseTight (g, circleAround (position, 0.34f * d));
             }
         }
     }
@@ -319,16 +327,16 @@ void VaskifyCoreComponent::drawWaveformPart (juce::Graphics& g, const juce::Path
     if (! path.isEmpty())
     {
         g.setColour (glow.colour);
-        g.strokePath (path, roundStroke (glow.size));
+        strokePathTight (g, path, roundStroke (glow.size));
         g.setColour (line.colour);
-        g.strokePath (path, roundStroke (line.size));
+        strokePathTight (g, path, roundStroke (line.size));
     }
 
     g.setColour (marker.colour);
 
     for (size_t i = 0; i < markerCount; ++i)
         if (markerInFocus[i] == focus)
-            g.fillEllipse (circleAround (markers[i], marker.size));
+            fillEllipseTight (g, circleAround (markers[i], marker.size));
 }
 
 //==============================================================================
@@ -509,9 +517,9 @@ void VaskifyCoreComponent::drawCoreRings (juce::Graphics& g, const UiMetrics& m,
         }
 
         g.setColour (Palette::hot.withAlpha (0.07f * inputLevel + 0.02f + 0.055f * transient));
-        g.drawEllipse (o.expanded (17.0f * s), (9.0f * transient + 7.0f) * s);
+        drawCircle (g, o.expanded (17.0f * s), (9.0f * transient + 7.0f) * s);
         g.setColour (cardColour.withAlpha (0.15f * waveformPeak + 0.05f));
-        g.drawEllipse (o.expanded (5.0f * s), (4.0f * waveformPeak + 4.0f) * s);
+        drawCircle (g, o.expanded (5.0f * s), (4.0f * waveformPeak + 4.0f) * s);
     }
 
     drawCachedMetal (g, m, 0);
@@ -523,7 +531,7 @@ void VaskifyCoreComponent::drawCoreRings (juce::Graphics& g, const UiMetrics& m,
     if (bandShows (0.5f * ring3.getWidth() - 9.0f * s, 0.5f * ring3.getWidth() + 10.0f * s))
     {
         g.setColour (cardColour.withAlpha (0.13f * inputLevel + 0.045f + 0.11f * transient));
-        g.drawEllipse (ring3.expanded (6.0f * s), (4.0f * transient + 4.0f) * s);
+        drawCircle (g, ring3.expanded (6.0f * s), (4.0f * transient + 4.0f) * s);
         g.setColour (Palette::hot.withAlpha (0.34f * waveformPeak + 0.58f));
         drawCircleKept (g, ringPaths[0], ring3, 3.0f * s);
         g.setColour (pinkWhite.withAlpha (0.5f * transient + 0.3f));
@@ -548,7 +556,7 @@ void VaskifyCoreComponent::drawCoreRings (juce::Graphics& g, const UiMetrics& m,
         const juce::Point<float> dot (centre.x + 0.49f * ring3.getWidth() * std::sin (angle),
                                       centre.y - 0.49f * ring3.getWidth() * std::cos (angle));
         g.setColour ((k % 5 < 3 ? modeColour : cardColour).withAlpha (0.62f * e * energy + 0.035f));
-        g.fillEllipse (circleAround (dot, (2.2f * e + 0.9f) * s));
+        fillEllipseTight (g, circleAround (dot, (2.2f * e + 0.9f) * s));
     }
 
     g.setColour (Palette::muted.withAlpha (0.075f));
@@ -586,11 +594,11 @@ void VaskifyCoreComponent::drawSparks (juce::Graphics& g, juce::Colour cardColou
         if (e > 0.58f)
         {
             g.setColour (colour.withAlpha (0.2f * o));
-            g.fillEllipse (circleAround (spark, 3.0f * d));
+            fillEllipseTight (g, circleAround (spark, 3.0f * d));
         }
 
         g.setColour (colour.withAlpha (o));
-        g.fillEllipse (circleAround (spark, d));
+        fillEllipseTight (g, circleAround (spark, d));
     }
 }
 
@@ -630,7 +638,7 @@ void VaskifyCoreComponent::drawPupil (juce::Graphics& g, juce::Colour cardColour
         g.setColour ((k % 3 == 0 ? Palette::hot : modeColour).withAlpha (spokeOpacity (k)));
         g.drawLine (centre.x + 0.55f * r0 * std::cos (angle), centre.y + 0.55f * r0 * std::sin (angle),
                     tip.x, tip.y, (1.2f * e + 0.7f) * s);
-        g.fillEllipse (circleAround (tip, 2.4f * s));
+        fillEllipseTight (g, circleAround (tip, 2.4f * s));
     }
 
     juce::Path hexagon;
@@ -649,9 +657,9 @@ void VaskifyCoreComponent::drawPupil (juce::Graphics& g, juce::Colour cardColour
 
     hexagon.closeSubPath();
     g.setColour (cardColour.withAlpha (0.38f * energy + 0.2f));
-    g.fillPath (hexagon);
+    fillPathTight (g, hexagon);
     g.setColour (Palette::primaryText.withAlpha (0.72f));
-    g.strokePath (hexagon, juce::PathStrokeType (s));
+    strokePathTight (g, hexagon, juce::PathStrokeType (s));
 
     g.setColour (Palette::primaryText.withAlpha (0.82f));
     fillEllipseKept (g, pupilPaths[8], circleAround (centre, 4.0f * s));

@@ -490,3 +490,32 @@ TEST (GlassSheen, CoversOnlyTheUpperPart)
     })));
 }
 } // namespace
+
+namespace
+{
+// The core fills its rings of changing width as circle outlines instead of
+// stroking them: at any scale and width, the pixels of the stroke.
+TEST (CircleOutline, CoversThePixelsOfDrawEllipse)
+{
+    for (const auto scale : { 1.0f, 1.5f, 2.0f })
+        for (const auto thickness : { 0.8f, 4.0f, 11.3f, 16.0f })
+        {
+            const auto paint = [&] (bool outline)
+            {
+                return render (600, 600, [&] (juce::Graphics& g)
+                {
+                    g.addTransform (juce::AffineTransform::scale (scale));
+                    g.setColour (juce::Colour (0x80ff2d6e));
+                    const juce::Rectangle<float> circle (20.3f, 17.6f, 250.0f, 250.0f);
+
+                    if (outline)
+                        g.fillPath (circleOutline (circle, thickness));
+                    else
+                        g.drawEllipse (circle, thickness);
+                }, juce::Colour (0xff101820));
+            };
+
+            EXPECT_TRUE (render_helpers::identical (paint (true), paint (false))) << "scale " << scale << ", thickness " << thickness;
+        }
+}
+} // namespace
