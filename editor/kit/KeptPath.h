@@ -60,16 +60,6 @@ public:
         fill (g, ellipse);
     }
 
-    /** Graphics::drawEllipse of a circle: the ring between two circles. */
-    void drawCircle (juce::Graphics& g, juce::Rectangle<float> circle, float thickness)
-    {
-        juce::Path ring;
-        ring.addEllipse (circle.expanded (0.5f * thickness));
-        ring.addEllipse (circle.reduced (0.5f * thickness));
-        ring.setUsingNonZeroWinding (false);
-        fill (g, ring);
-    }
-
     /** Graphics::drawLine. */
     void drawLine (juce::Graphics& g, juce::Line<float> line, float thickness)
     {

@@ -1,5 +1,6 @@
 #include "editor/lookandfeel/TovakLookAndFeel.h"
 
+#include "editor/kit/DrawingKit.h"
 #include "editor/kit/FontCompat.h"
 
 #include <algorithm>
@@ -244,7 +245,7 @@ void TovakLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int wi
         for (int n = 5; n >= 1; --n)
         {
             g.setColour (fill.withAlpha (inputLevel * 0.012f * (float) n));
-            rings[(size_t) n - 1].drawCircle (g, square (left - 1.8f * (float) n, top - 1.8f * (float) n, d + 3.6f * (float) n), ringWidth);
+            rings[(size_t) n - 1].fill (g, circleOutline (square (left - 1.8f * (float) n, top - 1.8f * (float) n, d + 3.6f * (float) n), ringWidth));
         }
     }
 
@@ -378,7 +379,7 @@ void TovakLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int wi
     g.setColour (LafPalette::black.withAlpha ((juce::uint8) 0x9e));
     pointer[3].fillEllipse (g, { centre.x - 3.0f, centre.y - 2.0f, 6.0f, 6.0f });
     g.setColour (LafPalette::white.withAlpha ((juce::uint8) 0x38));
-    pointer[4].drawCircle (g, { centre.x - 2.5f, centre.y - 2.5f, 5.0f, 5.0f }, 0.8f);
+    pointer[4].fill (g, circleOutline ({ centre.x - 2.5f, centre.y - 2.5f, 5.0f, 5.0f }, 0.8f));
 
     // The gleams and the scale lie over the pointer.
     const auto reach = large ? 0.66f * d + 16.0f : 0.5f * d + 4.0f;
