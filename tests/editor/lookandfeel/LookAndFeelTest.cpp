@@ -348,8 +348,12 @@ TEST_F (KnobDrawing, KeptLayersMatchDirectDrawingAndTinyKnobsStillDraw)
                     return draw (id, step.proportion, light, scale, &directLf);
                 }();
 
-                EXPECT_LE (render_helpers::largestChannelDifference (draw (id, step.proportion, light, scale), direct), 8)
+                const auto kept = draw (id, step.proportion, light, scale);
+                EXPECT_LE (render_helpers::largestChannelDifference (kept, direct), 8)
                     << id << " at scale " << scale << ", level " << step.level << ", value " << step.proportion;
+
+                if (scale == 1.5f && step.level == 1.0f)
+                    render_helpers::writePng (kept, juce::String ("knob_glowing_") + id + ".png");
             }
 
     lf.inputLevel = 0.0f;
