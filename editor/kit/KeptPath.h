@@ -48,8 +48,7 @@ public:
             table = std::make_unique<juce::EdgeTable> (bounds.expanded (1), path, transform);
         }
 
-        using Region = softwarerenderer::SavedState::EdgeTableRegionType;
-        state.fillShape (*new Region (*table), false);
+        softwarerenderer::fillEdgeTable (state, *table);
     }
 
     /** Graphics::fillEllipse. */

@@ -2,6 +2,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <algorithm>
 #include <cstring>
 
 /** What the kept layers need of JUCE's software renderer (every image, and
@@ -25,6 +26,22 @@ inline SavedState& stateOf (juce::LowLevelGraphicsSoftwareRenderer& context)
     };
 
     return Access::of (context);
+}
+
+/** PixelARGB::blend of one colour along a row of premultiplied ARGB pixels,
+    written on whole 32-bit pixels so that the compiler makes vector code of
+    it: the same arithmetic, and so the same pixels, as the renderer's
+    per-pixel loop. */
+inline void blendRow (juce::PixelARGB* row, juce::PixelARGB colour, int width) noexcept
+{
+    const auto mask = [] (juce::uint32 x) { return (x >> 8) & 0x00ff00ffu; };
+    const auto clamp = [mask] (juce::uint32 x) { return (x | (0x01000100u - mask (x))) & 0x00ff00ffu; };
+    const auto even = colour.getNativeARGB() & 0x00ff00ffu, odd = mask (colour.getNativeARGB());
+    const auto alpha = 0x100u - (odd >> 16);
+    auto* d = reinterpret_cast<juce::uint32*> (row);
+
+    for (int i = 0; i < width; ++i)
+        d[i] = clamp (even + mask ((d[i] & 0x00ff00ffu) * alpha)) | (clamp (odd + mask (((d[i] >> 8) & 0x00ff00ffu) * alpha)) << 8);
 }
 
 /** Writes an untransformed image into the target through the clip, as the
@@ -242,5 +259,68 @@ inline void strokePathTight (juce::Graphics& g, const juce::Path& path, const ju
     juce::Path outline;
     stroke.createStrokedPath (outline, path, {}, g.getInternalContext().getPhysicalPixelScaleFactor());
     fillPathTight (g, outline);
+}
+
+/** Fills with one colour, as the renderer's SolidColour filler does into an
+    ARGB target (pixel for pixel the same), whole rows through blendRow. */
+class KeptColourFill
+{
+public:
+    KeptColourFill (const juce::Image::BitmapData& d, juce::PixelARGB c) : dest (d), colour (c) {}
+
+    void setEdgeTableYPos (int y) noexcept                           { line = reinterpret_cast<juce::PixelARGB*> (dest.getLinePointer (y)); }
+    void handleEdgeTablePixel (int x, int alphaLevel) const noexcept { line[x].blend (colour, (juce::uint32) alphaLevel); }
+    void handleEdgeTablePixelFull (int x) const noexcept             { line[x].blend (colour); }
+    void handleEdgeTableLineFull (int x, int width) const noexcept   { fillRow (x, width, colour); }
+
+    void handleEdgeTableLine (int x, int width, int alphaLevel) const noexcept
+    {
+        auto c = colour;
+        c.multiplyAlpha (alphaLevel);
+        fillRow (x, width, c);
+    }
+
+private:
+    void fillRow (int x, int width, juce::PixelARGB c) const noexcept
+    {
+        if (c.getAlpha() == 0xff)
+            std::fill (line + x, line + x + width, c);
+        else
+            blendRow (line + x, c, width);
+    }
+
+    const juce::Image::BitmapData& dest;
+    const juce::PixelARGB colour;
+    juce::PixelARGB* line = nullptr;
+};
+
+/** Fills an edge table (in target pixels) through the state's clip with its
+    current fill, as the renderer fills a path: the same pixels. */
+inline void fillEdgeTable (SavedState& state, const juce::EdgeTable& table)
+{
+    if (state.clip == nullptr)
+        return;
+
+    using Region = SavedState::EdgeTableRegionType;
+
+    if (! state.fillType.isColour() || state.image.getFormat() != juce::Image::ARGB)
+    {
+        state.fillShape (*new Region (table), false);
+        return;
+    }
+
+    const juce::Image::BitmapData destData (state.image, juce::Image::BitmapData::readWrite);
+    auto shape = state.clip->applyClipTo (*new Region (table));
+    auto* region = dynamic_cast<Region*> (shape.get());
+
+    if (region != nullptr && destData.pixelStride == (int) sizeof (juce::PixelARGB))
+    {
+        KeptColourFill filler (destData, state.fillType.colour.getPixelARGB());
+        region->edgeTable.iterate (filler);
+    }
+    else if (shape != nullptr)
+    {
+        shape->fillAllWithColour (state, state.fillType.colour.getPixelARGB(), false);
+    }
 }
 } // namespace softwarerenderer

@@ -75,6 +75,30 @@ juce::Image drawn (juce::Image::PixelFormat targetFormat, const juce::Image& ima
     return target;
 }
 
+/** A ring with soft edges filled in a colour into a target of the format,
+    under a clip of rectangles or an ellipse, by the renderer's fillPath or
+    through fillEdgeTable. */
+juce::Image filled (juce::Image::PixelFormat targetFormat, juce::Colour colour, bool ellipseClip, bool throughTable)
+{
+    auto target = mixedImage (targetFormat, 120, 90);
+    juce::LowLevelGraphicsSoftwareRenderer context (target);
+    juce::Graphics g (context);
+    clipTo (g, ellipseClip);
+
+    juce::Path ring;
+    ring.addEllipse (4.6f, 3.2f, 104.3f, 80.9f);
+    ring.addEllipse (21.5f, 17.75f, 60.2f, 41.1f);
+    ring.setUsingNonZeroWinding (false);
+    g.setColour (colour);
+
+    if (throughTable)
+        softwarerenderer::fillEdgeTable (softwarerenderer::stateOf (context), juce::EdgeTable ({ 0, 0, 120, 90 }, ring, {}));
+    else
+        g.fillPath (ring);
+
+    return target;
+}
+
 bool samePixels (const juce::Image& a, const juce::Image& b)
 {
     for (int y = 0; y < a.getHeight(); ++y)
@@ -106,6 +130,17 @@ TEST (SoftwareRendererCopy, GivesThePixelsOfTheRenderersOwnDrawImage)
                         << (ellipseClip ? ", ellipse clip" : ", rectangles") << ", origin " << origin.toString();
                 }
 }
+// The core's rings and glows are filled from kept edge tables on every paint:
+// faint, half and opaque colours give the renderer's own pixels.
+TEST (SoftwareRendererCopy, FillsAnEdgeTableWithTheRenderersOwnPixels)
+{
+    for (const auto targetFormat : { juce::Image::ARGB, juce::Image::RGB })
+        for (const auto colour : { juce::Colour (0x08ff2d6e), juce::Colour (0x80ff2d6e), juce::Colour (0xff2de0c8) })
+            for (const auto ellipseClip : { false, true })
+                EXPECT_TRUE (samePixels (filled (targetFormat, colour, ellipseClip, true), filled (targetFormat, colour, ellipseClip, false)))
+                    << "target " << (int) targetFormat << ", colour " << colour.toString() << (ellipseClip ? ", ellipse clip" : ", rectangles");
+}
+
 // Dots, glints and short strokes of the core are filled through edge tables
 // built over their own bounds: at any scale and under any clip, the pixels
 // of the renderer's own fills.
