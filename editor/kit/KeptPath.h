@@ -73,6 +73,22 @@ public:
         softwarerenderer::fillEdgeTable (state, piece);
     }
 
+    /** Graphics::fillEllipse. */
+    void fillEllipse (juce::Graphics& g, juce::Rectangle<float> area)
+    {
+        juce::Path ellipse;
+        ellipse.addEllipse (area);
+        fill (g, ellipse);
+    }
+
+    /** Graphics::drawLine. */
+    void drawLine (juce::Graphics& g, juce::Line<float> line, float thickness)
+    {
+        juce::Path stroke;
+        stroke.addLineSegment (line, thickness);
+        fill (g, stroke);
+    }
+
     /** How many edge tables fill() has built so far. */
     int tablesBuilt = 0;
 

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "editor/kit/CachedPaintLayer.h"
+#include "editor/kit/KeptPath.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <cstdint>
 #include <map>
 
 /** The look-and-feel's own colours; close to, but kept apart from, Palette. */
@@ -105,6 +107,27 @@ public:
     juce::Rectangle<int> levelArea (const juce::Slider& knob) const;
 
 private:
+    /** Kept edge tables of a knob's glow strokes for the two widths last
+        drawn: a level that wavers across a step of the width finds both. */
+    template <size_t numStrokes>
+    struct GlowTables
+    {
+        std::array<KeptPath, numStrokes>& forWidth (float width)
+        {
+            if (widths[last] != width)
+            {
+                last = 1 - last;
+                widths[last] = width;
+            }
+
+            return tables[last];
+        }
+
+        std::array<std::array<KeptPath, numStrokes>, 2> tables;
+        std::array<float, 2> widths { -1.0f, -1.0f };
+        size_t last = 0;
+    };
+
     /** The parts of a rotary knob that depend only on its geometry. */
     struct KnobLayers
     {
@@ -112,6 +135,19 @@ private:
         juce::Rectangle<int> levelArea;
         std::array<float, 6> shape {}; // left, top, diameter, large (0/1), start and end angle
         juce::String geometry;         // the layers' key, written from shape
+
+        // The segment ring's strokes, built for the shape, the lit segments
+        // (a bit each) and the glow's width, and their kept edge tables.
+        std::array<float, 6> ringShape {};
+        std::uint64_t ringLit = 0;
+        float ringGlowWidth = -1.0f;
+        std::array<juce::Path, 2> glows, lines, unlitLines;
+        juce::Path dots;
+        GlowTables<2> glowFills;
+        std::array<KeptPath, 2> lineFills, unlitFills;
+        KeptPath dotFill;
+        GlowTables<5> glowRingFills;
+        std::array<KeptPath, 5> pointerFills; // its shadow, glow and line, the hub's shadow and ring
     };
 
     std::map<const juce::Slider*, KnobLayers> knobLayers;

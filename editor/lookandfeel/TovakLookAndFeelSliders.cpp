@@ -1,10 +1,12 @@
 #include "editor/lookandfeel/TovakLookAndFeel.h"
 
+#include "editor/kit/DrawingKit.h"
 #include "editor/kit/FontCompat.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 
 namespace
 {
@@ -27,6 +29,15 @@ juce::Point<float> pointAt (juce::Point<float> centre, float angle, float radius
 juce::Rectangle<float> square (float x, float y, float side)
 {
     return { x, y, std::max (side, 0.0f), std::max (side, 0.0f) };
+}
+
+/** The width of a knob's glow stroke, which follows the input level. Kept
+    edge tables serve while it stays on the same sixteenth of a pixel: the
+    glow's faint edges (alpha at most 0.24) move by under 1/64 px, about one
+    colour level. Painted directly, the width is exact. */
+float keptGlowWidth (float width)
+{
+    return CachedPaintLayer::paintsDirectly() ? width : std::round (width * 16.0f) / 16.0f;
 }
 } // namespace
 
@@ -228,10 +239,13 @@ void TovakLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int wi
 
     if (inputLevel > glowThreshold)
     {
+        const auto ringWidth = keptGlowWidth (inputLevel + 1.0f);
+        auto& rings = layers.glowRingFills.forWidth (ringWidth);
+
         for (int n = 5; n >= 1; --n)
         {
             g.setColour (fill.withAlpha (inputLevel * 0.012f * (float) n));
-            g.drawEllipse (square (left - 1.8f * (float) n, top - 1.8f * (float) n, d + 3.6f * (float) n), inputLevel + 1.0f);
+            rings[(size_t) n - 1].fill (g, circleOutline (square (left - 1.8f * (float) n, top - 1.8f * (float) n, d + 3.6f * (float) n), ringWidth));
         }
     }
 
@@ -241,43 +255,72 @@ void TovakLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int wi
     // Neighbouring segments go to different paths, so that no two strokes
     // of one fill come near enough to share a pixel (the glows of a small
     // knob overlap their neighbours'): every pixel is blended as often and
-    // in the same order as stroke by stroke.
-    std::array<juce::Path, 2> glows, lines, unlitLines;
-    juce::Path dots;
+    // in the same order as stroke by stroke. The paths are built anew only
+    // when the geometry, the lit segments or the glow's width changed.
+    const auto segmentAngle = [&] (int i) { return startAngle + (float) i * (endAngle - startAngle) / (float) (segments - 1); };
+    std::uint64_t lit = 0;
 
     for (int i = 0; i < segments; ++i)
-    {
-        const auto angle = startAngle + (float) i * (endAngle - startAngle) / (float) (segments - 1);
-        const juce::Line<float> segment (pointAt (centre, angle, innerRadius), pointAt (centre, angle, outerRadius));
-        const auto side = (size_t) (i % 2);
+        if (valueAngle >= segmentAngle (i))
+            lit |= std::uint64_t (1) << i;
 
-        if (valueAngle >= angle)
+    const auto glowWidth = keptGlowWidth (inputLevel * 0.8f + 3.8f);
+    const auto segmentsMoved = shape != layers.ringShape || lit != layers.ringLit;
+
+    if (segmentsMoved || glowWidth != layers.ringGlowWidth)
+    {
+        for (auto* paths : { &layers.glows, &layers.lines, &layers.unlitLines })
+            for (auto& path : *paths)
+                if (segmentsMoved || paths == &layers.glows)
+                    path.clear();
+
+        if (segmentsMoved)
+            layers.dots.clear();
+
+        for (int i = 0; i < segments; ++i)
         {
-            glows[side].addLineSegment ({ pointAt (centre, angle, innerRadius - 1.5f), pointAt (centre, angle, outerRadius + 2.5f) },
-                                        inputLevel * 0.8f + 3.8f);
-            lines[side].addLineSegment (segment, 2.5f);
-            dots.addEllipse (juce::Rectangle<float> (1.5f, 1.5f).withCentre (segment.getEnd()));
+            const auto angle = segmentAngle (i);
+            const juce::Line<float> segment (pointAt (centre, angle, innerRadius), pointAt (centre, angle, outerRadius));
+            const auto side = (size_t) (i % 2);
+            const auto isLit = ((lit >> i) & 1) != 0;
+
+            if (isLit)
+                layers.glows[side].addLineSegment ({ pointAt (centre, angle, innerRadius - 1.5f), pointAt (centre, angle, outerRadius + 2.5f) },
+                                                   glowWidth);
+
+            if (! segmentsMoved)
+                continue;
+
+            if (isLit)
+            {
+                layers.lines[side].addLineSegment (segment, 2.5f);
+                layers.dots.addEllipse (juce::Rectangle<float> (1.5f, 1.5f).withCentre (segment.getEnd()));
+            }
+            else
+            {
+                layers.unlitLines[side].addLineSegment (segment, 1.15f);
+            }
         }
-        else
-        {
-            unlitLines[side].addLineSegment (segment, 1.15f);
-        }
+
+        layers.ringShape = shape;
+        layers.ringLit = lit;
+        layers.ringGlowWidth = glowWidth;
     }
 
-    const auto fillEach = [&g] (const std::array<juce::Path, 2>& paths, juce::Colour colour)
+    const auto fillEach = [&g] (const std::array<juce::Path, 2>& paths, std::array<KeptPath, 2>& kept, juce::Colour colour)
     {
         g.setColour (colour);
 
-        for (const auto& path : paths)
-            if (! path.isEmpty())
-                g.fillPath (path);
+        for (size_t k = 0; k < paths.size(); ++k)
+            if (! paths[k].isEmpty())
+                kept[k].fill (g, paths[k]);
     };
 
-    fillEach (glows, fill.withAlpha (inputLevel * 0.16f + 0.075f));
-    fillEach (lines, fill.withAlpha (inputLevel * 0.1f + 0.9f));
+    fillEach (layers.glows, layers.glowFills.forWidth (glowWidth), fill.withAlpha (inputLevel * 0.16f + 0.075f));
+    fillEach (layers.lines, layers.lineFills, fill.withAlpha (inputLevel * 0.1f + 0.9f));
     g.setColour (LafPalette::white.withAlpha ((juce::uint8) 0x4c));
-    g.fillPath (dots);
-    fillEach (unlitLines, juce::Colour (0xff26313a));
+    layers.dotFill.fill (g, layers.dots);
+    fillEach (layers.unlitLines, layers.unlitFills, juce::Colour (0xff26313a));
 
     drawLayer (layers.body, square (left - 4.0f, top - 4.0f, d + 8.0f), [&] (juce::Graphics& lg)
     {
@@ -325,17 +368,18 @@ void TovakLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int wi
     // Pointer and hub.
     const auto tip = pointAt (centre, valueAngle, 0.37f * e);
     const juce::Point<float> shadowOffset (1.2f, 1.3f);
+    auto& pointer = layers.pointerFills;
     g.setColour (LafPalette::black.withAlpha ((juce::uint8) 0xc7));
-    g.drawLine ({ centre + shadowOffset, tip + shadowOffset }, 3.6f);
+    pointer[0].drawLine (g, { centre + shadowOffset, tip + shadowOffset }, 3.6f);
     g.setColour (fill.withAlpha ((juce::uint8) 0x52));
-    g.drawLine ({ centre, tip }, 3.4f);
+    pointer[1].drawLine (g, { centre, tip }, 3.4f);
     g.setColour (LafPalette::white.withAlpha ((juce::uint8) 0xf5));
-    g.drawLine ({ centre, tip }, 2.15f);
+    pointer[2].drawLine (g, { centre, tip }, 2.15f);
 
     g.setColour (LafPalette::black.withAlpha ((juce::uint8) 0x9e));
-    g.fillEllipse (centre.x - 3.0f, centre.y - 2.0f, 6.0f, 6.0f);
+    pointer[3].fillEllipse (g, { centre.x - 3.0f, centre.y - 2.0f, 6.0f, 6.0f });
     g.setColour (LafPalette::white.withAlpha ((juce::uint8) 0x38));
-    g.drawEllipse (centre.x - 2.5f, centre.y - 2.5f, 5.0f, 5.0f, 0.8f);
+    pointer[4].fill (g, circleOutline ({ centre.x - 2.5f, centre.y - 2.5f, 5.0f, 5.0f }, 0.8f));
 
     // The gleams and the scale lie over the pointer.
     const auto reach = large ? 0.66f * d + 16.0f : 0.5f * d + 4.0f;

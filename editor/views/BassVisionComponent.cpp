@@ -107,7 +107,7 @@ void BassVisionComponent::repaintWhatMoved()
         if (! shown || ! (picture == shownRows[(size_t) k]))
         {
             shownRows[(size_t) k] = picture;
-            repaint (rowBounds[(size_t) k].expanded (1));
+            repaint (shown ? levelAreas[(size_t) k] : rowBounds[(size_t) k].expanded (1));
         }
     }
 
@@ -228,6 +228,10 @@ void BassVisionComponent::paintRowLevels (juce::Graphics& g, juce::Rectangle<flo
     inner.removeFromLeft (32.0f * s);
     inner.removeFromLeft (6.0f * s);
     inner.removeFromLeft (76.0f * s);
+    // Everything that follows stays inside inner but for the meter's glow
+    // (1.5 px); the glyph and the names to its left never change.
+    levelAreas[(size_t) band] = inner.expanded (2.0f, 0.0f).withTop (row.getY()).withBottom (row.getBottom())
+                                     .getSmallestIntegerContainer().expanded (1);
 
     auto right = inner.removeFromRight (58.0f * s).reduced (2.0f * s, 0.0f);
     const auto badgeArea = right.removeFromTop (0.52f * right.getHeight());

@@ -77,6 +77,7 @@ private:
     juce::Rectangle<int> spectrumBounds;
     // The meters' geometry of the last paint, and what the last repaints showed.
     std::array<juce::Rectangle<float>, numBands> meterAreas {};
+    std::array<juce::Rectangle<int>, numBands> levelAreas {}; // a row's moving parts: meter, peak, badge, value
     std::array<int, numBands> meterSegments {};
     float spectrumPlotHeight = 0.0f;
     std::array<RowPicture, numBands> shownRows {};

@@ -67,14 +67,6 @@ juce::PathStrokeType roundStroke (float width)
     return juce::PathStrokeType (width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
 }
 
-/** Graphics::fillEllipse, with the ellipse's edge table kept. */
-void fillEllipseKept (juce::Graphics& g, KeptPath& kept, juce::Rectangle<float> area)
-{
-    juce::Path ellipse;
-    ellipse.addEllipse (area);
-    kept.fill (g, ellipse);
-}
-
 /** Graphics::drawEllipse of a circle. */
 void drawCircle (juce::Graphics& g, juce::Rectangle<float> circle, float thickness)
 {
@@ -610,9 +602,9 @@ void VaskifyCoreComponent::drawPupil (juce::Graphics& g, juce::Colour cardColour
     const auto r0 = 0.114f * width;
 
     g.setColour (Palette::black.withAlpha (0.28f));
-    fillEllipseKept (g, pupilPaths[0], pupil.translated (0.0f, 2.0f * s));
+    pupilPaths[0].fillEllipse (g, pupil.translated (0.0f, 2.0f * s));
     g.setGradientFill (diagonal (pupil, Palette::primaryText.withAlpha (0.055f), Palette::shade.withAlpha (0.46f)));
-    fillEllipseKept (g, pupilPaths[1], pupil);
+    pupilPaths[1].fillEllipse (g, pupil);
 
     g.setColour (cardColour.withAlpha (0.22f * energy + 0.11f));
     drawCircleKept (g, pupilPaths[2], pupil, s);
@@ -620,7 +612,7 @@ void VaskifyCoreComponent::drawPupil (juce::Graphics& g, juce::Colour cardColour
     drawCircleKept (g, pupilPaths[3], pupil.reduced (2.0f * s), 0.7f * s);
 
     g.setColour (Palette::shade.withAlpha (0.68f));
-    fillEllipseKept (g, pupilPaths[4], circleAround (centre, 2.0f * (r0 + 4.0f * s)));
+    pupilPaths[4].fillEllipse (g, circleAround (centre, 2.0f * (r0 + 4.0f * s)));
 
     for (int k = 3; k >= 1; --k)
     {
@@ -662,7 +654,7 @@ void VaskifyCoreComponent::drawPupil (juce::Graphics& g, juce::Colour cardColour
     strokePathTight (g, hexagon, juce::PathStrokeType (s));
 
     g.setColour (Palette::primaryText.withAlpha (0.82f));
-    fillEllipseKept (g, pupilPaths[8], circleAround (centre, 4.0f * s));
+    pupilPaths[8].fillEllipse (g, circleAround (centre, 4.0f * s));
 
     if (learning)
     {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdlib>
 #include <functional>
 
@@ -39,18 +40,29 @@ inline bool identical (const juce::Image& a, const juce::Image& b)
     return true;
 }
 
-/** The largest difference of any channel between two images of one size. */
+/** The largest difference of any channel between two images of one size
+    (their colours as Image::getPixelAt gives them, transparent outside b;
+    rows whose bytes are equal are skipped). */
 inline int largestChannelDifference (const juce::Image& a, const juce::Image& b)
 {
     int largest = 0;
+    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly), db (b, juce::Image::BitmapData::readOnly);
+    const auto sameLayout = a.getFormat() == b.getFormat() && a.getWidth() == b.getWidth();
+    const auto inB = [&b] (int x, int y) { return x < b.getWidth() && y < b.getHeight(); };
 
     for (int y = 0; y < a.getHeight(); ++y)
+    {
+        if (sameLayout && y < b.getHeight() && std::memcmp (da.getLinePointer (y), db.getLinePointer (y), (size_t) (a.getWidth() * da.pixelStride)) == 0)
+            continue;
+
         for (int x = 0; x < a.getWidth(); ++x)
         {
-            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            const auto p = da.getPixelColour (x, y);
+            const auto q = inB (x, y) ? db.getPixelColour (x, y) : juce::Colour();
             largest = std::max ({ largest, std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
                                   std::abs (p.getBlue() - q.getBlue()), std::abs (p.getAlpha() - q.getAlpha()) });
         }
+    }
 
     return largest;
 }

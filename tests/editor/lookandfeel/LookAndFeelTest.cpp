@@ -244,16 +244,22 @@ class KnobDrawing : public ::testing::Test
 protected:
     static constexpr float start = -2.35619449f, end = 2.35619449f;
 
-    juce::Image draw (const juce::String& componentId, float proportion, juce::Colour background = juce::Colours::black)
+    juce::Image draw (const juce::String& componentId, float proportion, juce::Colour background = juce::Colours::black,
+                      float scale = 1.0f, TovakLookAndFeel* drawing = nullptr)
     {
+        auto& laf = drawing != nullptr ? *drawing : lf;
         slider.setComponentID (componentId);
         slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
         slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 70, 20);
         slider.setColour (juce::Slider::rotarySliderFillColourId, Palette::hot);
         slider.setSize (240, 263);
+        const auto side = juce::roundToInt (300.0f * scale);
 
-        return render (300, 300, [&] (juce::Graphics& g) { lf.drawRotarySlider (g, 30, 40, 240, 240, proportion, start, end, slider); },
-                       background);
+        return render (side, side, [&] (juce::Graphics& g)
+        {
+            g.addTransform (juce::AffineTransform::scale (scale));
+            laf.drawRotarySlider (g, 30, 40, 240, 240, proportion, start, end, slider);
+        }, background);
     }
 
     /** Lit segments counted on the part of the ring that the knob body
@@ -315,23 +321,42 @@ INSTANTIATE_TEST_SUITE_P (Styles, KnobSegments, ::testing::Values (
 
 TEST_F (KnobDrawing, KeptLayersMatchDirectDrawingAndTinyKnobsStillDraw)
 {
-    // Both styles, on the first paint and on a repaint that reuses the kept
-    // layers, within 8 levels of painting everything directly (the shadow's
-    // nine faint rings round differently once gathered in an image); over a
-    // light background, where the soft shadow shows to its edge.
+    // Both styles, on the first paint and on repaints that reuse the kept
+    // layers and edge tables, within 8 levels of painting everything directly
+    // (the shadow's nine faint rings round differently once gathered in an
+    // image); over a light background, where the soft shadow shows to its
+    // edge. The level and the value move as when playing: the glow's width
+    // steps within one kept width, across several and back, segments light
+    // up and go out, the glow rings appear and vanish at the threshold.
     const juce::Colour light (0xff9bb1b4);
+    const struct { float level, proportion; } steps[] {
+        { 0.0f, 0.3f }, { 0.5f, 0.3f }, { 0.51f, 0.3f }, { 1.0f, 0.31f }, { 0.5f, 0.31f },
+        { 0.02f, 0.62f }, { 0.9f, 0.0f }, { 0.04f, 1.0f },
+    };
 
-    for (const auto* id : { "macroKnob0", "dnaMixKnob" })
-    {
-        const auto direct = [&]
-        {
-            const CachedPaintLayer::ScopedDirectPainting directPainting;
-            return draw (id, 0.3f, light);
-        }();
+    for (const auto scale : { 1.0f, 1.5f, 2.0f })
+        for (const auto* id : { "macroKnob0", "dnaMixKnob" })
+            for (const auto& step : steps)
+            {
+                // Painted directly by a look-and-feel of its own, which keeps nothing.
+                lf.inputLevel = step.level;
+                TovakLookAndFeel directLf;
+                directLf.inputLevel = step.level;
+                const auto direct = [&]
+                {
+                    const CachedPaintLayer::ScopedDirectPainting directPainting;
+                    return draw (id, step.proportion, light, scale, &directLf);
+                }();
 
-        EXPECT_LE (render_helpers::largestChannelDifference (draw (id, 0.3f, light), direct), 8) << id;
-        EXPECT_LE (render_helpers::largestChannelDifference (draw (id, 0.3f, light), direct), 8) << id;
-    }
+                const auto kept = draw (id, step.proportion, light, scale);
+                EXPECT_LE (render_helpers::largestChannelDifference (kept, direct), 8)
+                    << id << " at scale " << scale << ", level " << step.level << ", value " << step.proportion;
+
+                if (scale == 1.5f && step.level == 1.0f)
+                    render_helpers::writePng (kept, juce::String ("knob_glowing_") + id + ".png");
+            }
+
+    lf.inputLevel = 0.0f;
 
     // A knob whose diameter leaves no cap, or is negative, still draws
     // without failing; one with a cap draws within reach of its area.
