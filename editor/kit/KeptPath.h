@@ -59,18 +59,7 @@ public:
             shift = juce::Point<int>();
         }
 
-        // Only the rows and columns under the clip are copied out of the kept
-        // table (clipping a copy of all of it to a small region costs more
-        // than the fill).
-        const auto area = clipBounds.translated (-shift->x, -shift->y).getIntersection (table->getMaximumBounds());
-
-        if (area.isEmpty())
-            return;
-
-        auto* piece = new softwarerenderer::SavedState::EdgeTableRegionType (area);
-        piece->edgeTable.clipToEdgeTable (*table);
-        piece->edgeTable.translate ((float) shift->x, shift->y);
-        softwarerenderer::fillEdgeTable (state, piece);
+        softwarerenderer::fillEdgeTableMoved (state, *table, *shift);
     }
 
     /** Graphics::fillEllipse. */

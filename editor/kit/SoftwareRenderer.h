@@ -262,16 +262,34 @@ inline void strokePathTight (juce::Graphics& g, const juce::Path& path, const ju
 }
 
 /** Fills with one colour, as the renderer's SolidColour filler does into an
-    ARGB target (pixel for pixel the same), whole rows through blendRow. */
+    ARGB target (pixel for pixel the same), whole rows through blendRow. It
+    fills an edge table moved by whole pixels, and only inside an area of the
+    target: the renderer would first copy the table and clip the copy. */
 class KeptColourFill
 {
 public:
-    KeptColourFill (const juce::Image::BitmapData& d, juce::PixelARGB c) : dest (d), colour (c) {}
+    KeptColourFill (const juce::Image::BitmapData& d, juce::PixelARGB c, juce::Rectangle<int> inside, juce::Point<int> move)
+        : dest (d), colour (c), area (inside), shift (move)
+    {
+    }
 
-    void setEdgeTableYPos (int y) noexcept                           { line = reinterpret_cast<juce::PixelARGB*> (dest.getLinePointer (y)); }
-    void handleEdgeTablePixel (int x, int alphaLevel) const noexcept { line[x].blend (colour, (juce::uint32) alphaLevel); }
-    void handleEdgeTablePixelFull (int x) const noexcept             { line[x].blend (colour); }
-    void handleEdgeTableLineFull (int x, int width) const noexcept   { fillRow (x, width, colour); }
+    void setEdgeTableYPos (int y) noexcept
+    {
+        y += shift.y;
+        line = y >= area.getY() && y < area.getBottom() ? reinterpret_cast<juce::PixelARGB*> (dest.getLinePointer (y)) : nullptr;
+    }
+
+    void handleEdgeTablePixel (int x, int alphaLevel) const noexcept
+    {
+        if (auto* p = pixel (x))
+            p->blend (colour, (juce::uint32) alphaLevel);
+    }
+
+    void handleEdgeTablePixelFull (int x) const noexcept
+    {
+        if (auto* p = pixel (x))
+            p->blend (colour);
+    }
 
     void handleEdgeTableLine (int x, int width, int alphaLevel) const noexcept
     {
@@ -280,47 +298,84 @@ public:
         fillRow (x, width, c);
     }
 
+    void handleEdgeTableLineFull (int x, int width) const noexcept { fillRow (x, width, colour); }
+
 private:
+    juce::PixelARGB* pixel (int x) const noexcept
+    {
+        x += shift.x;
+        return line != nullptr && x >= area.getX() && x < area.getRight() ? line + x : nullptr;
+    }
+
     void fillRow (int x, int width, juce::PixelARGB c) const noexcept
     {
+        if (line == nullptr)
+            return;
+
+        const auto start = std::max (x + shift.x, area.getX());
+        const auto end = std::min (x + shift.x + width, area.getRight());
+
+        if (end <= start)
+            return;
+
         if (c.getAlpha() == 0xff)
-            std::fill (line + x, line + x + width, c);
+            std::fill (line + start, line + end, c);
         else
-            blendRow (line + x, c, width);
+            blendRow (line + start, c, end - start);
     }
 
     const juce::Image::BitmapData& dest;
     const juce::PixelARGB colour;
+    const juce::Rectangle<int> area;
+    const juce::Point<int> shift;
     juce::PixelARGB* line = nullptr;
 };
 
-/** Fills an edge table region (in target pixels) through the state's clip
-    with its current fill, as the renderer fills a path: the same pixels. */
-inline void fillEdgeTable (SavedState& state, juce::ReferenceCountedObjectPtr<SavedState::EdgeTableRegionType> shape)
+/** Fills a kept edge table moved by whole pixels (in target pixels) through
+    the state's clip with its current fill, as the renderer would fill the
+    moved table: the same pixels. Under a clip of rectangles (a window's
+    repaint region) with a colour into an ARGB target, the table is read in
+    place; otherwise, and under a clip across a few of its rows, only its
+    rows and columns under the clip are copied out and filled by the renderer. */
+inline void fillEdgeTableMoved (SavedState& state, const juce::EdgeTable& table, juce::Point<int> shift)
 {
     if (state.clip == nullptr)
         return;
 
-    using Region = SavedState::EdgeTableRegionType;
+    const juce::Image::BitmapData destData (state.image, juce::Image::BitmapData::readWrite);
+    auto* list = dynamic_cast<SavedState::RectangleListRegionType*> (state.clip.get());
+    const auto moved = table.getMaximumBounds() + shift;
+    const auto rowsUnderClip = state.clip->getClipBounds().getIntersection (moved).getHeight();
 
-    if (! state.fillType.isColour() || state.image.getFormat() != juce::Image::ARGB)
+    // Reading the table in place walks all its rows: a clip across a few of
+    // them (a small repaint) takes the copy of those rows instead.
+    if (list != nullptr && state.fillType.isColour() && destData.pixelFormat == juce::Image::ARGB
+        && destData.pixelStride == (int) sizeof (juce::PixelARGB) && 4 * rowsUnderClip >= moved.getHeight())
     {
-        state.fillShape (*shape, false);
+
+        for (const auto& r : list->clip)
+        {
+            const auto area = r.getIntersection (moved);
+
+            if (! area.isEmpty())
+            {
+                KeptColourFill filler (destData, state.fillType.colour.getPixelARGB(), area, shift);
+                table.iterate (filler);
+            }
+        }
+
         return;
     }
 
-    const juce::Image::BitmapData destData (state.image, juce::Image::BitmapData::readWrite);
-    auto clipped = state.clip->applyClipTo (*shape);
-    auto* region = dynamic_cast<Region*> (clipped.get());
+    const auto area = state.clip->getClipBounds().translated (-shift.x, -shift.y).getIntersection (table.getMaximumBounds());
 
-    if (region != nullptr && destData.pixelStride == (int) sizeof (juce::PixelARGB))
-    {
-        KeptColourFill filler (destData, state.fillType.colour.getPixelARGB());
-        region->edgeTable.iterate (filler);
-    }
-    else if (clipped != nullptr)
-    {
-        clipped->fillAllWithColour (state, state.fillType.colour.getPixelARGB(), false);
-    }
+    if (area.isEmpty())
+        return;
+
+    auto* piece = new SavedState::EdgeTableRegionType (area);
+    piece->edgeTable.clipToEdgeTable (table);
+    piece->edgeTable.translate ((float) shift.x, shift.y);
+    state.fillShape (*piece, false);
 }
+
 } // namespace softwarerenderer

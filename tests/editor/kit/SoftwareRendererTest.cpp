@@ -77,7 +77,7 @@ juce::Image drawn (juce::Image::PixelFormat targetFormat, const juce::Image& ima
 
 /** A ring with soft edges filled in a colour into a target of the format,
     under a clip of rectangles or an ellipse, by the renderer's fillPath or
-    through fillEdgeTable. */
+    through fillEdgeTableMoved. */
 juce::Image filled (juce::Image::PixelFormat targetFormat, juce::Colour colour, bool ellipseClip, bool throughTable)
 {
     auto target = mixedImage (targetFormat, 120, 90);
@@ -92,8 +92,7 @@ juce::Image filled (juce::Image::PixelFormat targetFormat, juce::Colour colour, 
     g.setColour (colour);
 
     if (throughTable)
-        softwarerenderer::fillEdgeTable (softwarerenderer::stateOf (context),
-                                        new softwarerenderer::SavedState::EdgeTableRegionType ({ 0, 0, 120, 90 }, ring, {}));
+        softwarerenderer::fillEdgeTableMoved (softwarerenderer::stateOf (context), juce::EdgeTable ({ 0, 0, 120, 90 }, ring, {}), {});
     else
         g.fillPath (ring);
 
