@@ -2,6 +2,7 @@
 
 #include "editor/kit/DrawingKit.h"
 #include "editor/kit/FontCompat.h"
+#include "editor/kit/SoftwareRenderer.h"
 #include "editor/texts/HelpTexts.h"
 #include "editor/texts/UiLanguage.h"
 #include "engine/processor/TovakAudioProcessor.h"
@@ -11,6 +12,12 @@
 
 namespace
 {
+// The panel's shapes are small against its repaints: their edge tables
+// are built over their own bounds.
+using softwarerenderer::drawLineTight;
+using softwarerenderer::fillEllipseTight;
+using softwarerenderer::strokePathTight;
+
 constexpr float fanStart = -2.42f; // left end of the fan
 constexpr float fanSpan = 1.7f;    // to -0.72 at the right end
 
@@ -163,9 +170,9 @@ void FooterStatusComponent::paint (juce::Graphics& g)
     const auto lampColour = active ? Palette::accent : Palette::dimText;
     const auto lampCentre = lampStrip.getCentre();
     g.setColour (lampColour.withAlpha (0.13f));
-    g.fillEllipse (juce::Rectangle<float> (12.0f * s, 12.0f * s).withCentre (lampCentre));
+    fillEllipseTight (g, juce::Rectangle<float> (12.0f * s, 12.0f * s).withCentre (lampCentre));
     g.setColour (lampColour);
-    g.fillEllipse (juce::Rectangle<float> (6.0f * s, 6.0f * s).withCentre (lampCentre));
+    fillEllipseTight (g, juce::Rectangle<float> (6.0f * s, 6.0f * s).withCentre (lampCentre));
 
     g.setColour (Palette::secondaryText);
     g.setFont (fontcompat::makeFont (7.3f * s));
@@ -185,16 +192,16 @@ void FooterStatusComponent::paintVuMeter (juce::Graphics& g, juce::Rectangle<flo
     const auto radius = std::min (1.65f * meter.getHeight(), 0.47f * meter.getWidth());
 
     g.setColour (Palette::muted.withAlpha (0.54f));
-    g.strokePath (fanArc (pivot, radius), juce::PathStrokeType (2.0f * s));
+    strokePathTight (g, fanArc (pivot, radius), juce::PathStrokeType (2.0f * s));
     g.setColour (Palette::accent.withAlpha (0.1f + 0.18f * v));
-    g.strokePath (fanArc (pivot, radius + 2.0f * s), juce::PathStrokeType (4.0f * s));
+    strokePathTight (g, fanArc (pivot, radius + 2.0f * s), juce::PathStrokeType (4.0f * s));
 
     for (int i = 0; i <= 10; ++i)
     {
         const auto even = i % 2 == 0;
         const auto angle = fanStart + 0.17f * (float) i;
         g.setColour (i >= 9 ? Palette::hot : Palette::secondaryText);
-        g.drawLine (juce::Line<float> (pointOnFan (pivot, radius - (even ? 7.0f : 4.0f) * s, angle),
+        drawLineTight (g, juce::Line<float> (pointOnFan (pivot, radius - (even ? 7.0f : 4.0f) * s, angle),
                                        pointOnFan (pivot, radius + s, angle)),
                     (even ? 1.25f : 0.8f) * s);
     }
@@ -213,13 +220,13 @@ void FooterStatusComponent::paintVuMeter (juce::Graphics& g, juce::Rectangle<flo
     const auto tip = pointOnFan (pivot, radius - 3.0f * s, vuAngle (v));
     const juce::Point<float> shadowOffset (1.5f * s, 1.5f * s);
     g.setColour (Palette::black.withAlpha (0.72f));
-    g.drawLine (juce::Line<float> (pivot + shadowOffset, tip + shadowOffset), 2.8f * s);
+    drawLineTight (g, juce::Line<float> (pivot + shadowOffset, tip + shadowOffset), 2.8f * s);
     g.setColour (needleColour (v));
-    g.drawLine (juce::Line<float> (pivot, tip), 1.55f * s);
+    drawLineTight (g, juce::Line<float> (pivot, tip), 1.55f * s);
 
     const auto cap = juce::Rectangle<float> (6.0f * s, 6.0f * s).withCentre (pivot);
     g.setColour (Palette::primaryText);
-    g.fillEllipse (cap);
+    fillEllipseTight (g, cap);
     g.setColour (Palette::frameDark);
     g.drawEllipse (cap, 0.8f * s);
 

@@ -378,4 +378,24 @@ inline void fillEdgeTableMoved (SavedState& state, const juce::EdgeTable& table,
     state.fillShape (*piece, false);
 }
 
+/** Graphics::fillRoundedRectangle, through fillPathTight. */
+inline void fillRoundedRectangleTight (juce::Graphics& g, juce::Rectangle<float> area, float cornerSize)
+{
+    juce::Path rectangle;
+    rectangle.addRoundedRectangle (area, cornerSize);
+    fillPathTight (g, rectangle);
+}
+
+/** Graphics::drawLine, through fillPathTight. */
+inline void drawLineTight (juce::Graphics& g, juce::Line<float> line, float thickness)
+{
+    juce::Path stroke;
+    stroke.addLineSegment (line, thickness);
+    fillPathTight (g, stroke);
+}
+
+inline void drawLineTight (juce::Graphics& g, float x1, float y1, float x2, float y2, float thickness)
+{
+    drawLineTight (g, { x1, y1, x2, y2 }, thickness);
+}
 } // namespace softwarerenderer

@@ -2,6 +2,7 @@
 
 #include "editor/kit/DrawingKit.h"
 #include "editor/kit/FontCompat.h"
+#include "editor/kit/SoftwareRenderer.h"
 #include "editor/texts/HelpTexts.h"
 #include "editor/texts/UiLanguage.h"
 #include "engine/processor/TovakAudioProcessor.h"
@@ -10,6 +11,10 @@
 
 namespace
 {
+// The panel's shapes are small against its repaints: their edge tables
+// are built over their own bounds.
+using softwarerenderer::fillRoundedRectangleTight;
+
 juce::String withOneDecimal (float value)
 {
     return juce::String ((double) value, 1);
@@ -201,7 +206,7 @@ void InstrumentProfileComponent::paint (juce::Graphics& g)
             const juce::Rectangle<float> box (x0 + 0.57f * cw, row.getBottom() - barHeight,
                                               std::max (0.43f * cw - 2.0f * s, 0.0f), barHeight);
             g.setColour (Palette::meterTrack.withAlpha (0.92f));
-            g.fillRoundedRectangle (box, 1.2f * s);
+            fillRoundedRectangleTight (g, box, 1.2f * s);
 
             const auto fillWidth = std::max (box.getWidth() * rowBarFraction (i, readings), 0.0f);
 
@@ -209,7 +214,7 @@ void InstrumentProfileComponent::paint (juce::Graphics& g)
             {
                 g.setGradientFill (juce::ColourGradient (Palette::accent.withAlpha (0.72f), box.getX(), box.getY(),
                                                          Palette::accent.withAlpha (0.22f), box.getX() + fillWidth, box.getY(), false));
-                g.fillRoundedRectangle (box.withWidth (fillWidth), 1.2f * s);
+                fillRoundedRectangleTight (g, box.withWidth (fillWidth), 1.2f * s);
             }
         }
 

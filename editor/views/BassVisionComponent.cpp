@@ -2,6 +2,7 @@
 
 #include "editor/kit/DrawingKit.h"
 #include "editor/kit/FontCompat.h"
+#include "editor/kit/SoftwareRenderer.h"
 #include "editor/kit/MeterDrawing.h"
 #include "editor/kit/Palette.h"
 #include "editor/kit/UiMetrics.h"
@@ -14,6 +15,13 @@
 
 namespace
 {
+// The panel's shapes are small against its repaints: their edge tables
+// are built over their own bounds.
+using softwarerenderer::drawLineTight;
+using softwarerenderer::fillPathTight;
+using softwarerenderer::fillRoundedRectangleTight;
+using softwarerenderer::strokePathTight;
+
 struct BandRow
 {
     const char* english;
@@ -197,12 +205,12 @@ void BassVisionComponent::paintRowBackground (juce::Graphics& g, juce::Rectangle
     const auto c = info.colour;
 
     g.setColour (Palette::sliderBackground);
-    g.fillRoundedRectangle (row, 5.0f * s);
+    fillRoundedRectangleTight (g, row, 5.0f * s);
     g.setGradientFill (juce::ColourGradient (c.withAlpha (0.014f), row.getX(), row.getCentreY(),
                                              c.withAlpha (0.0f), row.getX() + 0.48f * row.getWidth(), row.getCentreY(), false));
-    g.fillRoundedRectangle (row.reduced (s), 4.0f * s);
+    fillRoundedRectangleTight (g, row.reduced (s), 4.0f * s);
     g.setColour (c.withAlpha (0.3f));
-    g.drawLine (row.getX() + s, row.getY() + 8.0f * s, row.getX() + s, row.getBottom() - 8.0f * s, s);
+    drawLineTight (g, row.getX() + s, row.getY() + 8.0f * s, row.getX() + s, row.getBottom() - 8.0f * s, s);
     drawSoftShadow (g, row, 5.0f * s, 2.0f * s, Palette::black);
 
     auto inner = row.reduced (8.0f * s, 3.0f * s);
@@ -246,7 +254,7 @@ void BassVisionComponent::paintRowLevels (juce::Graphics& g, juce::Rectangle<flo
 
     const auto badge = badgeArea.reduced (3.0f * s, 2.0f * s);
     g.setColour (levelColour.withAlpha (0.075f));
-    g.fillRoundedRectangle (badge, 3.0f * s);
+    fillRoundedRectangleTight (g, badge, 3.0f * s);
     g.setColour (levelColour.withAlpha (0.28f));
     g.drawRoundedRectangle (badge, 3.0f * s, std::max (0.7f * s, 0.6f));
     g.setColour (levelColour);
@@ -278,7 +286,7 @@ juce::Rectangle<float> BassVisionComponent::spectrumPlot (juce::Rectangle<float>
 void BassVisionComponent::paintSpectrumBackground (juce::Graphics& g, juce::Rectangle<float> box, float s)
 {
     g.setColour (Palette::sliderBackground);
-    g.fillRoundedRectangle (box, 5.0f * s);
+    fillRoundedRectangleTight (g, box, 5.0f * s);
     drawSoftShadow (g, box, 5.0f * s, 3.0f * s, Palette::black);
 
     const auto plot = spectrumPlot (box, s);
@@ -312,11 +320,11 @@ void BassVisionComponent::paintSpectrum (juce::Graphics& g, juce::Rectangle<floa
 
     g.setGradientFill (juce::ColourGradient (Palette::accent.withAlpha (0.2f), plot.getCentreX(), plot.getY(),
                                              Palette::accent.withAlpha (0.0f), plot.getCentreX(), plot.getBottom(), false));
-    g.fillPath (curveFill);
+    fillPathTight (g, curveFill);
     g.setColour (Palette::accent.withAlpha (0.12f));
-    g.strokePath (curve, juce::PathStrokeType (4.0f * s));
+    strokePathTight (g, curve, juce::PathStrokeType (4.0f * s));
     g.setColour (Palette::accent);
-    g.strokePath (curve, juce::PathStrokeType (s));
+    strokePathTight (g, curve, juce::PathStrokeType (s));
 
     if (! isInputActive (audioProcessor))
     {
@@ -378,8 +386,8 @@ void BassVisionComponent::drawBandIcon (juce::Graphics& g, juce::Rectangle<float
             wave.cubicTo (gx + 0.24f * gs, gy, gx + 0.34f * gs, gy, gx + gs / 2.0f, gy + gs / 2.0f);
             wave.cubicTo (gx + 0.66f * gs, gy + gs, gx + 0.78f * gs, gy + gs, gx + gs, gy + gs / 2.0f);
             strokePathEvenly (g, wave, strokeOf (w));
-            g.drawLine (gx + gs / 2.0f, gy + gs - 1.5f * s, gx + gs / 2.0f, gy + gs + s, w);
-            g.drawLine (gx + gs / 2.0f - 3.0f * s, gy + gs + s, gx + gs / 2.0f + 3.0f * s, gy + gs + s, w);
+            drawLineTight (g, gx + gs / 2.0f, gy + gs - 1.5f * s, gx + gs / 2.0f, gy + gs + s, w);
+            drawLineTight (g, gx + gs / 2.0f - 3.0f * s, gy + gs + s, gx + gs / 2.0f + 3.0f * s, gy + gs + s, w);
             break;
         }
 
@@ -388,8 +396,8 @@ void BassVisionComponent::drawBandIcon (juce::Graphics& g, juce::Rectangle<float
             drawEllipseEvenly (g, glyph, w);
             drawEllipseEvenly (g, glyph.reduced (0.25f * gs), std::max (0.8f * w, 0.8f));
             fillEllipseEvenly (g, juce::Rectangle<float> (3.2f * s, 3.2f * s).withCentre (glyph.getCentre()));
-            g.drawLine (gx - 1.5f * s, gy + gs / 2.0f, gx + s, gy + gs / 2.0f, w);
-            g.drawLine (gx + gs - s, gy + gs / 2.0f, gx + gs + 1.5f * s, gy + gs / 2.0f, w);
+            drawLineTight (g, gx - 1.5f * s, gy + gs / 2.0f, gx + s, gy + gs / 2.0f, w);
+            drawLineTight (g, gx + gs - s, gy + gs / 2.0f, gx + gs + 1.5f * s, gy + gs / 2.0f, w);
             break;
         }
 
@@ -401,7 +409,7 @@ void BassVisionComponent::drawBandIcon (juce::Graphics& g, juce::Rectangle<float
             bell.cubicTo (gx + 0.71f * gs, gy, gx + 0.72f * gs, gy + gs - s, gx + gs, gy + gs - s);
             strokePathEvenly (g, bell, strokeOf (w));
             fillEllipseEvenly (g, juce::Rectangle<float> (3.0f * s, 3.0f * s).withCentre ({ gx + gs / 2.0f, gy }));
-            g.drawLine (gx, gy + gs + 1.5f * s, gx + gs, gy + gs + 1.5f * s, std::max (0.55f * w, 0.6f));
+            drawLineTight (g, gx, gy + gs + 1.5f * s, gx + gs, gy + gs + 1.5f * s, std::max (0.55f * w, 0.6f));
             break;
         }
 
