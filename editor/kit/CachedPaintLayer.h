@@ -86,10 +86,10 @@ public:
 
             // An image of the same size is cleared and painted again: a
             // layer renewed on many paints (a ring of ticks following a
-            // level) allocates nothing.
-            // An opaque layer (asked for as RGB) is kept as an ARGB image
-            // starting opaque black, like a new RGB image: painted the same,
-            // with the same colours, and copied back a row at a time.
+            // level) allocates nothing. An opaque layer (asked for as RGB)
+            // is kept as an ARGB image starting opaque black, like a new RGB
+            // image: painted with the same colours, and copied back a row at
+            // a time.
             if (! (image.isValid() && image.getWidth() == width && image.getHeight() == height))
                 image = juce::Image (juce::Image::ARGB, width, height, false, juce::SoftwareImageType());
 

@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
-/** What the kept layers need of JUCE's software renderer (every image, and
-    the window on Linux) beyond the Graphics API: its current state, which it
-    keeps in a protected member, and a faster copy of a kept image into its
-    target. */
+/** What the editor needs of JUCE's software renderer (every image, and the
+    window on Linux) beyond the Graphics API: its current state, which it
+    keeps in a protected member; copies of kept images and fills of kept edge
+    tables into its target; and fills of small shapes with edge tables built
+    over their own bounds. Each gives the renderer's own pixels, for less. */
 namespace softwarerenderer
 {
 using SavedState = juce::RenderingHelpers::SoftwareRendererSavedState;
@@ -261,6 +263,27 @@ inline void strokePathTight (juce::Graphics& g, const juce::Path& path, const ju
     fillPathTight (g, outline);
 }
 
+/** Graphics::fillRoundedRectangle, through fillPathTight. */
+inline void fillRoundedRectangleTight (juce::Graphics& g, juce::Rectangle<float> area, float cornerSize)
+{
+    juce::Path rectangle;
+    rectangle.addRoundedRectangle (area, cornerSize);
+    fillPathTight (g, rectangle);
+}
+
+/** Graphics::drawLine, through fillPathTight. */
+inline void drawLineTight (juce::Graphics& g, juce::Line<float> line, float thickness)
+{
+    juce::Path stroke;
+    stroke.addLineSegment (line, thickness);
+    fillPathTight (g, stroke);
+}
+
+inline void drawLineTight (juce::Graphics& g, float x1, float y1, float x2, float y2, float thickness)
+{
+    drawLineTight (g, { x1, y1, x2, y2 }, thickness);
+}
+
 /** Fills with one colour, as the renderer's SolidColour filler does into an
     ARGB target (pixel for pixel the same), whole rows through blendRow. It
     fills an edge table moved by whole pixels, and only inside an area of the
@@ -352,7 +375,6 @@ inline void fillEdgeTableMoved (SavedState& state, const juce::EdgeTable& table,
     if (list != nullptr && state.fillType.isColour() && destData.pixelFormat == juce::Image::ARGB
         && destData.pixelStride == (int) sizeof (juce::PixelARGB) && 4 * rowsUnderClip >= moved.getHeight())
     {
-
         for (const auto& r : list->clip)
         {
             const auto area = r.getIntersection (moved);
@@ -376,26 +398,5 @@ inline void fillEdgeTableMoved (SavedState& state, const juce::EdgeTable& table,
     piece->edgeTable.clipToEdgeTable (table);
     piece->edgeTable.translate ((float) shift.x, shift.y);
     state.fillShape (*piece, false);
-}
-
-/** Graphics::fillRoundedRectangle, through fillPathTight. */
-inline void fillRoundedRectangleTight (juce::Graphics& g, juce::Rectangle<float> area, float cornerSize)
-{
-    juce::Path rectangle;
-    rectangle.addRoundedRectangle (area, cornerSize);
-    fillPathTight (g, rectangle);
-}
-
-/** Graphics::drawLine, through fillPathTight. */
-inline void drawLineTight (juce::Graphics& g, juce::Line<float> line, float thickness)
-{
-    juce::Path stroke;
-    stroke.addLineSegment (line, thickness);
-    fillPathTight (g, stroke);
-}
-
-inline void drawLineTight (juce::Graphics& g, float x1, float y1, float x2, float y2, float thickness)
-{
-    drawLineTight (g, { x1, y1, x2, y2 }, thickness);
 }
 } // namespace softwarerenderer
