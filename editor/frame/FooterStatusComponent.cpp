@@ -110,9 +110,9 @@ void FooterStatusComponent::refresh()
         return;
     }
 
-    // The meter and the status line are functions of these readings: equal
-    // readings need no texts built to know that nothing changed (the window
-    // stays open beside a silent input for hours).
+    // The meter shows the level, the status line a text made of the reading
+    // below: while they read as last painted, no text is built to find that
+    // nothing changed (the window stays open beside a silent input for hours).
     const auto levelDb = audioProcessor.inputLevelDb.load();
     const StatusReading reading { audioProcessor.getSampleRate(), isInputLevelActive (levelDb), UiLanguage };
 
@@ -120,7 +120,7 @@ void FooterStatusComponent::refresh()
         && (vuFraction (levelDb) != vuFraction (paintedMeterLevelDb) || levelReadoutText (levelDb) != levelReadoutText (paintedMeterLevelDb)))
         repaint (meterBounds);
 
-    if (reading != paintedStatusReading && statusText (reading.sampleRate, levelDb) != paintedStatus)
+    if (reading != paintedStatusReading)
         repaint (statusBounds);
 }
 
@@ -159,10 +159,7 @@ void FooterStatusComponent::paint (juce::Graphics& g)
     const auto status = statusText (audioProcessor.getSampleRate(), levelDb);
 
     if (clip.contains (statusBounds.getIntersection (getLocalBounds())))
-    {
-        paintedStatus = status;
         paintedStatusReading = { audioProcessor.getSampleRate(), active, UiLanguage };
-    }
 
     paintedWhole = paintedWhole || clip.contains (getLocalBounds());
 

@@ -54,7 +54,7 @@ private:
     // Where the last paint put the meter and the lamp with the status line,
     // and what the screen shows there.
     juce::Rectangle<int> meterBounds, statusBounds;
-    /** What the status line shows depends on. */
+    /** What the status line's text is made of (statusText). */
     struct StatusReading
     {
         double sampleRate = -1.0;
@@ -68,7 +68,6 @@ private:
     };
 
     float paintedMeterLevelDb = 0.0f;
-    juce::String paintedStatus;
     StatusReading paintedStatusReading;
     bool paintedWhole = false;
 

@@ -31,8 +31,8 @@ inline SavedState& stateOf (juce::LowLevelGraphicsSoftwareRenderer& context)
 }
 
 /** PixelARGB::blend of one colour along a row of premultiplied ARGB pixels,
-    written on whole 32-bit pixels so that the compiler makes vector code of
-    it: the same arithmetic, and so the same pixels, as the renderer's
+    written on whole 32-bit pixels (PixelARGB::getNativeARGB) so that the
+    compiler makes vector code of it: the same arithmetic, and so the same pixels, as the renderer's
     per-pixel loop. */
 inline void blendRow (juce::PixelARGB* row, juce::PixelARGB colour, int width) noexcept
 {
@@ -40,10 +40,20 @@ inline void blendRow (juce::PixelARGB* row, juce::PixelARGB colour, int width) n
     const auto clamp = [mask] (juce::uint32 x) { return (x | (0x01000100u - mask (x))) & 0x00ff00ffu; };
     const auto even = colour.getNativeARGB() & 0x00ff00ffu, odd = mask (colour.getNativeARGB());
     const auto alpha = 0x100u - (odd >> 16);
-    auto* d = reinterpret_cast<juce::uint32*> (row);
+
+    // A pixel value for PixelARGB::set, which takes any pixel's native ARGB.
+    struct Native
+    {
+        juce::uint32 value;
+        juce::uint32 getNativeARGB() const noexcept { return value; }
+    };
 
     for (int i = 0; i < width; ++i)
-        d[i] = clamp (even + mask ((d[i] & 0x00ff00ffu) * alpha)) | (clamp (odd + mask (((d[i] >> 8) & 0x00ff00ffu) * alpha)) << 8);
+    {
+        const auto d = row[i].getNativeARGB();
+        const auto blended = clamp (even + mask ((d & 0x00ff00ffu) * alpha)) | (clamp (odd + mask (((d >> 8) & 0x00ff00ffu) * alpha)) << 8);
+        row[i].set (Native { blended });
+    }
 }
 
 /** Writes an untransformed image into the target through the clip, as the
@@ -90,36 +100,28 @@ private:
 
         if constexpr (std::is_same_v<SrcPixel, juce::PixelRGB>)
         {
-            if constexpr (std::is_same_v<DestPixel, juce::PixelRGB>)
-                std::memcpy (d, s, (size_t) width * sizeof (SrcPixel));
-            else
-                for (int i = 0; i < width; ++i)
-                    d[i].set (s[i]);
+            copyOpaque (d, s, width);
         }
         else if (opaqueSource)
         {
-            if constexpr (std::is_same_v<DestPixel, SrcPixel>)
-                std::memcpy (d, s, (size_t) width * sizeof (SrcPixel));
-            else
-                for (int i = 0; i < width; ++i)
-                    d[i].set (s[i]);
+            copyOpaque (d, s, width);
         }
         else
         {
             // A run of opaque source pixels replaces the target's (blend()
             // gives the same), a run of empty ones leaves it; runs are found
             // four pixels at a time.
-            const auto* word = reinterpret_cast<const juce::uint32*> (s);
+            const auto word = [s] (int k) { return s[k].getNativeARGB(); };
             const auto alpha = [s] (int k) { return s[k].getAlpha(); };
 
             for (int i = 0; i < width;)
             {
                 auto end = i;
 
-                while (end + 4 <= width && (word[end] | word[end + 1] | word[end + 2] | word[end + 3]) == 0)
+                while (end + 4 <= width && (word (end) | word (end + 1) | word (end + 2) | word (end + 3)) == 0)
                     end += 4;
 
-                while (end < width && word[end] == 0)
+                while (end < width && word (end) == 0)
                     ++end;
 
                 if (end > i)
@@ -136,12 +138,7 @@ private:
 
                 if (end > i)
                 {
-                    if constexpr (std::is_same_v<DestPixel, SrcPixel>)
-                        std::memcpy (d + i, s + i, (size_t) (end - i) * sizeof (SrcPixel));
-                    else
-                        for (int k = i; k < end; ++k)
-                            d[k].set (s[k]);
-
+                    copyOpaque (d + i, s + i, end - i);
                     i = end;
                     continue;
                 }
@@ -150,6 +147,16 @@ private:
                 ++i;
             }
         }
+    }
+
+    /** Opaque source pixels replace the target's. */
+    static void copyOpaque (DestPixel* d, const SrcPixel* s, int width) noexcept
+    {
+        if constexpr (std::is_same_v<DestPixel, SrcPixel>)
+            std::memcpy (d, s, (size_t) width * sizeof (SrcPixel));
+        else
+            for (int i = 0; i < width; ++i)
+                d[i].set (s[i]);
     }
 
     const juce::Image::BitmapData& dest;
