@@ -30,29 +30,43 @@ inline SavedState& stateOf (juce::LowLevelGraphicsSoftwareRenderer& context)
     return Access::of (context);
 }
 
-/** PixelARGB::blend of one colour along a row of premultiplied ARGB pixels,
-    written on whole 32-bit pixels (PixelARGB::getNativeARGB) so that the
-    compiler makes vector code of it: the same arithmetic, and so the same pixels, as the renderer's
-    per-pixel loop. */
+/** PixelARGB::blend works on two pairs of channels in 32-bit words: each
+    channel c of the target becomes min (255, s + ((c * (256 - a)) >> 8)),
+    with s the source's channel and a its alpha. These loops compute the same
+    per channel, on bytes with 16-bit products, which the compiler turns into
+    vector code (the 32-bit products it cannot, on a plain x86-64): the same
+    pixels, several times faster. */
+inline juce::uint8 blendChannel (juce::uint8 target, juce::uint8 source, juce::uint16 keep) noexcept
+{
+    const auto sum = (juce::uint16) (source + (juce::uint16) ((juce::uint16) (target * keep) >> 8));
+    return (juce::uint8) std::min<juce::uint16> (sum, 0xff);
+}
+
+/** PixelARGB::blend of one colour along a row of pixels. */
 inline void blendRow (juce::PixelARGB* row, juce::PixelARGB colour, int width) noexcept
 {
-    const auto mask = [] (juce::uint32 x) { return (x >> 8) & 0x00ff00ffu; };
-    const auto clamp = [mask] (juce::uint32 x) { return (x | (0x01000100u - mask (x))) & 0x00ff00ffu; };
-    const auto even = colour.getNativeARGB() & 0x00ff00ffu, odd = mask (colour.getNativeARGB());
-    const auto alpha = 0x100u - (odd >> 16);
+    juce::uint8 source[4];
+    std::memcpy (source, &colour, sizeof (source));
+    const auto keep = (juce::uint16) (0x100 - colour.getAlpha());
+    auto* target = reinterpret_cast<juce::uint8*> (row);
 
-    // A pixel value for PixelARGB::set, which takes any pixel's native ARGB.
-    struct Native
-    {
-        juce::uint32 value;
-        juce::uint32 getNativeARGB() const noexcept { return value; }
-    };
+    for (int i = 0; i < width; ++i, target += 4)
+        for (int k = 0; k < 4; ++k)
+            target[k] = blendChannel (target[k], source[k], keep);
+}
 
-    for (int i = 0; i < width; ++i)
+/** PixelARGB::blend of a row of pixels onto another, pixel by pixel. */
+inline void blendRow (juce::PixelARGB* row, const juce::PixelARGB* pixels, int width) noexcept
+{
+    auto* target = reinterpret_cast<juce::uint8*> (row);
+    const auto* source = reinterpret_cast<const juce::uint8*> (pixels);
+
+    for (int i = 0; i < width; ++i, target += 4, source += 4)
     {
-        const auto d = row[i].getNativeARGB();
-        const auto blended = clamp (even + mask ((d & 0x00ff00ffu) * alpha)) | (clamp (odd + mask (((d >> 8) & 0x00ff00ffu) * alpha)) << 8);
-        row[i].set (Native { blended });
+        const auto keep = (juce::uint16) (0x100 - source[juce::PixelARGB::indexA]);
+
+        for (int k = 0; k < 4; ++k)
+            target[k] = blendChannel (target[k], source[k], keep);
     }
 }
 
@@ -60,7 +74,8 @@ inline void blendRow (juce::PixelARGB* row, juce::PixelARGB colour, int width) n
     renderer's own ImageFill does at full opacity, pixel for pixel the same.
     The renderer blends every pixel of a row through strides read at run time;
     this copies rows of opaque pixels whole, skips transparent ones and blends
-    only the rest, with the pixel types' own arithmetic. */
+    only the rest, with the pixel types' own arithmetic (blendRow's, the same,
+    into an ARGB target). */
 template <typename DestPixel, typename SrcPixel>
 class KeptImageFill
 {
@@ -143,8 +158,22 @@ private:
                     continue;
                 }
 
-                d[i].blend (s[i]);
-                ++i;
+                // blend() leaves a target pixel under an empty source pixel
+                // and replaces it under an opaque one, so the run is blended
+                // whole up to the next four empty or opaque pixels.
+                end = i + 1;
+
+                while (end + 4 <= width && (word (end) | word (end + 1) | word (end + 2) | word (end + 3)) != 0
+                       && (alpha (end) & alpha (end + 1) & alpha (end + 2) & alpha (end + 3)) != 0xff)
+                    end += 4;
+
+                if constexpr (std::is_same_v<DestPixel, juce::PixelARGB>)
+                    blendRow (d + i, s + i, end - i);
+                else
+                    for (int k = i; k < end; ++k)
+                        d[k].blend (s[k]);
+
+                i = end;
             }
         }
     }
@@ -223,72 +252,6 @@ inline void drawImageAt (SavedState& state, const juce::Image& image, juce::Poin
     // Any other layout of pixels: the renderer's own copy.
     if (! done)
         clip->renderImageUntransformed (state, image, 255, origin.x, origin.y, false);
-}
-
-/** Graphics::fillPath for a path much smaller than the clip. The renderer
-    builds a path's edge table over every row of its clip (a whole repaint
-    region) and walks all of them, which for a dot of a few pixels costs many
-    times its blending; this builds it over the path's own bounds, which gives
-    the same levels for every pixel, and so the same pixels. Through any other
-    context it is Graphics::fillPath. */
-inline void fillPathTight (juce::Graphics& g, const juce::Path& path)
-{
-    auto* software = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&g.getInternalContext());
-
-    if (software == nullptr || path.isEmpty())
-    {
-        g.fillPath (path);
-        return;
-    }
-
-    auto& state = stateOf (*software);
-
-    if (state.clip == nullptr)
-        return;
-
-    const auto transform = state.transform.getTransformWith ({});
-    const auto area = path.getBoundsTransformed (transform).getSmallestIntegerContainer().expanded (1)
-                          .getIntersection (state.clip->getClipBounds());
-
-    if (! area.isEmpty())
-        state.fillShape (*new SavedState::EdgeTableRegionType (area, path, transform), false);
-}
-
-/** Graphics::fillEllipse, through fillPathTight. */
-inline void fillEllipseTight (juce::Graphics& g, juce::Rectangle<float> area)
-{
-    juce::Path ellipse;
-    ellipse.addEllipse (area);
-    fillPathTight (g, ellipse);
-}
-
-/** Graphics::strokePath, through fillPathTight. */
-inline void strokePathTight (juce::Graphics& g, const juce::Path& path, const juce::PathStrokeType& stroke)
-{
-    juce::Path outline;
-    stroke.createStrokedPath (outline, path, {}, g.getInternalContext().getPhysicalPixelScaleFactor());
-    fillPathTight (g, outline);
-}
-
-/** Graphics::fillRoundedRectangle, through fillPathTight. */
-inline void fillRoundedRectangleTight (juce::Graphics& g, juce::Rectangle<float> area, float cornerSize)
-{
-    juce::Path rectangle;
-    rectangle.addRoundedRectangle (area, cornerSize);
-    fillPathTight (g, rectangle);
-}
-
-/** Graphics::drawLine, through fillPathTight. */
-inline void drawLineTight (juce::Graphics& g, juce::Line<float> line, float thickness)
-{
-    juce::Path stroke;
-    stroke.addLineSegment (line, thickness);
-    fillPathTight (g, stroke);
-}
-
-inline void drawLineTight (juce::Graphics& g, float x1, float y1, float x2, float y2, float thickness)
-{
-    drawLineTight (g, { x1, y1, x2, y2 }, thickness);
 }
 
 /** Fills with one colour, as the renderer's SolidColour filler does into an
@@ -405,5 +368,70 @@ inline void fillEdgeTableMoved (SavedState& state, const juce::EdgeTable& table,
     piece->edgeTable.clipToEdgeTable (table);
     piece->edgeTable.translate ((float) shift.x, shift.y);
     state.fillShape (*piece, false);
+}
+/** Graphics::fillPath for a path much smaller than the clip. The renderer
+    builds a path's edge table over every row of its clip (a whole repaint
+    region) and walks all of them, which for a dot of a few pixels costs many
+    times its blending; this builds it over the path's own bounds, which gives
+    the same levels for every pixel, and fills it as fillEdgeTableMoved does:
+    the same pixels. Through any other context it is Graphics::fillPath. */
+inline void fillPathTight (juce::Graphics& g, const juce::Path& path)
+{
+    auto* software = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&g.getInternalContext());
+
+    if (software == nullptr || path.isEmpty())
+    {
+        g.fillPath (path);
+        return;
+    }
+
+    auto& state = stateOf (*software);
+
+    if (state.clip == nullptr)
+        return;
+
+    const auto transform = state.transform.getTransformWith ({});
+    const auto area = path.getBoundsTransformed (transform).getSmallestIntegerContainer().expanded (1)
+                          .getIntersection (state.clip->getClipBounds());
+
+    if (! area.isEmpty())
+        fillEdgeTableMoved (state, juce::EdgeTable (area, path, transform), {});
+}
+
+/** Graphics::fillEllipse, through fillPathTight. */
+inline void fillEllipseTight (juce::Graphics& g, juce::Rectangle<float> area)
+{
+    juce::Path ellipse;
+    ellipse.addEllipse (area);
+    fillPathTight (g, ellipse);
+}
+
+/** Graphics::strokePath, through fillPathTight. */
+inline void strokePathTight (juce::Graphics& g, const juce::Path& path, const juce::PathStrokeType& stroke)
+{
+    juce::Path outline;
+    stroke.createStrokedPath (outline, path, {}, g.getInternalContext().getPhysicalPixelScaleFactor());
+    fillPathTight (g, outline);
+}
+
+/** Graphics::fillRoundedRectangle, through fillPathTight. */
+inline void fillRoundedRectangleTight (juce::Graphics& g, juce::Rectangle<float> area, float cornerSize)
+{
+    juce::Path rectangle;
+    rectangle.addRoundedRectangle (area, cornerSize);
+    fillPathTight (g, rectangle);
+}
+
+/** Graphics::drawLine, through fillPathTight. */
+inline void drawLineTight (juce::Graphics& g, juce::Line<float> line, float thickness)
+{
+    juce::Path stroke;
+    stroke.addLineSegment (line, thickness);
+    fillPathTight (g, stroke);
+}
+
+inline void drawLineTight (juce::Graphics& g, float x1, float y1, float x2, float y2, float thickness)
+{
+    drawLineTight (g, { x1, y1, x2, y2 }, thickness);
 }
 } // namespace softwarerenderer

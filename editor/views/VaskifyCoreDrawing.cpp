@@ -70,7 +70,7 @@ juce::PathStrokeType roundStroke (float width)
 /** Graphics::drawEllipse of a circle. */
 void drawCircle (juce::Graphics& g, juce::Rectangle<float> circle, float thickness)
 {
-    g.fillPath (circleOutline (circle, thickness));
+    fillPathTight (g, circleOutline (circle, thickness));
 }
 
 /** Graphics::drawEllipse of a circle, with its edge table kept. */

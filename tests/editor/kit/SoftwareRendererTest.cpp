@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace
 {
 /** An image whose pixels run through every kind the copy treats apart:
@@ -187,5 +189,48 @@ TEST (SoftwareRendererCopy, TightFillsGiveTheRenderersOwnPixels)
 
             EXPECT_TRUE (samePixels (render (true), render (false))) << "scale " << scale << (ellipseClip ? ", ellipse clip" : ", rectangles");
         }
+}
+// The row blends compute PixelARGB::blend a channel at a time: for every
+// source alpha, over targets and sources of every kind (opaque, empty,
+// translucent, brighter than their alpha), and rows whose length leaves a
+// remainder after the vector steps, they give the pixels blend() gives.
+TEST (SoftwareRendererCopy, RowBlendsGiveThePixelsOfPixelBlend)
+{
+    juce::Random random (3);
+    const auto randomPixel = [&random] (int alpha)
+    {
+        juce::PixelARGB p;
+        const auto channel = [&] { return (juce::uint8) random.nextInt (random.nextInt (8) == 0 ? 256 : alpha + 1); };
+        p.setARGB ((juce::uint8) alpha, channel(), channel(), channel());
+        return p;
+    };
+
+    for (int alpha = 0; alpha < 256; ++alpha)
+    {
+        const auto width = 1 + alpha % 13;
+        std::vector<juce::PixelARGB> row, source;
+
+        for (int i = 0; i < width; ++i)
+        {
+            row.push_back (randomPixel (random.nextInt (256)));
+            source.push_back (randomPixel (i % 3 == 0 ? alpha : random.nextInt (256)));
+        }
+
+        const auto colour = randomPixel (alpha);
+        auto byColour = row, byPixels = row;
+        softwarerenderer::blendRow (byColour.data(), colour, width);
+        softwarerenderer::blendRow (byPixels.data(), source.data(), width);
+
+        for (int i = 0; i < width; ++i)
+        {
+            auto expected = row[(size_t) i];
+            expected.blend (colour);
+            EXPECT_EQ (byColour[(size_t) i].getNativeARGB(), expected.getNativeARGB()) << "alpha " << alpha << ", pixel " << i;
+
+            expected = row[(size_t) i];
+            expected.blend (source[(size_t) i]);
+            EXPECT_EQ (byPixels[(size_t) i].getNativeARGB(), expected.getNativeARGB()) << "alpha " << alpha << ", pixel " << i;
+        }
+    }
 }
 } // namespace
