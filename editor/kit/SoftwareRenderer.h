@@ -6,6 +6,10 @@
 #include <cstring>
 #include <type_traits>
 
+#if defined (__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 /** What the editor needs of JUCE's software renderer (every image, and the
     window on Linux) beyond the Graphics API: its current state, which it
     keeps in a protected member; copies of kept images and fills of kept edge
@@ -32,41 +36,105 @@ inline SavedState& stateOf (juce::LowLevelGraphicsSoftwareRenderer& context)
 
 /** PixelARGB::blend works on two pairs of channels in 32-bit words: each
     channel c of the target becomes min (255, s + ((c * (256 - a)) >> 8)),
-    with s the source's channel and a its alpha. These loops compute the same
-    per channel, on bytes with 16-bit products, which the compiler turns into
-    vector code (the 32-bit products it cannot, on a plain x86-64): the same
-    pixels, several times faster. */
+    with s the source's channel and a its alpha. The row blends below compute
+    the same a channel at a time: four pixels at once in SSE2 (16-bit
+    products, packed back to bytes, and a saturating add), the rest one byte
+    at a time. The same pixels, several times faster. */
 inline juce::uint8 blendChannel (juce::uint8 target, juce::uint8 source, juce::uint16 keep) noexcept
 {
     const auto sum = (juce::uint16) (source + (juce::uint16) ((juce::uint16) (target * keep) >> 8));
     return (juce::uint8) std::min<juce::uint16> (sum, 0xff);
 }
 
+inline void blendBytes (juce::uint8* target, const juce::uint8* source, juce::uint16 keep) noexcept
+{
+    for (int k = 0; k < 4; ++k)
+        target[k] = blendChannel (target[k], source[k], keep);
+}
+
+#if defined (__SSE2__)
+static_assert (juce::PixelARGB::indexA == 3, "the alpha is the top byte of a pixel's word, the last of its bytes");
+
+/** blendChannel on four pixels; keepLow holds what the first two keep of
+    each channel (in 16-bit lanes), keepHigh what the last two keep. */
+inline __m128i blendFour (__m128i target, __m128i source, __m128i keepLow, __m128i keepHigh) noexcept
+{
+    const auto zero = _mm_setzero_si128();
+    const auto low = _mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpacklo_epi8 (target, zero), keepLow), 8);
+    const auto high = _mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpackhi_epi8 (target, zero), keepHigh), 8);
+    return _mm_adds_epu8 (_mm_packus_epi16 (low, high), source);
+}
+#endif
+
 /** PixelARGB::blend of one colour along a row of pixels. */
 inline void blendRow (juce::PixelARGB* row, juce::PixelARGB colour, int width) noexcept
 {
+    const auto keep = (juce::uint16) (0x100 - colour.getAlpha());
+    int i = 0;
+
+   #if defined (__SSE2__)
+    const auto colours = _mm_set1_epi32 ((int) colour.getNativeARGB());
+    const auto keeps = _mm_set1_epi16 ((short) keep);
+
+    for (; i + 4 <= width; i += 4)
+    {
+        auto* four = reinterpret_cast<__m128i*> (row + i);
+        _mm_storeu_si128 (four, blendFour (_mm_loadu_si128 (four), colours, keeps, keeps));
+    }
+   #endif
+
     juce::uint8 source[4];
     std::memcpy (source, &colour, sizeof (source));
-    const auto keep = (juce::uint16) (0x100 - colour.getAlpha());
-    auto* target = reinterpret_cast<juce::uint8*> (row);
 
-    for (int i = 0; i < width; ++i, target += 4)
-        for (int k = 0; k < 4; ++k)
-            target[k] = blendChannel (target[k], source[k], keep);
+    for (; i < width; ++i)
+        blendBytes (reinterpret_cast<juce::uint8*> (row + i), source, keep);
+}
+
+/** PixelARGB::blend (colour, level) of one pixel: the colour's channels
+    scaled by the level (each (level * c) >> 8), then blended as above. */
+inline void blendPixel (juce::PixelARGB& pixel, juce::PixelARGB colour, juce::uint32 level) noexcept
+{
+   #if defined (__SSE2__)
+    const auto zero = _mm_setzero_si128();
+    const auto channels = [zero] (juce::PixelARGB p) { return _mm_unpacklo_epi8 (_mm_cvtsi32_si128 ((int) p.getNativeARGB()), zero); };
+    const auto scaled = _mm_srli_epi16 (_mm_mullo_epi16 (channels (colour), _mm_set1_epi16 ((short) level)), 8);
+    const auto keep = _mm_sub_epi16 (_mm_set1_epi16 (0x100), _mm_shufflelo_epi16 (scaled, _MM_SHUFFLE (3, 3, 3, 3)));
+    const auto sum = _mm_add_epi16 (scaled, _mm_srli_epi16 (_mm_mullo_epi16 (channels (pixel), keep), 8));
+    // PixelARGB::set takes the native word of any pixel type.
+    struct Native
+    {
+        juce::uint32 value;
+        juce::uint32 getNativeARGB() const noexcept { return value; }
+    };
+
+    pixel.set (Native { (juce::uint32) _mm_cvtsi128_si32 (_mm_packus_epi16 (sum, sum)) });
+   #else
+    pixel.blend (colour, level);
+   #endif
 }
 
 /** PixelARGB::blend of a row of pixels onto another, pixel by pixel. */
 inline void blendRow (juce::PixelARGB* row, const juce::PixelARGB* pixels, int width) noexcept
 {
-    auto* target = reinterpret_cast<juce::uint8*> (row);
-    const auto* source = reinterpret_cast<const juce::uint8*> (pixels);
+    int i = 0;
 
-    for (int i = 0; i < width; ++i, target += 4, source += 4)
+   #if defined (__SSE2__)
+    for (; i + 4 <= width; i += 4)
     {
-        const auto keep = (juce::uint16) (0x100 - source[juce::PixelARGB::indexA]);
+        auto* four = reinterpret_cast<__m128i*> (row + i);
+        const auto source = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (pixels + i));
 
-        for (int k = 0; k < 4; ++k)
-            target[k] = blendChannel (target[k], source[k], keep);
+        // Each pixel's 256 - alpha, in all four 16-bit lanes of its channels.
+        const auto alpha = _mm_srli_epi32 (source, 24);
+        const auto keep = _mm_sub_epi16 (_mm_set1_epi32 (0x01000100), _mm_or_si128 (alpha, _mm_slli_epi32 (alpha, 16)));
+        _mm_storeu_si128 (four, blendFour (_mm_loadu_si128 (four), source, _mm_unpacklo_epi32 (keep, keep), _mm_unpackhi_epi32 (keep, keep)));
+    }
+   #endif
+
+    for (; i < width; ++i)
+    {
+        const auto* source = reinterpret_cast<const juce::uint8*> (pixels + i);
+        blendBytes (reinterpret_cast<juce::uint8*> (row + i), source, (juce::uint16) (0x100 - source[juce::PixelARGB::indexA]));
     }
 }
 
@@ -275,7 +343,7 @@ public:
     void handleEdgeTablePixel (int x, int alphaLevel) const noexcept
     {
         if (auto* p = pixel (x))
-            p->blend (colour, (juce::uint32) alphaLevel);
+            blendPixel (*p, colour, (juce::uint32) alphaLevel);
     }
 
     void handleEdgeTablePixelFull (int x) const noexcept

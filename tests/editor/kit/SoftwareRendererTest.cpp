@@ -190,7 +190,7 @@ TEST (SoftwareRendererCopy, TightFillsGiveTheRenderersOwnPixels)
             EXPECT_TRUE (samePixels (render (true), render (false))) << "scale " << scale << (ellipseClip ? ", ellipse clip" : ", rectangles");
         }
 }
-// The row blends compute PixelARGB::blend a channel at a time: for every
+// The row and pixel blends compute PixelARGB::blend a channel at a time: for every
 // source alpha, over targets and sources of every kind (opaque, empty,
 // translucent, brighter than their alpha), and rows whose length leaves a
 // remainder after the vector steps, they give the pixels blend() gives.
@@ -230,6 +230,14 @@ TEST (SoftwareRendererCopy, RowBlendsGiveThePixelsOfPixelBlend)
             expected = row[(size_t) i];
             expected.blend (source[(size_t) i]);
             EXPECT_EQ (byPixels[(size_t) i].getNativeARGB(), expected.getNativeARGB()) << "alpha " << alpha << ", pixel " << i;
+
+            // A partly covered pixel.
+            const auto level = (juce::uint32) (1 + (alpha * 7 + i * 31) % 254);
+            auto single = row[(size_t) i];
+            expected = single;
+            expected.blend (colour, level);
+            softwarerenderer::blendPixel (single, colour, level);
+            EXPECT_EQ (single.getNativeARGB(), expected.getNativeARGB()) << "alpha " << alpha << ", level " << level;
         }
     }
 }
