@@ -3,7 +3,9 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <limits>
 #include <type_traits>
 
 #if defined (__SSE2__)
@@ -324,20 +326,29 @@ inline void drawImageAt (SavedState& state, const juce::Image& image, juce::Poin
 
 /** Fills with one colour, as the renderer's SolidColour filler does into an
     ARGB target (pixel for pixel the same), whole rows through blendRow. It
-    fills an edge table moved by whole pixels, and only inside an area of the
-    target: the renderer would first copy the table and clip the copy. */
+    fills an edge table moved by whole pixels, and only inside a set of
+    rectangles of the target that do not overlap (a clip region's): the
+    renderer would first copy the table and clip the copy. */
 class KeptColourFill
 {
 public:
-    KeptColourFill (const juce::Image::BitmapData& d, juce::PixelARGB c, juce::Rectangle<int> inside, juce::Point<int> move)
-        : dest (d), colour (c), area (inside), shift (move)
+    /** The most rectangles that one fill handles. */
+    static constexpr int maxAreas = 16;
+
+    KeptColourFill (const juce::Image::BitmapData& d, juce::PixelARGB c, const juce::Rectangle<int>* inside, int numInside,
+                    juce::Point<int> move)
+        : dest (d), colour (c), areas (inside), numAreas (std::min (numInside, maxAreas)), shift (move)
     {
     }
 
     void setEdgeTableYPos (int y) noexcept
     {
         y += shift.y;
-        line = y >= area.getY() && y < area.getBottom() ? reinterpret_cast<juce::PixelARGB*> (dest.getLinePointer (y)) : nullptr;
+
+        if (y < bandTop || y >= bandBottom)
+            findSpans (y);
+
+        line = numSpans > 0 ? reinterpret_cast<juce::PixelARGB*> (dest.getLinePointer (y)) : nullptr;
     }
 
     void handleEdgeTablePixel (int x, int alphaLevel) const noexcept
@@ -362,10 +373,45 @@ public:
     void handleEdgeTableLineFull (int x, int width) const noexcept { fillRow (x, width, colour); }
 
 private:
+    /** The columns of the rectangles across row y, and the rows around it
+        across which they stay the same. */
+    void findSpans (int y) noexcept
+    {
+        numSpans = 0;
+        bandTop = std::numeric_limits<int>::min();
+        bandBottom = std::numeric_limits<int>::max();
+
+        for (int i = 0; i < numAreas; ++i)
+        {
+            const auto& r = areas[i];
+
+            if (y < r.getY())
+            {
+                bandBottom = std::min (bandBottom, r.getY());
+            }
+            else if (y >= r.getBottom())
+            {
+                bandTop = std::max (bandTop, r.getBottom());
+            }
+            else
+            {
+                bandTop = std::max (bandTop, r.getY());
+                bandBottom = std::min (bandBottom, r.getBottom());
+                spans[(size_t) numSpans++] = { r.getX(), r.getRight() };
+            }
+        }
+    }
+
     juce::PixelARGB* pixel (int x) const noexcept
     {
         x += shift.x;
-        return line != nullptr && x >= area.getX() && x < area.getRight() ? line + x : nullptr;
+
+        if (line != nullptr)
+            for (int i = 0; i < numSpans; ++i)
+                if (spans[(size_t) i].contains (x))
+                    return line + x;
+
+        return nullptr;
     }
 
     void fillRow (int x, int width, juce::PixelARGB c) const noexcept
@@ -373,22 +419,28 @@ private:
         if (line == nullptr)
             return;
 
-        const auto start = std::max (x + shift.x, area.getX());
-        const auto end = std::min (x + shift.x + width, area.getRight());
+        for (int i = 0; i < numSpans; ++i)
+        {
+            const auto start = std::max (x + shift.x, spans[(size_t) i].getStart());
+            const auto end = std::min (x + shift.x + width, spans[(size_t) i].getEnd());
 
-        if (end <= start)
-            return;
+            if (end <= start)
+                continue;
 
-        if (c.getAlpha() == 0xff)
-            std::fill (line + start, line + end, c);
-        else
-            blendRow (line + start, c, end - start);
+            if (c.getAlpha() == 0xff)
+                std::fill (line + start, line + end, c);
+            else
+                blendRow (line + start, c, end - start);
+        }
     }
 
     const juce::Image::BitmapData& dest;
     const juce::PixelARGB colour;
-    const juce::Rectangle<int> area;
+    const juce::Rectangle<int>* const areas;
+    const int numAreas;
     const juce::Point<int> shift;
+    std::array<juce::Range<int>, maxAreas> spans;
+    int numSpans = 0, bandTop = 0, bandBottom = 0;
     juce::PixelARGB* line = nullptr;
 };
 
@@ -396,8 +448,9 @@ private:
     the state's clip with its current fill, as the renderer would fill the
     moved table: the same pixels. Under a clip of rectangles (a window's
     repaint region) with a colour into an ARGB target, the table is read in
-    place; otherwise, and under a clip across a few of its rows, only its
-    rows and columns under the clip are copied out and filled by the renderer. */
+    place, once for up to 16 rectangles; otherwise, and under a clip across a
+    few of its rows, only its rows and columns under the clip are copied out
+    and filled by the renderer. */
 inline void fillEdgeTableMoved (SavedState& state, const juce::EdgeTable& table, juce::Point<int> shift)
 {
     if (state.clip == nullptr)
@@ -413,15 +466,13 @@ inline void fillEdgeTableMoved (SavedState& state, const juce::EdgeTable& table,
     if (list != nullptr && state.fillType.isColour() && destData.pixelFormat == juce::Image::ARGB
         && destData.pixelStride == (int) sizeof (juce::PixelARGB) && 4 * rowsUnderClip >= moved.getHeight())
     {
-        for (const auto& r : list->clip)
-        {
-            const auto area = r.getIntersection (moved);
+        const auto colour = state.fillType.colour.getPixelARGB();
+        const auto* rectangles = list->clip.begin();
 
-            if (! area.isEmpty())
-            {
-                KeptColourFill filler (destData, state.fillType.colour.getPixelARGB(), area, shift);
-                table.iterate (filler);
-            }
+        for (int i = 0; i < list->clip.getNumRectangles(); i += KeptColourFill::maxAreas)
+        {
+            KeptColourFill filler (destData, colour, rectangles + i, list->clip.getNumRectangles() - i, shift);
+            table.iterate (filler);
         }
 
         return;
@@ -437,6 +488,7 @@ inline void fillEdgeTableMoved (SavedState& state, const juce::EdgeTable& table,
     piece->edgeTable.translate ((float) shift.x, shift.y);
     state.fillShape (*piece, false);
 }
+
 /** Graphics::fillPath for a path much smaller than the clip. The renderer
     builds a path's edge table over every row of its clip (a whole repaint
     region) and walks all of them, which for a dot of a few pixels costs many

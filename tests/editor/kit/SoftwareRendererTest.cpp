@@ -39,8 +39,9 @@ juce::Image mixedImage (juce::Image::PixelFormat format, int width, int height, 
     return image;
 }
 
-/** A clip of several rectangles, as a window's repaint region, or an ellipse
-    (an edge table with partly covered pixels). */
+/** A clip of many rectangles, as a window's repaint region (large ones, and
+    more small squares than a kept fill takes at once), or an ellipse (an
+    edge table with partly covered pixels). */
 void clipTo (juce::Graphics& g, bool ellipse)
 {
     if (ellipse)
@@ -55,6 +56,11 @@ void clipTo (juce::Graphics& g, bool ellipse)
     region.add ({ 3, 2, 40, 30 });
     region.add ({ 60, 10, 41, 66 });
     region.add ({ 20, 70, 90, 7 });
+
+    for (int column = 0; column < 5; ++column)
+        for (int row = 0; row < 4; ++row)
+            region.add ({ 5 + 10 * column, 36 + 8 * row, 5, 5 });
+
     g.reduceClipRegion (region);
 }
 
