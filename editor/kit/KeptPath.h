@@ -102,3 +102,33 @@ private:
     juce::AffineTransform keptTransform;
     std::unique_ptr<juce::EdgeTable> table;
 };
+
+/** A stroke of a path that changes only with the size, in a colour that
+    changes: its outline is made again only when the path, the stroke or the
+    renderer's scale changes, and filled through a KeptPath. The same pixels
+    as Graphics::strokePath. */
+class KeptStroke
+{
+public:
+    void stroke (juce::Graphics& g, const juce::Path& path, const juce::PathStrokeType& type)
+    {
+        const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+
+        if (path != keptPath || type != keptType || scale != keptScale)
+        {
+            keptPath = path;
+            keptType = type;
+            keptScale = scale;
+            outline.clear();
+            type.createStrokedPath (outline, path, {}, scale);
+        }
+
+        kept.fill (g, outline);
+    }
+
+private:
+    juce::Path keptPath, outline;
+    juce::PathStrokeType keptType { 0.0f };
+    float keptScale = 0.0f;
+    KeptPath kept;
+};

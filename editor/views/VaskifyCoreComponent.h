@@ -232,6 +232,7 @@ private:
     std::array<KeptPath, 9> hazePaths;  // the haze's rings
     std::array<KeptPath, 7> ringPaths;  // the rings around ring 3 and inside the glass
     std::array<KeptPath, 9> pupilPaths; // the pupil's discs and rings
+    std::array<KeptStroke, 2> arcStrokes; // the wide and the thin arc across the glass
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VaskifyCoreComponent)
 };

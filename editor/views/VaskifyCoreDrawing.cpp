@@ -79,12 +79,17 @@ void drawCircleKept (juce::Graphics& g, KeptPath& kept, juce::Rectangle<float> c
     kept.fill (g, circleOutline (circle, thickness));
 }
 
-void strokeArc (juce::Graphics& g, juce::Point<float> centre, float radiusX, float radiusY,
-                float from, float to, const juce::PathStrokeType& stroke)
+juce::Path arcAround (juce::Point<float> centre, float radiusX, float radiusY, float from, float to)
 {
     juce::Path arc;
     arc.addCentredArc (centre.x, centre.y, radiusX, radiusY, 0.0f, from, to, true);
-    strokePathTight (g, arc, stroke);
+    return arc;
+}
+
+void strokeArc (juce::Graphics& g, juce::Point<float> centre, float radiusX, float radiusY,
+                float from, float to, const juce::PathStrokeType& stroke)
+{
+    strokePathTight (g, arcAround (centre, radiusX, radiusY, from, to), stroke);
 }
 
 /** A diagonal gradient from the square's top-left corner to its bottom-right one. */
@@ -536,10 +541,11 @@ void VaskifyCoreComponent::drawCoreRings (juce::Graphics& g, const UiMetrics& m,
 
     drawCachedMetal (g, m, 1);
 
+    const auto glassArc = arcAround (centre, 0.405f * width, 0.405f * height, 4.04f, 5.7f);
     g.setColour (Palette::primaryText.withAlpha (0.035f * waveformPeak + 0.06f));
-    strokeArc (g, centre, 0.405f * width, 0.405f * height, 4.04f, 5.7f, roundStroke (10.0f * s));
+    arcStrokes[0].stroke (g, glassArc, roundStroke (10.0f * s));
     g.setColour (Palette::primaryText.withAlpha (0.08f * waveformPeak + 0.15f));
-    strokeArc (g, centre, 0.405f * width, 0.405f * height, 4.04f, 5.7f, roundStroke (s));
+    arcStrokes[1].stroke (g, glassArc, roundStroke (s));
 
     for (int k = 0; k < 24; ++k)
     {
