@@ -15,7 +15,8 @@
     fill; for a large ring that costs about as much as blending its pixels.
     fill() keeps the edge table while the path and the context's transform
     stay the same, up to a move by whole pixels, and fills the kept one,
-    which covers the same pixels with the same levels. Through any other
+    which covers the same pixels with the same levels; with its runs of
+    pixels kept too, a small repaint reads only the rows under it. Through any other
     renderer, and while a CachedPaintLayer::ScopedDirectPainting lives, it
     is Graphics::fillPath. */
 class KeptPath
@@ -55,11 +56,12 @@ public:
             keptPath = path;
             keptTransform = transform;
             table = std::make_unique<juce::EdgeTable> (bounds.expanded (1), path, transform);
+            runs = std::make_unique<softwarerenderer::EdgeTableRuns> (*table);
             ++tablesBuilt;
             shift = juce::Point<int>();
         }
 
-        softwarerenderer::fillEdgeTableMoved (state, *table, *shift);
+        softwarerenderer::fillEdgeTableMoved (state, *table, *shift, runs.get());
     }
 
     /** Graphics::fillEllipse. */
@@ -101,6 +103,7 @@ private:
     juce::Path keptPath;
     juce::AffineTransform keptTransform;
     std::unique_ptr<juce::EdgeTable> table;
+    std::unique_ptr<softwarerenderer::EdgeTableRuns> runs;
 };
 
 /** A stroke of a path that changes only with the size, in a colour that

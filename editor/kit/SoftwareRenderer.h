@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <type_traits>
+#include <vector>
 
 #if defined (__SSE2__)
  #include <emmintrin.h>
@@ -444,14 +445,94 @@ private:
     juce::PixelARGB* line = nullptr;
 };
 
+/** An edge table's runs of pixels, row by row, as EdgeTable::iterate hands
+    them to a filler. Kept beside a kept table, they let a fill under a clip
+    across a few rows replay those rows alone, where iterate walks them all. */
+class EdgeTableRuns
+{
+public:
+    explicit EdgeTableRuns (const juce::EdgeTable& table)
+        : bounds (table.getMaximumBounds())
+    {
+        rowStarts.resize ((size_t) bounds.getHeight() + 1);
+        Recorder recorder { *this };
+        table.iterate (recorder);
+        recorder.startRowsUpTo (bounds.getHeight());
+    }
+
+    /** Hands the runs of the rows from firstRow up to endRow (in the table's
+        own rows) to filler, as EdgeTable::iterate would. */
+    template <typename Filler>
+    void iterate (Filler& filler, int firstRow, int endRow) const noexcept
+    {
+        for (auto y = std::max (firstRow, bounds.getY()); y < std::min (endRow, bounds.getBottom()); ++y)
+        {
+            const auto row = (size_t) (y - bounds.getY());
+
+            if (rowStarts[row] == rowStarts[row + 1])
+                continue;
+
+            filler.setEdgeTableYPos (y);
+
+            for (auto i = rowStarts[row]; i < rowStarts[row + 1]; ++i)
+            {
+                const auto& run = runs[i];
+
+                switch (run.kind)
+                {
+                    case Kind::pixel:     filler.handleEdgeTablePixel (run.x, run.level); break;
+                    case Kind::pixelFull: filler.handleEdgeTablePixelFull (run.x); break;
+                    case Kind::line:      filler.handleEdgeTableLine (run.x, run.width, run.level); break;
+                    case Kind::lineFull:  filler.handleEdgeTableLineFull (run.x, run.width); break;
+                }
+            }
+        }
+    }
+
+    const juce::Rectangle<int> bounds;
+
+private:
+    enum class Kind : juce::uint8 { pixel, pixelFull, line, lineFull };
+
+    struct Run
+    {
+        int x, width, level;
+        Kind kind;
+    };
+
+    struct Recorder
+    {
+        void setEdgeTableYPos (int y)                         { startRowsUpTo (y - owner.bounds.getY()); }
+        void handleEdgeTablePixel (int x, int level)          { owner.runs.push_back ({ x, 1, level, Kind::pixel }); }
+        void handleEdgeTablePixelFull (int x)                 { owner.runs.push_back ({ x, 1, 0xff, Kind::pixelFull }); }
+        void handleEdgeTableLine (int x, int width, int level) { owner.runs.push_back ({ x, width, level, Kind::line }); }
+        void handleEdgeTableLineFull (int x, int width)       { owner.runs.push_back ({ x, width, 0xff, Kind::lineFull }); }
+
+        /** Rows up to row (counted from the table's top) start at the next run. */
+        void startRowsUpTo (int row)
+        {
+            for (; nextRow <= row; ++nextRow)
+                owner.rowStarts[(size_t) nextRow] = owner.runs.size();
+        }
+
+        EdgeTableRuns& owner;
+        int nextRow = 0;
+    };
+
+    std::vector<Run> runs;
+    std::vector<size_t> rowStarts;
+};
+
 /** Fills a kept edge table moved by whole pixels (in target pixels) through
     the state's clip with its current fill, as the renderer would fill the
     moved table: the same pixels. Under a clip of rectangles (a window's
     repaint region) with a colour into an ARGB target, the table is read in
-    place, once for up to 16 rectangles; otherwise, and under a clip across a
-    few of its rows, only its rows and columns under the clip are copied out
+    place, once for up to 16 rectangles, or only the rows under the clip when
+    its runs are given; otherwise, and under a clip across a few of its rows
+    without its runs, only its rows and columns under the clip are copied out
     and filled by the renderer. */
-inline void fillEdgeTableMoved (SavedState& state, const juce::EdgeTable& table, juce::Point<int> shift)
+inline void fillEdgeTableMoved (SavedState& state, const juce::EdgeTable& table, juce::Point<int> shift,
+                                const EdgeTableRuns* runs = nullptr)
 {
     if (state.clip == nullptr)
         return;
@@ -459,12 +540,13 @@ inline void fillEdgeTableMoved (SavedState& state, const juce::EdgeTable& table,
     const juce::Image::BitmapData destData (state.image, juce::Image::BitmapData::readWrite);
     auto* list = dynamic_cast<SavedState::RectangleListRegionType*> (state.clip.get());
     const auto moved = table.getMaximumBounds() + shift;
-    const auto rowsUnderClip = state.clip->getClipBounds().getIntersection (moved).getHeight();
+    const auto clipBounds = state.clip->getClipBounds();
+    const auto rowsUnderClip = clipBounds.getIntersection (moved).getHeight();
 
     // Reading the table in place walks all its rows: a clip across a few of
     // them (a small repaint) takes the copy of those rows instead.
     if (list != nullptr && state.fillType.isColour() && destData.pixelFormat == juce::Image::ARGB
-        && destData.pixelStride == (int) sizeof (juce::PixelARGB) && 4 * rowsUnderClip >= moved.getHeight())
+        && destData.pixelStride == (int) sizeof (juce::PixelARGB) && (runs != nullptr || 4 * rowsUnderClip >= moved.getHeight()))
     {
         const auto colour = state.fillType.colour.getPixelARGB();
         const auto* rectangles = list->clip.begin();
@@ -472,13 +554,17 @@ inline void fillEdgeTableMoved (SavedState& state, const juce::EdgeTable& table,
         for (int i = 0; i < list->clip.getNumRectangles(); i += KeptColourFill::maxAreas)
         {
             KeptColourFill filler (destData, colour, rectangles + i, list->clip.getNumRectangles() - i, shift);
-            table.iterate (filler);
+
+            if (runs != nullptr)
+                runs->iterate (filler, clipBounds.getY() - shift.y, clipBounds.getBottom() - shift.y);
+            else
+                table.iterate (filler);
         }
 
         return;
     }
 
-    const auto area = state.clip->getClipBounds().translated (-shift.x, -shift.y).getIntersection (table.getMaximumBounds());
+    const auto area = clipBounds.translated (-shift.x, -shift.y).getIntersection (table.getMaximumBounds());
 
     if (area.isEmpty())
         return;

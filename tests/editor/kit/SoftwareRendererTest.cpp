@@ -83,15 +83,23 @@ juce::Image drawn (juce::Image::PixelFormat targetFormat, const juce::Image& ima
     return target;
 }
 
+/** How a ring's edge table is filled: by the renderer, through
+    fillEdgeTableMoved reading the table, or replaying its kept runs. (The
+    renderer's own fillPath builds a table over the clip's bounds, which
+    gives a shape cut by their side other levels in the last column.) */
+enum class Fill { renderer, table, runs };
+
 /** A ring with soft edges filled in a colour into a target of the format,
-    under a clip of rectangles or an ellipse, by the renderer's fillPath or
-    through fillEdgeTableMoved. */
-juce::Image filled (juce::Image::PixelFormat targetFormat, juce::Colour colour, bool ellipseClip, bool throughTable)
+    under a clip of rectangles or an ellipse, and within a band of rows if
+    one is given (a small repaint). */
+juce::Image filled (juce::Image::PixelFormat targetFormat, juce::Colour colour, bool ellipseClip, Fill way,
+                    juce::Range<int> rows = { 0, 90 })
 {
     auto target = mixedImage (targetFormat, 120, 90);
     juce::LowLevelGraphicsSoftwareRenderer context (target);
     juce::Graphics g (context);
     clipTo (g, ellipseClip);
+    g.reduceClipRegion (0, rows.getStart(), 120, rows.getLength());
 
     juce::Path ring;
     ring.addEllipse (4.6f, 3.2f, 104.3f, 80.9f);
@@ -99,10 +107,15 @@ juce::Image filled (juce::Image::PixelFormat targetFormat, juce::Colour colour, 
     ring.setUsingNonZeroWinding (false);
     g.setColour (colour);
 
-    if (throughTable)
-        softwarerenderer::fillEdgeTableMoved (softwarerenderer::stateOf (context), juce::EdgeTable ({ 0, 0, 120, 90 }, ring, {}), {});
+    const juce::EdgeTable table ({ 0, 0, 120, 90 }, ring, {});
+    const softwarerenderer::EdgeTableRuns runs (table);
+
+    auto& state = softwarerenderer::stateOf (context);
+
+    if (way == Fill::renderer)
+        state.fillShape (*new softwarerenderer::SavedState::EdgeTableRegionType (table), false);
     else
-        g.fillPath (ring);
+        softwarerenderer::fillEdgeTableMoved (state, table, {}, way == Fill::runs ? &runs : nullptr);
 
     return target;
 }
@@ -138,15 +151,21 @@ TEST (SoftwareRendererCopy, GivesThePixelsOfTheRenderersOwnDrawImage)
                         << (ellipseClip ? ", ellipse clip" : ", rectangles") << ", origin " << origin.toString();
                 }
 }
-// The core's rings and glows are filled from kept edge tables on every paint:
-// faint, half and opaque colours give the renderer's own pixels.
+// The core's rings and glows are filled from kept edge tables on every paint,
+// or from their kept runs: faint, half and opaque colours give the renderer's
+// own pixels, under the whole clip and a band of a few rows.
 TEST (SoftwareRendererCopy, FillsAnEdgeTableWithTheRenderersOwnPixels)
 {
     for (const auto targetFormat : { juce::Image::ARGB, juce::Image::RGB })
         for (const auto colour : { juce::Colour (0x08ff2d6e), juce::Colour (0x80ff2d6e), juce::Colour (0xff2de0c8) })
             for (const auto ellipseClip : { false, true })
-                EXPECT_TRUE (samePixels (filled (targetFormat, colour, ellipseClip, true), filled (targetFormat, colour, ellipseClip, false)))
-                    << "target " << (int) targetFormat << ", colour " << colour.toString() << (ellipseClip ? ", ellipse clip" : ", rectangles");
+                for (const auto rows : { juce::Range<int> (0, 90), juce::Range<int> (37, 44) })
+                    for (const auto way : { Fill::table, Fill::runs })
+                        EXPECT_TRUE (samePixels (filled (targetFormat, colour, ellipseClip, way, rows),
+                                                 filled (targetFormat, colour, ellipseClip, Fill::renderer, rows)))
+                            << "target " << (int) targetFormat << ", colour " << colour.toString()
+                            << (ellipseClip ? ", ellipse clip" : ", rectangles") << ", rows " << rows.getStart() << "-" << rows.getEnd()
+                            << (way == Fill::runs ? ", runs" : ", table");
 }
 
 // Dots, glints and short strokes of the core are filled through edge tables
