@@ -154,8 +154,16 @@ private:
         float fittedScale = 0.0f;
     };
 
+    /** A line of text kept as an image, and the part of the line's area its glyphs cover. */
+    struct KeptLine
+    {
+        CachedPaintLayer layer;
+        juce::String key;
+        juce::Rectangle<float> ink;
+    };
+
     /** Draws a line of text through a kept image, painted again when the line changes. */
-    static void drawTextLine (juce::Graphics& g, CachedPaintLayer& layer, const TextLine& text);
+    static void drawKeptLine (juce::Graphics& g, KeptLine& kept, const TextLine& text);
     static void drawTextLine (juce::Graphics& g, const TextLine& text);
     void drawChainStrip (juce::Graphics& g, const UiMetrics& m);
 
@@ -277,8 +285,8 @@ private:
     CachedPaintLayer chainCache;
     // The texts that stay while the values change: the readouts' labels,
     // the word and the status line.
-    std::array<CachedPaintLayer, 5> labelCaches;
-    std::array<CachedPaintLayer, 2> coreTextCaches;
+    std::array<KeptLine, 5> labelCaches;
+    std::array<KeptLine, 4> coreTextCaches;
     // Edge tables of shapes that change only with the size (see KeptPath).
     std::array<KeptPath, 9> hazePaths;  // the haze's rings
     std::array<KeptPath, 7> ringPaths;  // the rings around ring 3 and inside the glass

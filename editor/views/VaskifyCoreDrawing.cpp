@@ -823,7 +823,7 @@ void VaskifyCoreComponent::drawPupil (juce::Graphics& g, juce::Colour cardColour
     }
 }
 
-void VaskifyCoreComponent::drawTextLine (juce::Graphics& g, CachedPaintLayer& layer, const TextLine& text)
+void VaskifyCoreComponent::drawKeptLine (juce::Graphics& g, KeptLine& kept, const TextLine& text)
 {
     // Everything but the text goes into the key as the bits of its numbers.
     const auto& font = text.font;
@@ -840,15 +840,37 @@ void VaskifyCoreComponent::drawTextLine (juce::Graphics& g, CachedPaintLayer& la
 
     mix ((juce::uint32) text.justification.getFlags());
     mix (text.colour.getARGB());
+    const auto key = text.text + "|" + juce::String::toHexString ((juce::int64) hash);
 
-    // A line fitted into its area stays inside it, a line at the top of its
-    // area within its font's height from there; its glyphs' ink may reach a
-    // little past their boxes.
-    const auto ink = (text.fittedScale > 0.0f ? text.area : text.area.withHeight (std::min (text.area.getHeight(), font.getHeight())))
-                         .expanded (0.2f * font.getHeight() + 2.0f);
+    // The image covers the glyphs' boxes as drawFittedText or drawText lays
+    // them out, with a margin for ink reaching past them, and never more than
+    // the line's area (a fitted line stays inside it, a line at the top of
+    // its area within its font's height from there) with that margin.
+    if (key != kept.key)
+    {
+        const auto margin = 0.2f * font.getHeight() + 2.0f;
+        const auto fitted = text.fittedScale > 0.0f;
+        const auto area = fitted ? text.area.toNearestInt().toFloat() : text.area;
+        juce::GlyphArrangement glyphs;
 
-    layer.draw (g, ink, juce::Image::ARGB, text.text + "|" + juce::String::toHexString ((juce::int64) hash),
-                [&text] (juce::Graphics& tg) { drawTextLine (tg, text); });
+        if (fitted)
+        {
+            glyphs.addFittedText (font, text.text, area.getX(), area.getY(), area.getWidth(), area.getHeight(),
+                                  text.justification, 1, text.fittedScale);
+        }
+        else
+        {
+            glyphs.addCurtailedLineOfText (font, text.text, 0.0f, 0.0f, area.getWidth(), true);
+            glyphs.justifyGlyphs (0, glyphs.getNumGlyphs(), area.getX(), area.getY(), area.getWidth(), area.getHeight(), text.justification);
+        }
+
+        const auto line = (fitted ? area : area.withHeight (std::min (area.getHeight(), font.getHeight()))).expanded (margin);
+        const auto boxes = glyphs.getBoundingBox (0, -1, true);
+        kept.key = key;
+        kept.ink = boxes.isEmpty() ? line : boxes.expanded (margin).getIntersection (line);
+    }
+
+    kept.layer.draw (g, kept.ink, juce::Image::ARGB, key, [&text] (juce::Graphics& tg) { drawTextLine (tg, text); });
 }
 
 void VaskifyCoreComponent::drawTextLine (juce::Graphics& g, const TextLine& text)
@@ -882,8 +904,8 @@ void VaskifyCoreComponent::drawCoreTexts (juce::Graphics& g, juce::Colour cardCo
     {
         const auto font = fontcompat::makeBoldFont (6.5f * s);
         const auto colour = Palette::dimText.withAlpha (0.82f);
-        drawTextLine (g, { pickLanguageText ("PITCH  ", "ALTURA  ") + (inputActive ? noteNameForFrequency (pitchHz) : juce::String ("--")),
-                           font, colour, top, juce::Justification::topLeft });
+        drawKeptLine (g, coreTextCaches[2], { pickLanguageText ("PITCH  ", "ALTURA  ") + (inputActive ? noteNameForFrequency (pitchHz) : juce::String ("--")),
+                                              font, colour, top, juce::Justification::topLeft });
         drawTextLine (g, { pickLanguageText ("FLUX  ", "FLUXO  ") + plainPercentNumber (flux) + "%",
                            font, colour, top, juce::Justification::topRight });
     }
@@ -894,14 +916,14 @@ void VaskifyCoreComponent::drawCoreTexts (juce::Graphics& g, juce::Colour cardCo
     {
         auto word = fontcompat::makeBoldFont (17.2f * s);
         word.setExtraKerningFactor (0.1f);
-        drawTextLine (g, coreTextCaches[0], { "VASKIFY", word, cardColour, wordArea, juce::Justification::centredTop });
+        drawKeptLine (g, coreTextCaches[0], { "VASKIFY", word, cardColour, wordArea, juce::Justification::centredTop });
     }
 
     const auto statusArea = innerRing.withTrimmedTop (0.82f * height);
 
     if (reaches (statusArea, 7.8f * s))
     {
-        drawTextLine (g, coreTextCaches[1], { statusLineText (learning, audioProcessor.learnProgress.load(), audioProcessor.isVaskifyEnabled(), inputActive),
+        drawKeptLine (g, coreTextCaches[1], { statusLineText (learning, audioProcessor.learnProgress.load(), audioProcessor.isVaskifyEnabled(), inputActive),
                                               fontcompat::makeBoldFont (7.8f * s), Palette::primaryText.withAlpha (0.8f),
                                               statusArea, juce::Justification::centredTop });
     }
@@ -916,9 +938,9 @@ void VaskifyCoreComponent::drawCoreTexts (juce::Graphics& g, juce::Colour cardCo
 
     const auto name = audioProcessor.getEngineDisplayName();
     const auto activity = audioProcessor.getEngineCore().activityLevel.load();
-    drawTextLine (g, { name + "  /  " + audioProcessor.getEngineStatusText(), fontcompat::makeBoldFont (6.4f * s),
-                       (name == "ZANDER" ? Palette::hot : Palette::accent).withAlpha (0.28f * activity + 0.62f),
-                       line.toFloat(), juce::Justification::centredTop, 0.76f });
+    drawKeptLine (g, coreTextCaches[3], { name + "  /  " + audioProcessor.getEngineStatusText(), fontcompat::makeBoldFont (6.4f * s),
+                                          (name == "ZANDER" ? Palette::hot : Palette::accent).withAlpha (0.28f * activity + 0.62f),
+                                          line.toFloat(), juce::Justification::centredTop, 0.76f });
 }
 
 void VaskifyCoreComponent::drawReadouts (juce::Graphics& g, float s)
@@ -968,7 +990,7 @@ void VaskifyCoreComponent::drawReadouts (juce::Graphics& g, float s)
         auto area = readout.area;
         const auto label = area.removeFromTop (0.44f * area.getHeight());
 
-        drawTextLine (g, labelCaches[k], { pickLanguageText (readout.english, readout.portuguese), labelFont, labelColour,
+        drawKeptLine (g, labelCaches[k], { pickLanguageText (readout.english, readout.portuguese), labelFont, labelColour,
                                            label.toNearestInt().toFloat(), readout.justification, 0.76f });
         drawTextLine (g, { readout.value, valueFont, readout.colour.withAlpha (valueOpacity),
                            area.toNearestInt().toFloat(), readout.justification, 0.78f });
