@@ -164,6 +164,7 @@ private:
 
     /** Draws a line of text through a kept image, painted again when the line changes. */
     static void drawKeptLine (juce::Graphics& g, KeptLine& kept, const TextLine& text);
+    /** Draws a line of text straight into g. */
     static void drawTextLine (juce::Graphics& g, const TextLine& text);
     void drawChainStrip (juce::Graphics& g, const UiMetrics& m);
 
@@ -283,8 +284,8 @@ private:
     std::array<CachedPaintLayer, 2> metalCaches;
     std::array<TickRingPixels, 2> tickRings;
     CachedPaintLayer chainCache;
-    // The texts that stay while the values change: the readouts' labels,
-    // the word and the status line.
+    // The lines of text that stay while the values change: the readouts'
+    // labels; the word, the status, the pitch and the engine's lines.
     std::array<KeptLine, 5> labelCaches;
     std::array<KeptLine, 4> coreTextCaches;
     // Edge tables of shapes that change only with the size (see KeptPath).

@@ -531,10 +531,12 @@ public:
         row = y - origin.y;
     }
 
+    // As the renderer's image fill: a level of 0x100 blends the source
+    // whole, and so does a line at 0xfe or more.
     void handleEdgeTablePixel (int x, int alphaLevel) const noexcept  { blendSpan (x, 1, alphaLevel); }
-    void handleEdgeTablePixelFull (int x) const noexcept              { blendSpan (x, 1, 0xff); }
-    void handleEdgeTableLineFull (int x, int width) const noexcept    { blendSpan (x, width, 0xff); }
-    void handleEdgeTableLine (int x, int width, int alphaLevel) const noexcept { blendSpan (x, width, alphaLevel); }
+    void handleEdgeTablePixelFull (int x) const noexcept              { blendSpan (x, 1, 0x100); }
+    void handleEdgeTableLineFull (int x, int width) const noexcept    { blendSpan (x, width, 0x100); }
+    void handleEdgeTableLine (int x, int width, int alphaLevel) const noexcept { blendSpan (x, width, alphaLevel < 0xfe ? alphaLevel : 0x100); }
 
 private:
     void blendSpan (int x, int width, int alphaLevel) const noexcept
@@ -556,7 +558,7 @@ private:
 
             for (int i = start; i < end; ++i)
             {
-                if (alphaLevel >= 0xff)
+                if (alphaLevel >= 0x100)
                     destLine[i].blend (src[i]);
                 else
                     destLine[i].blend (src[i], (juce::uint32) alphaLevel);
