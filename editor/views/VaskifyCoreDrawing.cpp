@@ -529,6 +529,17 @@ public:
     {
         destLine = reinterpret_cast<DestPixel*> (dest.getLinePointer (y)) + origin.x;
         row = y - origin.y;
+
+        if (row < 0 || row + 1 >= (int) rowStarts.size())
+        {
+            firstRun = lastRun = 0;
+            return;
+        }
+
+        firstRun = rowStarts[(size_t) row];
+        lastRun = rowStarts[(size_t) row + 1];
+        litLine = reinterpret_cast<const juce::PixelARGB*> (lit.getLinePointer (row));
+        unlitLine = reinterpret_cast<const juce::PixelARGB*> (unlit.getLinePointer (row));
     }
 
     // As the renderer's image fill: a level of 0x100 blends the source
@@ -541,12 +552,9 @@ public:
 private:
     void blendSpan (int x, int width, int alphaLevel) const noexcept
     {
-        if (row < 0 || row + 1 >= (int) rowStarts.size())
-            return;
-
         const auto from = x - origin.x, to = from + width;
 
-        for (auto k = rowStarts[(size_t) row]; k < rowStarts[(size_t) row + 1]; ++k)
+        for (auto k = firstRun; k < lastRun; ++k)
         {
             const auto& run = runs[k];
 
@@ -554,15 +562,14 @@ private:
                 break;
 
             const auto start = std::max (run.x, from), end = std::min (run.x + run.width, to);
-            const auto* src = reinterpret_cast<const juce::PixelARGB*> ((run.tick <= last ? lit : unlit).getLinePointer (row));
+            const auto* src = run.tick <= last ? litLine : unlitLine;
 
-            for (int i = start; i < end; ++i)
-            {
-                if (alphaLevel >= 0x100)
+            if (alphaLevel >= 0x100)
+                for (int i = start; i < end; ++i)
                     destLine[i].blend (src[i]);
-                else
+            else
+                for (int i = start; i < end; ++i)
                     destLine[i].blend (src[i], (juce::uint32) alphaLevel);
-            }
         }
     }
 
@@ -574,7 +581,10 @@ private:
     const juce::Point<int> origin;
     const int last;
     DestPixel* destLine = nullptr;
+    const juce::PixelARGB* litLine = nullptr;
+    const juce::PixelARGB* unlitLine = nullptr;
     int row = -1;
+    size_t firstRun = 0, lastRun = 0; // the runs of the row
 };
 } // namespace
 
