@@ -837,8 +837,13 @@ void VaskifyCoreComponent::drawPupil (juce::Graphics& g, juce::Colour cardColour
 
 void VaskifyCoreComponent::drawKeptLine (juce::Graphics& g, KeptLine& kept, const TextLine& text)
 {
-    // Everything but the text goes into the key as the bits of its numbers.
     const auto& font = text.font;
+    const auto margin = 0.2f * font.getHeight() + 2.0f;
+
+    if (! g.clipRegionIntersects (text.area.expanded (margin).getSmallestIntegerContainer()))
+        return;
+
+    // Everything but the text goes into the key as the bits of its numbers.
     juce::uint64 hash = 14695981039346656037ull;
     const auto mix = [&hash] (juce::uint32 bits) { hash = (hash ^ bits) * 1099511628211ull; };
 
@@ -860,7 +865,6 @@ void VaskifyCoreComponent::drawKeptLine (juce::Graphics& g, KeptLine& kept, cons
     // its area within its font's height from there) with that margin.
     if (key != kept.key)
     {
-        const auto margin = 0.2f * font.getHeight() + 2.0f;
         const auto fitted = text.fittedScale > 0.0f;
         const auto area = fitted ? text.area.toNearestInt().toFloat() : text.area;
         juce::GlyphArrangement glyphs;
