@@ -368,10 +368,10 @@ public:
     {
         auto c = colour;
         c.multiplyAlpha (alphaLevel);
-        fillRow (x, width, c);
+        fillRow (x, width, c, alphaLevel);
     }
 
-    void handleEdgeTableLineFull (int x, int width) const noexcept { fillRow (x, width, colour); }
+    void handleEdgeTableLineFull (int x, int width) const noexcept { fillRow (x, width, colour, 0xff); }
 
 private:
     /** The columns of the rectangles across row y, and the rows around it
@@ -415,18 +415,30 @@ private:
         return nullptr;
     }
 
-    void fillRow (int x, int width, juce::PixelARGB c) const noexcept
+    /** A line of pixels at a level, in the colour c it makes. */
+    void fillRow (int x, int width, juce::PixelARGB c, int level) const noexcept
     {
         if (line == nullptr)
             return;
 
         for (int i = 0; i < numSpans; ++i)
         {
-            const auto start = std::max (x + shift.x, spans[(size_t) i].getStart());
+            auto start = std::max (x + shift.x, spans[(size_t) i].getStart());
             const auto end = std::min (x + shift.x + width, spans[(size_t) i].getEnd());
 
             if (end <= start)
                 continue;
+
+            // The renderer clips the table to the rectangle first: a line
+            // cut by its left side then starts with a pixel of its own,
+            // blended as a partly covered pixel is.
+            if (level < 0xff && start > x + shift.x)
+            {
+                blendPixel (line[start], colour, (juce::uint32) level);
+
+                if (++start == end)
+                    continue;
+            }
 
             if (c.getAlpha() == 0xff)
                 std::fill (line + start, line + end, c);
