@@ -406,4 +406,12 @@ inline void fillEdgeTableMoved (SavedState& state, const juce::EdgeTable& table,
     piece->edgeTable.translate ((float) shift.x, shift.y);
     state.fillShape (*piece, false);
 }
+
+/** Graphics::drawRoundedRectangle, through strokePathTight. */
+inline void drawRoundedRectangleTight (juce::Graphics& g, juce::Rectangle<float> area, float cornerSize, float thickness)
+{
+    juce::Path rectangle;
+    rectangle.addRoundedRectangle (area, cornerSize);
+    strokePathTight (g, rectangle, juce::PathStrokeType (thickness));
+}
 } // namespace softwarerenderer
