@@ -154,14 +154,21 @@ TEST (TickRepaint, InstrumentProfileRepaintsOnlyTheRowsThatChanged)
 TEST (TickRepaint, TunerRepaintsWhenItsReadingChanges)
 {
     RecordedEditor rig;
-    const auto tuner = rig.boundsOf (childOf<ChromaticTunerComponent> (*rig.shown.editor));
+    auto& tunerPanel = childOf<ChromaticTunerComponent> (*rig.shown.editor);
+    const auto tuner = rig.boundsOf (tunerPanel);
+    const auto powerButton = rig.boundsOf (*tunerPanel.getChildComponent (0));
+    const auto scaleLabels = juce::Rectangle<int> (110, 17, 160, 9) + tuner.getPosition();
     rig.shown.processor->detectedPitchHz = 110.0f;
 
     rig.tick();
     EXPECT_FALSE (rig.tick().touches (tuner));
 
+    // A new pitch moves the frequency, the needle and the cents, nothing else.
     rig.shown.processor->detectedPitchHz = 112.0f;
-    EXPECT_TRUE (rig.tick().touches (tuner));
+    const auto moved = rig.tick();
+    EXPECT_TRUE (moved.touches (tuner));
+    EXPECT_FALSE (moved.touches (powerButton));
+    EXPECT_FALSE (moved.touches (scaleLabels));
 
     rig.shown.processor->inputLevelDb = -90.0f;   // no signal: "NO SIGNAL"
     EXPECT_TRUE (rig.tick().touches (tuner));
