@@ -276,9 +276,10 @@ void BassVisionComponent::paintRowLevels (juce::Graphics& g, juce::Rectangle<flo
     const auto badge = badgeArea.reduced (3.0f * s, 2.0f * s);
 
     // The badge's outline and a lit segment's glow (1.5 px) reach a little
-    // beyond their boxes.
-    areas.badge = badge.getSmallestIntegerContainer().expanded (2);
-    areas.value = right.getSmallestIntegerContainer().expanded (1);
+    // beyond their boxes; the value's text stands inside its area, below the
+    // badge's (a value repaint draws no badge).
+    areas.badge = badge.getSmallestIntegerContainer().expanded (1);
+    areas.value = right.getSmallestIntegerContainer().expanded (1, 0);
     areas.meter = meter.getSmallestIntegerContainer().expanded (3);
     areas.meterBox = meter;
     areas.segments = segments;
