@@ -78,7 +78,16 @@ const KeptLayerCase keptLayerCases[] {
     { "Editor", 1380, 900, [] (auto& p) { return new TovakAudioProcessorEditor (p); } },
     { "BassVision", 366, 502, [] (auto& p) { return new BassVisionComponent (p); } },
     { "VaskifyCore", 642, 502, [] (auto& p) { return new VaskifyCoreComponent (p); } },
-    { "InstrumentProfile", 334, 400, [] (auto& p) { return new InstrumentProfileComponent (p); } },
+    { "InstrumentProfile", 334, 400, [] (auto& p)
+      {
+          // Readings that fill the bars: their ends cross the rules kept with the card.
+          p.inputLevelDb = -21.0f;
+          p.dynamicRangeDb = 17.0f;
+          p.noiseFloorDb = -63.0f;
+          p.trackingStability = 88.0f;
+          p.detectedPitchHz = 55.0f;
+          return new InstrumentProfileComponent (p);
+      } },
     { "CognitiveSnapshot", 423, 248, [] (auto& p) { return new CognitiveSnapshotComponent (p); } },
     { "PremiumSection", 934, 248, [] (auto&) { return new PremiumSectionComponent ("SOUND CONTROLS", Palette::accent); } },
     { "AdvancedDna", 1365, 766, [] (auto& p) { return new AdvancedDnaComponent (p); } },
