@@ -70,7 +70,11 @@ struct KeptLayerCase
 
 const KeptLayerCase keptLayerCases[] {
     { "TopNavigation", 1365, 106, [] (auto& p) { return new TopNavigationComponent (p); } },
-    { "FooterStatus", 1365, 48, [] (auto& p) { return new FooterStatusComponent (p); } },
+    { "FooterStatus", 1365, 48, [] (auto& p)
+      {
+          p.inputLevelDb = -9.0f; // the needle across the ticks, the glow between the kept arc and scale
+          return new FooterStatusComponent (p);
+      } },
     { "ChromaticTuner", 334, 94, [] (auto& p) { return new ChromaticTunerComponent (p); } },
     { "EngineSelector", 906, 54, [] (auto& p) { return new EngineSelectorComponent (p); } },
     { "LargeKnob", 148, 168, [] (auto&) { return makeKnob ("macroKnob1"); } },
