@@ -309,15 +309,41 @@ void BassVisionComponent::paintRowLevels (juce::Graphics& g, juce::Rectangle<flo
     }
 
     // A meter's picture changes only with its count of lit segments and its
-    // colour; it is kept as an image until one of them changes. The glow of a
-    // lit segment reaches 1.5 px beyond it.
+    // colour; the last few are kept as images. The glow of a lit segment
+    // reaches 1.5 px beyond it.
     if (g.clipRegionIntersects (areas.meter))
-        meterImages[(size_t) band].draw (g, meter.expanded (2.0f), juce::Image::ARGB,
-                                         juce::String (picture.lit) + "|" + juce::String (segments) + "|" + levelColour.toString() + "|" + meter.toString(),
-                                         [&] (juce::Graphics& ig) { drawSegmentMeter (ig, meter, level, segments, levelColour); });
+    {
+        const auto key = juce::String (picture.lit) + "|" + juce::String (segments) + "|" + levelColour.toString() + "|" + meter.toString();
+        meterImages[(size_t) band].forKey (key).draw (g, meter.expanded (2.0f), juce::Image::ARGB, key, [&] (juce::Graphics& ig)
+        {
+            drawSegmentMeter (ig, meter, level, segments, levelColour);
+        });
+    }
 
     g.setColour (Palette::primaryText.withAlpha (0.72f));
     g.drawVerticalLine (picture.peakX, meter.getY() - 1.0f, meter.getBottom() + 1.0f);
+}
+
+CachedPaintLayer& BassVisionComponent::MeterImages::forKey (const juce::String& key)
+{
+    ++uses;
+    size_t slot = 0;
+
+    for (size_t i = 0; i < layers.size(); ++i)
+    {
+        if (keys[i] == key)
+        {
+            lastUse[i] = uses;
+            return layers[i];
+        }
+
+        if (lastUse[i] < lastUse[slot])
+            slot = i;
+    }
+
+    keys[slot] = key;
+    lastUse[slot] = uses;
+    return layers[slot];
 }
 
 juce::Rectangle<float> BassVisionComponent::spectrumPlot (juce::Rectangle<float> box, float s)

@@ -99,7 +99,22 @@ private:
     juce::Path curve;     // the spectrum line, rebuilt at each paint
     juce::Path curveFill; // the same line closed along the bottom
     CachedPaintLayer background; // card, row backgrounds, spectrum box
-    std::array<CachedPaintLayer, numBands> meterImages;
+
+    /** A row's meter pictures for the last few keys (counts of lit segments,
+        colours): a level going up and down across a few segments draws them
+        back instead of painting them again. */
+    struct MeterImages
+    {
+        /** The layer kept for the key, else the one least recently used. */
+        CachedPaintLayer& forKey (const juce::String& key);
+
+        std::array<CachedPaintLayer, 6> layers;
+        std::array<juce::String, 6> keys;
+        std::array<juce::uint32, 6> lastUse {};
+        juce::uint32 uses = 0;
+    };
+
+    std::array<MeterImages, numBands> meterImages;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BassVisionComponent)
 };
