@@ -209,7 +209,11 @@ void ChromaticTunerComponent::repaintChangedParts (const TunerReading& from, con
     const auto layout = layoutTuner ((float) getWidth(), (float) getHeight(), s);
 
     if (tunerNoteText (from) != tunerNoteText (to) || noteColour (from) != noteColour (to))
-        repaint (roundedRectangle (layout.noteRow).expanded (2));
+    {
+        // The note stands on the bottom of its row, 24 s high: in a lower row it reaches above it.
+        const auto& row = layout.noteRow;
+        repaint (roundedRectangle (row.withTop (std::min (row.getY(), row.getBottom() - 24.0f * s))).expanded (2));
+    }
 
     if (tunerFrequencyText (from) != tunerFrequencyText (to))
         repaint (roundedRectangle (layout.frequencyRow).expanded (2));
