@@ -218,7 +218,7 @@ void ChromaticTunerComponent::repaintChangedParts (const TunerReading& from, con
     if (tunerFrequencyText (from) != tunerFrequencyText (to))
         repaint (roundedRectangle (layout.frequencyRow).expanded (2));
 
-    if (from.valid != to.valid || from.cents != to.cents || from.inTune != to.inTune)
+    if (from.valid != to.valid || from.inTune != to.inTune || needleArea (layout, from, s) != needleArea (layout, to, s))
         for (const auto* r : { &from, &to })
             if (r->valid)
                 repaint (needleArea (layout, *r, s).getSmallestIntegerContainer().expanded (1));
