@@ -203,6 +203,11 @@ juce::Rectangle<int> centsArea (const TunerLayout& layout, float s)
 
 void ChromaticTunerComponent::repaintChangedParts (const TunerReading& from, const TunerReading& to)
 {
+    // Without a pitch the picture follows the display switch alone, whose
+    // change repaints the whole tuner: a silent input builds no texts here.
+    if (! from.valid && ! to.valid)
+        return;
+
     // The power button, the scale and its labels never change here: while a
     // note sounds, the frequency, the needle and the cents move on every tick.
     const auto s = UiMetrics::forComponent (*this).scale;
