@@ -652,4 +652,12 @@ inline void drawLineTight (juce::Graphics& g, float x1, float y1, float x2, floa
 {
     drawLineTight (g, { x1, y1, x2, y2 }, thickness);
 }
+
+/** Graphics::drawRoundedRectangle, through strokePathTight. */
+inline void drawRoundedRectangleTight (juce::Graphics& g, juce::Rectangle<float> area, float cornerSize, float thickness)
+{
+    juce::Path rectangle;
+    rectangle.addRoundedRectangle (area, cornerSize);
+    strokePathTight (g, rectangle, juce::PathStrokeType (thickness));
+}
 } // namespace softwarerenderer

@@ -168,7 +168,7 @@ TEST (SoftwareRendererCopy, FillsAnEdgeTableWithTheRenderersOwnPixels)
                             << (way == Fill::runs ? ", runs" : ", table");
 }
 
-// Dots, glints and short strokes of the core are filled through edge tables
+// Dots, glints, short strokes and small outlines are filled through edge tables
 // built over their own bounds: at any scale and under any clip, the pixels
 // of the renderer's own fills.
 TEST (SoftwareRendererCopy, TightFillsGiveTheRenderersOwnPixels)
@@ -196,6 +196,13 @@ TEST (SoftwareRendererCopy, TightFillsGiveTheRenderersOwnPixels)
                 softwarerenderer::strokePathTight (g, arc, stroke);
             else
                 g.strokePath (arc, stroke);
+
+            const auto corner = 0.5f + 3.0f * random.nextFloat(), outline = 0.5f + 1.5f * random.nextFloat();
+
+            if (tight)
+                softwarerenderer::drawRoundedRectangleTight (g, dot.expanded (2.0f), corner, outline);
+            else
+                g.drawRoundedRectangle (dot.expanded (2.0f), corner, outline);
         }
     };
 
