@@ -430,9 +430,9 @@ private:
                 continue;
 
             // The renderer clips the table to the rectangle first: a line
-            // cut by its left side then starts with a pixel of its own,
-            // blended as a partly covered pixel is.
-            if (level < 0xff && start > x + shift.x)
+            // across its left side then starts there with a pixel of its
+            // own, blended as a partly covered pixel is.
+            if (level < 0xff && start == spans[(size_t) i].getStart())
             {
                 blendPixel (line[start], colour, (juce::uint32) level);
 
