@@ -569,12 +569,14 @@ private:
             const auto start = std::max (run.x, from), end = std::min (run.x + run.width, to);
             const auto* src = run.tick <= last ? litLine : unlitLine;
 
-            if (alphaLevel >= 0x100)
-                for (int i = start; i < end; ++i)
-                    destLine[i].blend (src[i]);
-            else
+            if (alphaLevel < 0x100)
                 for (int i = start; i < end; ++i)
                     destLine[i].blend (src[i], (juce::uint32) alphaLevel);
+            else if constexpr (std::is_same_v<DestPixel, juce::PixelARGB>)
+                softwarerenderer::blendRow (destLine + start, src + start, end - start);
+            else
+                for (int i = start; i < end; ++i)
+                    destLine[i].blend (src[i]);
         }
     }
 
