@@ -190,7 +190,7 @@ void paintVuMeter (juce::Graphics& g, CachedPaintLayer& scaleLayer, const VuGeom
     // The ticks and their labels lie over the glow; they change only with the size.
     const auto scaleArea = juce::Rectangle<float> (vu.pivot.x - vu.radius - 2.0f * s - 14.0f, vu.pivot.y - vu.radius - 2.0f * s - 8.0f,
                                                    2.0f * vu.radius + 4.0f * s + 28.0f, vu.radius + 2.0f * s + 8.0f);
-    scaleLayer.draw (g, scaleArea, juce::Image::ARGB, juce::String (s) + "|" + vu.pivot.toString() + "|" + juce::String (vu.radius),
+    scaleLayer.draw (g, scaleArea, juce::Image::ARGB, CachedPaintLayer::keyOf ({ s, vu.pivot.x, vu.pivot.y, vu.radius }),
                      [&] (juce::Graphics& sg) { paintVuScale (sg, vu, s); });
 
     const auto tip = pointOnFan (vu.pivot, vu.radius - 3.0f * s, Footer::vuAngle (v));

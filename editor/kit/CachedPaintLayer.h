@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <initializer_list>
 
 /** Part of a panel's painting that changes only with a few inputs (size,
     language, a colour), kept as an image between paints. draw() repaints the
@@ -147,6 +149,26 @@ public:
 
     /** True while a ScopedDirectPainting lives. */
     static bool paintsDirectly() { return directPaintingScopes > 0; }
+
+    /** A key made of numbers, each written as the bits it holds: turning a
+        float into text costs more than many a small paint. */
+    static juce::String keyOf (std::initializer_list<float> numbers, std::initializer_list<juce::uint32> words = {})
+    {
+        juce::String key;
+        key.preallocateBytes (9 * (numbers.size() + words.size()));
+
+        for (const auto number : numbers)
+        {
+            juce::uint32 bits;
+            std::memcpy (&bits, &number, sizeof (bits));
+            key << juce::String::toHexString ((int) bits) << '|';
+        }
+
+        for (const auto word : words)
+            key << juce::String::toHexString ((int) word) << '|';
+
+        return key;
+    }
 
     /** Forgets the image; the next draw repaints it. */
     void reset() { image = {}; cachedKey = {}; }

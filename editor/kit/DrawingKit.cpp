@@ -127,8 +127,9 @@ void drawCachedCard (CachedPaintLayer& layer, juce::Graphics& g, juce::Rectangle
     // card, the drop shadow 3.2 pixels (scaled) below it.
     const auto margin = 2.0f * m.scale + 2.0f;
     const auto covered = area.expanded (margin).withBottom (area.getBottom() + 3.2f * m.scale + margin);
-    const auto key = area.toString() + "|" + juce::String (m.scale) + "|" + accent.toString() + "|" + juce::String ((int) highlighted)
-                   + "|" + juce::String (grain) + (title != nullptr ? "|title|" + *title : juce::String())
+    const auto key = CachedPaintLayer::keyOf ({ area.getX(), area.getY(), area.getWidth(), area.getHeight(), m.scale, grain },
+                                              { accent.getARGB(), (juce::uint32) highlighted })
+                   + (title != nullptr ? "|title|" + *title : juce::String())
                    + (paintContent ? "|content|" + contentKey : juce::String());
 
     layer.draw (g, covered, juce::Image::ARGB, key, [&] (juce::Graphics& ig)

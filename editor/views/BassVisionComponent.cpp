@@ -213,7 +213,7 @@ void BassVisionComponent::paint (juce::Graphics& g)
     // on the size and the language: the card, the rows' backgrounds, glyphs and
     // names, the spectrum box and its grid. The rows do not overlap, so their
     // fixed parts may all be drawn before their moving parts.
-    background.draw (g, bounds, juce::Image::ARGB, juce::String (s) + "|" + juce::String (UiLanguage), [&] (juce::Graphics& ig)
+    background.draw (g, bounds, juce::Image::ARGB, CachedPaintLayer::keyOf ({ s }, { (juce::uint32) UiLanguage }), [&] (juce::Graphics& ig)
     {
         drawPanelCard (ig, bounds, m, Palette::accent, true, 0.42f);
         drawSectionTitle (ig, bounds, pickLanguageText ("TONE ANALYSIS / LIVE", "ANÁLISE DE TIMBRE / AO VIVO"), m, Palette::accent);
@@ -313,7 +313,8 @@ void BassVisionComponent::paintRowLevels (juce::Graphics& g, juce::Rectangle<flo
     // reaches 1.5 px beyond it.
     if (g.clipRegionIntersects (areas.meter))
     {
-        const auto key = juce::String (picture.lit) + "|" + juce::String (segments) + "|" + levelColour.toString() + "|" + meter.toString();
+        const auto key = CachedPaintLayer::keyOf ({ meter.getX(), meter.getY(), meter.getWidth(), meter.getHeight() },
+                                                  { (juce::uint32) picture.lit, (juce::uint32) segments, levelColour.getARGB() });
         meterImages[(size_t) band].forKey (key).draw (g, meter.expanded (2.0f), juce::Image::ARGB, key, [&] (juce::Graphics& ig)
         {
             drawSegmentMeter (ig, meter, level, segments, levelColour);

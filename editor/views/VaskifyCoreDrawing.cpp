@@ -126,7 +126,7 @@ void VaskifyCoreComponent::paint (juce::Graphics& g)
     drawReadouts (g, s);
 
     // The strip changes only with the engine, the language and the size.
-    const auto chainKey = juce::String (s) + "|" + juce::String (UiLanguage) + "|" + audioProcessor.getEngineDisplayName();
+    const auto chainKey = CachedPaintLayer::keyOf ({ s }, { (juce::uint32) UiLanguage }) + audioProcessor.getEngineDisplayName();
     chainCache.draw (g, chainArea.expanded (1.0f), juce::Image::ARGB, chainKey, [&] (juce::Graphics& ig) { drawChainStrip (ig, m); });
 }
 
@@ -138,7 +138,7 @@ void VaskifyCoreComponent::drawCachedFrame (juce::Graphics& g, const UiMetrics& 
     g.excludeClipRegion (squareInside (outerRing.reduced (2.0f)));
     g.excludeClipRegion (chainArea.reduced (5.0f * m.scale).getSmallestIntegerContainer().reduced (1));
 
-    const auto key = juce::String (m.scale) + "|" + cardColour.toString() + "|" + juce::String (UiLanguage);
+    const auto key = CachedPaintLayer::keyOf ({ m.scale }, { cardColour.getARGB(), (juce::uint32) UiLanguage });
     frameCache.draw (g, getLocalBounds().toFloat(), juce::Image::RGB, key,
                       [&] (juce::Graphics& ig) { drawFrame (ig, m, cardColour); });
 }
@@ -343,7 +343,8 @@ void VaskifyCoreComponent::drawCachedMetal (juce::Graphics& g, const UiMetrics& 
 {
     const auto s = m.scale;
     const auto centre = outerRing.getCentre();
-    const auto key = juce::String (s) + "|" + outerRing.toString() + "|" + innerRing.toString();
+    const auto key = CachedPaintLayer::keyOf ({ s, outerRing.getX(), outerRing.getY(), outerRing.getWidth(), outerRing.getHeight(),
+                                                innerRing.getX(), innerRing.getY(), innerRing.getWidth(), innerRing.getHeight() });
 
     if (layer == 0)
     {
@@ -440,7 +441,7 @@ void VaskifyCoreComponent::drawCachedTickRing (juce::Graphics& g, int ring, floa
                                            toImage.mat10, toImage.mat11, inPixel (toImage.mat12));
     const auto covered = area.transformedBy (toImage);
     const juce::Rectangle<int> size ((int) std::ceil (covered.getRight()) + 2, (int) std::ceil (covered.getBottom()) + 2);
-    const auto key = juce::String (innerRadius) + "|" + juce::String (outerRadius) + "|" + juce::String (n) + "|" + colour.toString();
+    const auto key = CachedPaintLayer::keyOf ({ innerRadius, outerRadius }, { (juce::uint32) n, colour.getARGB() });
     auto& pixels = tickRings[(size_t) ring];
 
     if (pixels.key != key || pixels.placement != placement || pixels.lit.getBounds() != size)
@@ -851,21 +852,10 @@ void VaskifyCoreComponent::drawKeptLine (juce::Graphics& g, KeptLine& kept, cons
     if (! g.clipRegionIntersects (text.area.expanded (margin).getSmallestIntegerContainer()))
         return;
 
-    // Everything but the text goes into the key as the bits of its numbers.
-    juce::uint64 hash = 14695981039346656037ull;
-    const auto mix = [&hash] (juce::uint32 bits) { hash = (hash ^ bits) * 1099511628211ull; };
-
-    for (const auto v : { font.getHeight(), font.getExtraKerningFactor(), text.area.getX(), text.area.getY(), text.area.getWidth(),
-                          text.area.getHeight(), text.fittedScale })
-    {
-        juce::uint32 bits;
-        std::memcpy (&bits, &v, sizeof (bits));
-        mix (bits);
-    }
-
-    mix ((juce::uint32) text.justification.getFlags());
-    mix (text.colour.getARGB());
-    const auto key = text.text + "|" + juce::String::toHexString ((juce::int64) hash);
+    const auto key = text.text + "|"
+                     + CachedPaintLayer::keyOf ({ font.getHeight(), font.getExtraKerningFactor(), text.area.getX(), text.area.getY(),
+                                                  text.area.getWidth(), text.area.getHeight(), text.fittedScale },
+                                                { (juce::uint32) text.justification.getFlags(), text.colour.getARGB() });
 
     // The image covers the glyphs' boxes as drawFittedText or drawText lays
     // them out, with a margin for ink reaching past them, and never more than
