@@ -56,6 +56,30 @@ inline void blendRow (juce::PixelARGB* row, juce::PixelARGB colour, int width) n
     }
 }
 
+/** PixelARGB::blend of a row of premultiplied ARGB pixels over another: each
+    channel becomes min (255, source + target x (256 - source alpha) / 256),
+    the arithmetic PixelARGB::blend does on two channels at a time, here on
+    one channel at a time in 16 bits so that the compiler makes vector code
+    of it. The same pixels as blending one by one: an opaque source pixel
+    comes out as it is, an empty one leaves the target's. */
+inline void blendRowFrom (juce::PixelARGB* row, const juce::PixelARGB* source, int width) noexcept
+{
+    static_assert (sizeof (juce::PixelARGB) == 4);
+    auto* d = reinterpret_cast<juce::uint8*> (row);
+    const auto* s = reinterpret_cast<const juce::uint8*> (source);
+
+    for (int i = 0; i < width; ++i)
+    {
+        const auto alpha = (juce::uint16) (256 - s[4 * i + juce::PixelARGB::indexA]);
+
+        for (int k = 0; k < 4; ++k)
+        {
+            const auto v = (juce::uint16) (s[4 * i + k] + (juce::uint16) ((juce::uint16) (d[4 * i + k] * alpha) >> 8));
+            d[4 * i + k] = (juce::uint8) std::min<juce::uint16> (v, 255);
+        }
+    }
+}
+
 /** Writes an untransformed image into the target through the clip, as the
     renderer's own ImageFill does at full opacity, pixel for pixel the same.
     The renderer blends every pixel of a row through strides read at run time;
@@ -143,8 +167,17 @@ private:
                     continue;
                 }
 
-                d[i].blend (s[i]);
-                ++i;
+                // A run of translucent pixels.
+                while (end < width && word (end) != 0 && alpha (end) != 0xff)
+                    ++end;
+
+                if constexpr (std::is_same_v<DestPixel, juce::PixelARGB>)
+                    blendRowFrom (d + i, s + i, end - i);
+                else
+                    for (int k = i; k < end; ++k)
+                        d[k].blend (s[k]);
+
+                i = end;
             }
         }
     }

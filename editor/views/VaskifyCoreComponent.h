@@ -226,12 +226,13 @@ private:
     // Paint caches (see drawCachedFrame).
     CachedPaintLayer frameCache;
     std::array<CachedPaintLayer, 2> metalCaches;
+    CachedPaintLayer pupilCache; // the pupil's shadow, disc, inner rim and dark core
     std::array<CachedPaintLayer, 6> tickCaches; // per tick ring: all lit, none lit, the ring as drawn
     CachedPaintLayer chainCache;
     // Edge tables of shapes that change only with the size (see KeptPath).
     std::array<KeptPath, 9> hazePaths;  // the haze's rings
     std::array<KeptPath, 7> ringPaths;  // the rings around ring 3 and inside the glass
-    std::array<KeptPath, 9> pupilPaths; // the pupil's discs and rings
+    std::array<KeptPath, 5> pupilPaths; // the pupil's rings and its centre dot
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VaskifyCoreComponent)
 };

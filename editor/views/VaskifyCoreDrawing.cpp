@@ -21,6 +21,7 @@ namespace
 {
 // The field's dots, glints and strokes are small against a repaint of the
 // whole core: their edge tables are built over their own bounds.
+using softwarerenderer::drawLineTight;
 using softwarerenderer::fillEllipseTight;
 using softwarerenderer::fillPathTight;
 using softwarerenderer::strokePathTight;
@@ -601,24 +602,32 @@ void VaskifyCoreComponent::drawPupil (juce::Graphics& g, juce::Colour cardColour
     const auto pupil = juce::Rectangle<float> (0.38f * width, 0.38f * height).withCentre (centre);
     const auto r0 = 0.114f * width;
 
-    g.setColour (Palette::black.withAlpha (0.28f));
-    pupilPaths[0].fillEllipse (g, pupil.translated (0.0f, 2.0f * s));
-    g.setGradientFill (diagonal (pupil, Palette::primaryText.withAlpha (0.055f), Palette::shade.withAlpha (0.46f)));
-    pupilPaths[1].fillEllipse (g, pupil);
+    // The shadow, the disc, its inner rim and the dark core keep their
+    // colours: they are kept as one image. The card-coloured ring that
+    // follows the energy lies on the disc's edge, clear of the inner rim and
+    // of the dark core, and so goes over the image.
+    const auto key = juce::String (s) + "|" + pupil.toString();
+    pupilCache.draw (g, pupil.getUnion (pupil.translated (0.0f, 2.0f * s)).expanded (2.0f), juce::Image::ARGB, key,
+                     [&] (juce::Graphics& ig)
+    {
+        ig.setColour (Palette::black.withAlpha (0.28f));
+        ig.fillEllipse (pupil.translated (0.0f, 2.0f * s));
+        ig.setGradientFill (diagonal (pupil, Palette::primaryText.withAlpha (0.055f), Palette::shade.withAlpha (0.46f)));
+        ig.fillEllipse (pupil);
+        ig.setColour (Palette::primaryText.withAlpha (0.09f));
+        drawCircle (ig, pupil.reduced (2.0f * s), 0.7f * s);
+        ig.setColour (Palette::shade.withAlpha (0.68f));
+        ig.fillEllipse (circleAround (centre, 2.0f * (r0 + 4.0f * s)));
+    });
 
     g.setColour (cardColour.withAlpha (0.22f * energy + 0.11f));
-    drawCircleKept (g, pupilPaths[2], pupil, s);
-    g.setColour (Palette::primaryText.withAlpha (0.09f));
-    drawCircleKept (g, pupilPaths[3], pupil.reduced (2.0f * s), 0.7f * s);
-
-    g.setColour (Palette::shade.withAlpha (0.68f));
-    pupilPaths[4].fillEllipse (g, circleAround (centre, 2.0f * (r0 + 4.0f * s)));
+    drawCircleKept (g, pupilPaths[0], pupil, s);
 
     for (int k = 3; k >= 1; --k)
     {
         const auto radius = (0.52f + 0.15f * (float) k) * r0;
         g.setColour ((k == 2 ? cardColour : modeColour).withAlpha (0.16f * energy + 0.1f));
-        drawCircleKept (g, pupilPaths[(size_t) (4 + k)], circleAround (centre, 2.0f * radius), (k == 2 ? 1.35f : 0.72f) * s);
+        drawCircleKept (g, pupilPaths[(size_t) k], circleAround (centre, 2.0f * radius), (k == 2 ? 1.35f : 0.72f) * s);
     }
 
     for (int k = 0; k < 16; ++k)
@@ -628,8 +637,8 @@ void VaskifyCoreComponent::drawPupil (juce::Graphics& g, juce::Colour cardColour
         const auto tipRadius = (0.3f * e + 0.73f) * r0;
         const juce::Point<float> tip (centre.x + tipRadius * std::cos (angle), centre.y + tipRadius * std::sin (angle));
         g.setColour ((k % 3 == 0 ? Palette::hot : modeColour).withAlpha (spokeOpacity (k)));
-        g.drawLine (centre.x + 0.55f * r0 * std::cos (angle), centre.y + 0.55f * r0 * std::sin (angle),
-                    tip.x, tip.y, (1.2f * e + 0.7f) * s);
+        drawLineTight (g, centre.x + 0.55f * r0 * std::cos (angle), centre.y + 0.55f * r0 * std::sin (angle),
+                       tip.x, tip.y, (1.2f * e + 0.7f) * s);
         fillEllipseTight (g, circleAround (tip, 2.4f * s));
     }
 
@@ -654,7 +663,7 @@ void VaskifyCoreComponent::drawPupil (juce::Graphics& g, juce::Colour cardColour
     strokePathTight (g, hexagon, juce::PathStrokeType (s));
 
     g.setColour (Palette::primaryText.withAlpha (0.82f));
-    pupilPaths[8].fillEllipse (g, circleAround (centre, 4.0f * s));
+    pupilPaths[4].fillEllipse (g, circleAround (centre, 4.0f * s));
 
     if (learning)
     {
