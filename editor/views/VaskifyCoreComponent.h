@@ -135,6 +135,12 @@ private:
     float starShimmer (const CoreStar& star) const;
     float particleTwinkleTurn() const;
 
+    /** strokePathTight and fillEllipseTight through paths kept between
+        calls (strokeOutline, dotOutline): the same pixels without growing
+        a new path each time. */
+    void strokeTight (juce::Graphics& g, const juce::Path& path, const juce::PathStrokeType& stroke);
+    void fillDot (juce::Graphics& g, juce::Rectangle<float> circle);
+
     void drawFrame (juce::Graphics& g, const UiMetrics& m, juce::Colour cardColour);
     void drawCoreRings (juce::Graphics& g, const UiMetrics& m, juce::Colour cardColour, juce::Colour modeColour);
     void drawSparks (juce::Graphics& g, juce::Colour cardColour, juce::Colour modeColour, float s);
@@ -182,6 +188,8 @@ private:
     juce::Path trailPathB;
     juce::Path linkPath;
     std::array<juce::Path, 5> bandArcPaths;
+    juce::Path strokeOutline; // scratch paths of strokeTight and fillDot
+    juce::Path dotOutline;
     juce::Rectangle<float> coreArea;
     juce::Rectangle<float> chainArea;
     juce::Rectangle<float> outerRing;

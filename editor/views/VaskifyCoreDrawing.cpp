@@ -157,6 +157,22 @@ void VaskifyCoreComponent::drawFrame (juce::Graphics& g, const UiMetrics& m, juc
 }
 
 //==============================================================================
+void VaskifyCoreComponent::strokeTight (juce::Graphics& g, const juce::Path& path, const juce::PathStrokeType& stroke)
+{
+    // As strokePathTight, into an outline whose storage is kept: a band's
+    // arcs or the waveform make outlines of thousands of points, which a
+    // new path would grow to on every stroke.
+    stroke.createStrokedPath (strokeOutline, path, {}, g.getInternalContext().getPhysicalPixelScaleFactor());
+    fillPathTight (g, strokeOutline);
+}
+
+void VaskifyCoreComponent::fillDot (juce::Graphics& g, juce::Rectangle<float> circle)
+{
+    dotOutline.clear();
+    dotOutline.addEllipse (circle);
+    fillPathTight (g, dotOutline);
+}
+
 void VaskifyCoreComponent::drawStarsAndParticles (juce::Graphics& g, juce::Colour cardColour, juce::Colour modeColour, float s)
 {
     if (coreArea.isEmpty())
@@ -225,7 +241,7 @@ void VaskifyCoreComponent::drawStarsAndParticles (juce::Graphics& g, juce::Colou
         if (i % 19 == 0 && o > 0.03f)
         {
             g.setColour (colour.withAlpha (0.22f * o));
-            fillEllipseTight (g, circleAround (position, 3.2f * d));
+            fillDot (g, circleAround (position, 3.2f * d));
         }
 
         g.setColour (colour.withAlpha (o));
@@ -240,13 +256,13 @@ void VaskifyCoreComponent::drawStarsAndParticles (juce::Graphics& g, juce::Colou
             continue;
 
         g.setColour ((k < 3 ? modeColour : cardColour).withAlpha ((0.155f * e + 0.028f) * a));
-        strokePathTight (g, bandArcPaths[k], roundStroke ((0.34f * e + 0.52f) * s));
+        strokeTight (g, bandArcPaths[k], roundStroke ((0.34f * e + 0.52f) * s));
     }
 
     if (! linkPath.isEmpty())
     {
         g.setColour (modeColour.withAlpha (0.045f * a * stability + 0.014f));
-        strokePathTight (g, linkPath, roundStroke (std::max (0.62f * s, 0.48f)));
+        strokeTight (g, linkPath, roundStroke (std::max (0.62f * s, 0.48f)));
     }
 
     const auto trailStroke = roundStroke (std::max (0.72f * s, 0.52f));
@@ -254,13 +270,13 @@ void VaskifyCoreComponent::drawStarsAndParticles (juce::Graphics& g, juce::Colou
     if (! trailPathA.isEmpty())
     {
         g.setColour (modeColour.withAlpha (((bands[0] + bands[1]) * 0.07f + 0.032f) * a + 0.024f));
-        strokePathTight (g, trailPathA, trailStroke);
+        strokeTight (g, trailPathA, trailStroke);
     }
 
     if (! trailPathB.isEmpty())
     {
         g.setColour (cardColour.withAlpha (((bands[3] + bands[4]) * 0.065f + 0.02f) * a + 0.018f));
-        strokePathTight (g, trailPathB, trailStroke);
+        strokeTight (g, trailPathB, trailStroke);
     }
 
     for (int pass = 0; pass < 4; ++pass)
@@ -281,16 +297,16 @@ void VaskifyCoreComponent::drawStarsAndParticles (juce::Graphics& g, juce::Colou
             if (particle.twinkle > 0.72f && particle.alpha > 0.035f)
             {
                 g.setColour (colour.withAlpha (0.3f * particle.alpha));
-                fillEllipseTight (g, circleAround (position, 3.6f * d));
+                fillDot (g, circleAround (position, 3.6f * d));
             }
 
             g.setColour (colour.withAlpha (particle.alpha));
-            fillEllipseTight (g, circleAround (position, d));
+            fillDot (g, circleAround (position, d));
 
             if (particle.twinkle > 0.84f)
             {
                 g.setColour (Palette::primaryText.withAlpha (0.54f * particle.alpha));
-                fillEllipseTight (g, circleAround (position, 0.34f * d));
+                fillDot (g, circleAround (position, 0.34f * d));
             }
         }
     }
@@ -320,16 +336,16 @@ void VaskifyCoreComponent::drawWaveformPart (juce::Graphics& g, const juce::Path
     if (! path.isEmpty())
     {
         g.setColour (glow.colour);
-        strokePathTight (g, path, roundStroke (glow.size));
+        strokeTight (g, path, roundStroke (glow.size));
         g.setColour (line.colour);
-        strokePathTight (g, path, roundStroke (line.size));
+        strokeTight (g, path, roundStroke (line.size));
     }
 
     g.setColour (marker.colour);
 
     for (size_t i = 0; i < markerCount; ++i)
         if (markerInFocus[i] == focus)
-            fillEllipseTight (g, circleAround (markers[i], marker.size));
+            fillDot (g, circleAround (markers[i], marker.size));
 }
 
 //==============================================================================
@@ -587,11 +603,11 @@ void VaskifyCoreComponent::drawSparks (juce::Graphics& g, juce::Colour cardColou
         if (e > 0.58f)
         {
             g.setColour (colour.withAlpha (0.2f * o));
-            fillEllipseTight (g, circleAround (spark, 3.0f * d));
+            fillDot (g, circleAround (spark, 3.0f * d));
         }
 
         g.setColour (colour.withAlpha (o));
-        fillEllipseTight (g, circleAround (spark, d));
+        fillDot (g, circleAround (spark, d));
     }
 }
 
@@ -639,7 +655,7 @@ void VaskifyCoreComponent::drawPupil (juce::Graphics& g, juce::Colour cardColour
         g.setColour ((k % 3 == 0 ? Palette::hot : modeColour).withAlpha (spokeOpacity (k)));
         drawLineTight (g, centre.x + 0.55f * r0 * std::cos (angle), centre.y + 0.55f * r0 * std::sin (angle),
                        tip.x, tip.y, (1.2f * e + 0.7f) * s);
-        fillEllipseTight (g, circleAround (tip, 2.4f * s));
+        fillDot (g, circleAround (tip, 2.4f * s));
     }
 
     juce::Path hexagon;
@@ -660,7 +676,7 @@ void VaskifyCoreComponent::drawPupil (juce::Graphics& g, juce::Colour cardColour
     g.setColour (cardColour.withAlpha (0.38f * energy + 0.2f));
     fillPathTight (g, hexagon);
     g.setColour (Palette::primaryText.withAlpha (0.72f));
-    strokePathTight (g, hexagon, juce::PathStrokeType (s));
+    strokeTight (g, hexagon, juce::PathStrokeType (s));
 
     g.setColour (Palette::primaryText.withAlpha (0.82f));
     pupilPaths[4].fillEllipse (g, circleAround (centre, 4.0f * s));
