@@ -170,7 +170,7 @@ void VaskifyCoreComponent::fillDot (juce::Graphics& g, juce::Rectangle<float> ci
 {
     dotOutline.clear();
     dotOutline.addEllipse (circle);
-    fillPathTight (g, dotOutline);
+    softwarerenderer::fillPathInPlace (g, dotOutline);
 }
 
 void VaskifyCoreComponent::drawStarsAndParticles (juce::Graphics& g, juce::Colour cardColour, juce::Colour modeColour, float s)
