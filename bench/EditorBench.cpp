@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <thread>
 #include <vector>
 
 namespace
@@ -237,7 +238,10 @@ void editorTickAndPaintDirty (benchmark::State& state)
 
 /** Silence: no input, the core idle. The tick and a paint of the region it
     asked to repaint, in CPU time of the thread, after ten seconds of
-    silence. Arguments: width, height, a learn waiting for input (0/1). Counters: the mean over the timed ticks (300), the worst, and
+    silence. Arguments: width, height, a learn waiting for input (0/1), and
+    whether the timed ticks come 33 ms apart as the window's timer calls
+    them (0/1; back to back, the animation's phases hardly move between
+    ticks). Counters: the mean over the timed ticks (300), the worst, and
     the mean share of the window repainted per tick in percent. */
 void editorSilenceTickAndPaintDirty (benchmark::State& state)
 {
@@ -262,9 +266,19 @@ void editorSilenceTickAndPaintDirty (benchmark::State& state)
     double total = 0.0, worst = 0.0, dirtyShare = 0.0;
     int ticks = 0;
 
+    const auto paced = state.range (3) != 0;
+    auto nextTick = std::chrono::steady_clock::now();
+
     for (auto _ : state)
     {
         rig.playOneTick (true);
+
+        if (paced)
+        {
+            nextTick += std::chrono::milliseconds (33);
+            std::this_thread::sleep_until (nextTick);
+        }
+
         const auto start = std::chrono::steady_clock::now();
         const auto cpuStart = threadMilliseconds();
         rig.tickAndPaintDirty();
@@ -313,8 +327,9 @@ BENCHMARK (editorTickAndPaintDirty)->ArgNames ({ "mode", "width", "height", "dna
                                    ->Args ({ TovakAudioProcessor::hybrid, 1800, 1180, 0 })
                                    ->Args ({ TovakAudioProcessor::hybrid, 1380, 900, 1 })
                                    ->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (300);
-BENCHMARK (editorSilenceTickAndPaintDirty)->ArgNames ({ "width", "height", "learning" })
-                                          ->Args ({ 1380, 900, 0 })->Args ({ 1800, 1180, 0 })->Args ({ 1380, 900, 1 })
+BENCHMARK (editorSilenceTickAndPaintDirty)->ArgNames ({ "width", "height", "learning", "paced" })
+                                          ->Args ({ 1380, 900, 0, 0 })->Args ({ 1800, 1180, 0, 0 })->Args ({ 1380, 900, 1, 0 })
+                                          ->Args ({ 1380, 900, 1, 1 })
                                           ->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (300);
 BENCHMARK (editorTickAndPaintRefreshed)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (300);
 BENCHMARK (editorTickOnly)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (300);

@@ -48,6 +48,59 @@ juce::Path fanArc (juce::Point<float> pivot, float radius)
     arc.addCentredArc (pivot.x, pivot.y, radius, radius, 0.0f, fanStart + quarter, fanStart + fanSpan + quarter, true);
     return arc;
 }
+
+/** Where the VU meter's parts lie in its area. */
+struct VuGeometry
+{
+    VuGeometry (juce::Rectangle<float> area, float s)
+    {
+        title = area.removeFromTop (9.0f * s);
+        meter = area.reduced (2.0f * s, 0.0f);
+        pivot = { meter.getCentreX(), meter.getBottom() + 2.5f * s };
+        radius = std::min (1.65f * meter.getHeight(), 0.47f * meter.getWidth());
+    }
+
+    juce::Rectangle<float> title, meter;
+    juce::Point<float> pivot;
+    float radius;
+};
+
+/** The title and the fan's arc, under the glow. */
+void paintVuBase (juce::Graphics& g, const VuGeometry& vu, float s)
+{
+    g.setColour (Palette::dimText.withAlpha (0.78f));
+    g.setFont (fontcompat::makeBoldFont (6.2f * s));
+    g.drawText (pickLanguageText ("VU INPUT", "VU ENTRADA"), vu.title, juce::Justification::centredLeft, true);
+
+    g.setColour (Palette::muted.withAlpha (0.54f));
+    strokePathTight (g, fanArc (vu.pivot, vu.radius), juce::PathStrokeType (2.0f * s));
+}
+
+/** The ticks and their labels, over the glow. */
+void paintVuScale (juce::Graphics& g, const VuGeometry& vu, float s)
+{
+    for (int i = 0; i <= 10; ++i)
+    {
+        const auto even = i % 2 == 0;
+        const auto angle = fanStart + 0.17f * (float) i;
+        g.setColour (i >= 9 ? Palette::hot : Palette::secondaryText);
+        drawLineTight (g, juce::Line<float> (pointOnFan (vu.pivot, vu.radius - (even ? 7.0f : 4.0f) * s, angle),
+                                             pointOnFan (vu.pivot, vu.radius + s, angle)),
+                       (even ? 1.25f : 0.8f) * s);
+    }
+
+    static constexpr const char* scaleLabels[] = { "-60", "-40", "-20", "-6", "+3" };
+    g.setColour (Palette::secondaryText);
+    g.setFont (fontcompat::makeBoldFont (5.8f * s));
+
+    for (int i = 0; i < 5; ++i)
+    {
+        const auto corner = pointOnFan (vu.pivot, vu.radius - 12.0f * s, FooterStatusComponent::vuAngle (0.25f * (float) i))
+                          + juce::Point<float> (-11.0f, -4.0f);
+        g.drawText (scaleLabels[i], juce::Rectangle<int> (juce::roundToInt (corner.x), juce::roundToInt (corner.y), 22, 8),
+                    juce::Justification::centred, false);
+    }
+}
 } // namespace
 
 FooterStatusComponent::FooterStatusComponent (TovakAudioProcessor& p) : audioProcessor (p)
@@ -124,6 +177,42 @@ void FooterStatusComponent::refresh()
         repaint (statusBounds);
 }
 
+namespace
+{
+/** The meter's parts that move with the level, over its scale kept in scaleLayer. */
+void paintVuMeter (juce::Graphics& g, CachedPaintLayer& scaleLayer, const VuGeometry& vu, float s, float levelDb)
+{
+    using Footer = FooterStatusComponent;
+    const auto v = Footer::vuFraction (levelDb);
+    g.setColour (Palette::accent.withAlpha (0.1f + 0.18f * v));
+    strokePathTight (g, fanArc (vu.pivot, vu.radius + 2.0f * s), juce::PathStrokeType (4.0f * s));
+
+    // The ticks and their labels lie over the glow; they change only with the size.
+    const auto scaleArea = juce::Rectangle<float> (vu.pivot.x - vu.radius - 2.0f * s - 14.0f, vu.pivot.y - vu.radius - 2.0f * s - 8.0f,
+                                                   2.0f * vu.radius + 4.0f * s + 28.0f, vu.radius + 2.0f * s + 8.0f);
+    scaleLayer.draw (g, scaleArea, juce::Image::ARGB, juce::String (s) + "|" + vu.pivot.toString() + "|" + juce::String (vu.radius),
+                     [&] (juce::Graphics& sg) { paintVuScale (sg, vu, s); });
+
+    const auto tip = pointOnFan (vu.pivot, vu.radius - 3.0f * s, Footer::vuAngle (v));
+    const juce::Point<float> shadowOffset (1.5f * s, 1.5f * s);
+    g.setColour (Palette::black.withAlpha (0.72f));
+    drawLineTight (g, juce::Line<float> (vu.pivot + shadowOffset, tip + shadowOffset), 2.8f * s);
+    g.setColour (Footer::needleColour (v));
+    drawLineTight (g, juce::Line<float> (vu.pivot, tip), 1.55f * s);
+
+    const auto cap = juce::Rectangle<float> (6.0f * s, 6.0f * s).withCentre (vu.pivot);
+    g.setColour (Palette::primaryText);
+    fillEllipseTight (g, cap);
+    g.setColour (Palette::frameDark);
+    g.drawEllipse (cap, 0.8f * s);
+
+    g.setColour (Palette::secondaryText);
+    g.setFont (fontcompat::makeFont (6.2f * s));
+    g.drawText (Footer::levelReadoutText (levelDb), vu.meter.withTop (vu.meter.getBottom() - std::min (vu.meter.getHeight(), 8.0f * s)),
+                juce::Justification::centredRight, true);
+}
+} // namespace
+
 void FooterStatusComponent::paint (juce::Graphics& g)
 {
     const auto m = UiMetrics::forComponent (*this);
@@ -134,34 +223,43 @@ void FooterStatusComponent::paint (juce::Graphics& g)
     const auto levelDb = audioProcessor.inputLevelDb.load();
     const auto active = isInputLevelActive (levelDb);
 
-    drawCachedPanelCard (cardLayer, g, { 0.0f, 0.0f, w, h }, m, Palette::accent, false, 0.2f);
-
     juce::Rectangle<float> content (16.0f * s, 5.0f * s, std::max (w - 32.0f * s, 0.0f), std::max (h - 10.0f * s, 0.0f));
     content.removeFromRight (std::max (36.0f * s, 30.0f));
+    const auto markArea = content.removeFromLeft (105.0f * s);
+    const VuGeometry vu (content.removeFromLeft (205.0f * s).reduced (4.0f * s, 2.0f * s), s);
 
-    g.setColour (Palette::accent.withAlpha (0.72f));
-    g.setFont (fontcompat::makeBoldFont (9.0f * s));
-    g.drawText ("VELMORA", content.removeFromLeft (105.0f * s), juce::Justification::centredLeft, true);
+    // The mark, the meter's title and its arc change only with the size and
+    // the language: they are kept with the card.
+    drawCachedPanelCardWithContent (cardLayer, g, { 0.0f, 0.0f, w, h }, m, Palette::accent, false, 0.2f, {},
+                                    juce::String (UiLanguage), [&] (juce::Graphics& cg)
+    {
+        cg.setColour (Palette::accent.withAlpha (0.72f));
+        cg.setFont (fontcompat::makeBoldFont (9.0f * s));
+        cg.drawText ("VELMORA", markArea, juce::Justification::centredLeft, true);
+        paintVuBase (cg, vu, s);
+    });
 
-    const auto meterArea = content.removeFromLeft (205.0f * s).reduced (4.0f * s, 2.0f * s);
-    paintVuMeter (g, meterArea, s, levelDb);
-
-    // The fan's glow, the needle's shadow and the scale labels reach beyond
-    // the meter's area: the strip's full height, and some pixels aside.
-    meterBounds = meterArea.getSmallestIntegerContainer().expanded (juce::roundToInt (12.0f * s) + 4, 0)
-                      .withTop (0).withBottom (getHeight());
-    statusBounds = content.getSmallestIntegerContainer().expanded (juce::roundToInt (7.0f * s) + 2);
+    // What the level moves (the fan's glow, the needle and its shadow, the
+    // readout) stays within the meter's width; the fan reaches above it, to
+    // the strip's top. The lamp and the status line stand in the content
+    // right of it.
+    meterBounds = vu.meter.getSmallestIntegerContainer().expanded (3, 0).withTop (0).withBottom (getHeight());
+    statusBounds = content.getSmallestIntegerContainer().expanded (1);
     const auto clip = g.getClipBounds();
 
     if (clip.contains (meterBounds.getIntersection (getLocalBounds())))
         paintedMeterLevelDb = levelDb;
 
-    const auto status = statusText (audioProcessor.getSampleRate(), levelDb);
-
     if (clip.contains (statusBounds.getIntersection (getLocalBounds())))
         paintedStatusReading = { audioProcessor.getSampleRate(), active, UiLanguage };
 
     paintedWhole = paintedWhole || clip.contains (getLocalBounds());
+
+    if (g.clipRegionIntersects (meterBounds))
+        paintVuMeter (g, scaleLayer, vu, s, levelDb);
+
+    if (! g.clipRegionIntersects (statusBounds))
+        return;
 
     const auto lampStrip = content.removeFromRight (15.0f * s);
     const auto lampColour = active ? Palette::accent : Palette::dimText;
@@ -173,62 +271,6 @@ void FooterStatusComponent::paint (juce::Graphics& g)
 
     g.setColour (Palette::secondaryText);
     g.setFont (fontcompat::makeFont (7.3f * s));
-    g.drawFittedText (status, content.toNearestInt(),
+    g.drawFittedText (statusText (audioProcessor.getSampleRate(), levelDb), content.toNearestInt(),
                       juce::Justification::centredRight, 1, 0.78f);
-}
-
-void FooterStatusComponent::paintVuMeter (juce::Graphics& g, juce::Rectangle<float> area, float s, float levelDb) const
-{
-    g.setColour (Palette::dimText.withAlpha (0.78f));
-    g.setFont (fontcompat::makeBoldFont (6.2f * s));
-    g.drawText (pickLanguageText ("VU INPUT", "VU ENTRADA"), area.removeFromTop (9.0f * s), juce::Justification::centredLeft, true);
-
-    const auto meter = area.reduced (2.0f * s, 0.0f);
-    const auto v = vuFraction (levelDb);
-    const juce::Point<float> pivot (meter.getCentreX(), meter.getBottom() + 2.5f * s);
-    const auto radius = std::min (1.65f * meter.getHeight(), 0.47f * meter.getWidth());
-
-    g.setColour (Palette::muted.withAlpha (0.54f));
-    strokePathTight (g, fanArc (pivot, radius), juce::PathStrokeType (2.0f * s));
-    g.setColour (Palette::accent.withAlpha (0.1f + 0.18f * v));
-    strokePathTight (g, fanArc (pivot, radius + 2.0f * s), juce::PathStrokeType (4.0f * s));
-
-    for (int i = 0; i <= 10; ++i)
-    {
-        const auto even = i % 2 == 0;
-        const auto angle = fanStart + 0.17f * (float) i;
-        g.setColour (i >= 9 ? Palette::hot : Palette::secondaryText);
-        drawLineTight (g, juce::Line<float> (pointOnFan (pivot, radius - (even ? 7.0f : 4.0f) * s, angle),
-                                       pointOnFan (pivot, radius + s, angle)),
-                    (even ? 1.25f : 0.8f) * s);
-    }
-
-    static constexpr const char* scaleLabels[] = { "-60", "-40", "-20", "-6", "+3" };
-    g.setColour (Palette::secondaryText);
-    g.setFont (fontcompat::makeBoldFont (5.8f * s));
-
-    for (int i = 0; i < 5; ++i)
-    {
-        const auto corner = pointOnFan (pivot, radius - 12.0f * s, vuAngle (0.25f * (float) i)) + juce::Point<float> (-11.0f, -4.0f);
-        g.drawText (scaleLabels[i], juce::Rectangle<int> (juce::roundToInt (corner.x), juce::roundToInt (corner.y), 22, 8),
-                    juce::Justification::centred, false);
-    }
-
-    const auto tip = pointOnFan (pivot, radius - 3.0f * s, vuAngle (v));
-    const juce::Point<float> shadowOffset (1.5f * s, 1.5f * s);
-    g.setColour (Palette::black.withAlpha (0.72f));
-    drawLineTight (g, juce::Line<float> (pivot + shadowOffset, tip + shadowOffset), 2.8f * s);
-    g.setColour (needleColour (v));
-    drawLineTight (g, juce::Line<float> (pivot, tip), 1.55f * s);
-
-    const auto cap = juce::Rectangle<float> (6.0f * s, 6.0f * s).withCentre (pivot);
-    g.setColour (Palette::primaryText);
-    fillEllipseTight (g, cap);
-    g.setColour (Palette::frameDark);
-    g.drawEllipse (cap, 0.8f * s);
-
-    g.setColour (Palette::secondaryText);
-    g.setFont (fontcompat::makeFont (6.2f * s));
-    g.drawText (levelReadoutText (levelDb), meter.withTop (meter.getBottom() - std::min (meter.getHeight(), 8.0f * s)),
-                juce::Justification::centredRight, true);
 }

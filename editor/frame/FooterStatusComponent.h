@@ -47,8 +47,6 @@ public:
     static juce::String statusHelpText();
 
 private:
-    void paintVuMeter (juce::Graphics& g, juce::Rectangle<float> area, float s, float levelDb) const;
-
     TovakAudioProcessor& audioProcessor;
 
     // Where the last paint put the meter and the lamp with the status line,
@@ -71,6 +69,7 @@ private:
     StatusReading paintedStatusReading;
     bool paintedWhole = false;
 
-    CachedPaintLayer cardLayer;
+    CachedPaintLayer cardLayer; // the card, the mark and the meter's title and arc
+    CachedPaintLayer scaleLayer; // the meter's ticks and their labels
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FooterStatusComponent)
 };

@@ -115,7 +115,8 @@ void drawEllipseEvenly (juce::Graphics& g, juce::Rectangle<float> area, float th
 namespace
 {
 void drawCachedCard (CachedPaintLayer& layer, juce::Graphics& g, juce::Rectangle<float> area, const UiMetrics& m,
-                     juce::Colour accent, bool highlighted, float grain, const juce::String* title)
+                     juce::Colour accent, bool highlighted, float grain, const juce::String* title,
+                     const juce::String& contentKey = {}, const std::function<void (juce::Graphics&)>& paintContent = {})
 {
     area = sanitiseBounds (area);
 
@@ -127,7 +128,8 @@ void drawCachedCard (CachedPaintLayer& layer, juce::Graphics& g, juce::Rectangle
     const auto margin = 2.0f * m.scale + 2.0f;
     const auto covered = area.expanded (margin).withBottom (area.getBottom() + 3.2f * m.scale + margin);
     const auto key = area.toString() + "|" + juce::String (m.scale) + "|" + accent.toString() + "|" + juce::String ((int) highlighted)
-                   + "|" + juce::String (grain) + (title != nullptr ? "|title|" + *title : juce::String());
+                   + "|" + juce::String (grain) + (title != nullptr ? "|title|" + *title : juce::String())
+                   + (paintContent ? "|content|" + contentKey : juce::String());
 
     layer.draw (g, covered, juce::Image::ARGB, key, [&] (juce::Graphics& ig)
     {
@@ -135,6 +137,9 @@ void drawCachedCard (CachedPaintLayer& layer, juce::Graphics& g, juce::Rectangle
 
         if (title != nullptr)
             drawSectionTitle (ig, area, *title, m, accent);
+
+        if (paintContent)
+            paintContent (ig);
     });
 }
 } // namespace
@@ -149,6 +154,13 @@ void drawCachedTitledPanelCard (CachedPaintLayer& layer, juce::Graphics& g, juce
                                 juce::Colour accent, bool highlighted, float grain, const juce::String& title)
 {
     drawCachedCard (layer, g, area, m, accent, highlighted, grain, &title);
+}
+
+void drawCachedPanelCardWithContent (CachedPaintLayer& layer, juce::Graphics& g, juce::Rectangle<float> area, const UiMetrics& m,
+                                     juce::Colour accent, bool highlighted, float grain, const juce::String& title,
+                                     const juce::String& contentKey, const std::function<void (juce::Graphics&)>& paintContent)
+{
+    drawCachedCard (layer, g, area, m, accent, highlighted, grain, title.isEmpty() ? nullptr : &title, contentKey, paintContent);
 }
 
 void drawPanelCard (juce::Graphics& g, juce::Rectangle<float> area, const UiMetrics& m,

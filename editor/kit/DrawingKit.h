@@ -7,6 +7,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cmath>
+#include <functional>
 
 class TovakAudioProcessor;
 
@@ -63,6 +64,15 @@ void drawCachedPanelCard (CachedPaintLayer& layer, juce::Graphics& g, juce::Rect
 /** drawPanelCard and drawSectionTitle kept in the layer's image, as drawCachedPanelCard. */
 void drawCachedTitledPanelCard (CachedPaintLayer& layer, juce::Graphics& g, juce::Rectangle<float> area, const UiMetrics& metrics,
                                 juce::Colour accent, bool highlighted, float grain, const juce::String& title);
+
+/** A card (with drawSectionTitle when title is not empty) and the fixed
+    painting a panel lays over it (labels, tracks, rules, scales), kept
+    together in the layer's image, as drawCachedPanelCard. paintContent
+    paints within the card; contentKey holds every input of it other than
+    the area and the scale. */
+void drawCachedPanelCardWithContent (CachedPaintLayer& layer, juce::Graphics& g, juce::Rectangle<float> area, const UiMetrics& metrics,
+                                     juce::Colour accent, bool highlighted, float grain, const juce::String& title,
+                                     const juce::String& contentKey, const std::function<void (juce::Graphics&)>& paintContent);
 
 /** An inset shadow inside a rounded rectangle, darkest along its top edge; spread 0..12 pixels. */
 void drawSoftShadow (juce::Graphics& g, juce::Rectangle<float> area, float cornerRadius, float spread, juce::Colour colour);

@@ -15,7 +15,8 @@
     fill; for a large ring that costs about as much as blending its pixels.
     fill() keeps the edge table while the path and the context's transform
     stay the same, up to a move by whole pixels, and fills the kept one,
-    which covers the same pixels with the same levels. Through any other
+    which covers the same pixels with the same levels; with its runs of
+    pixels kept too, a small repaint reads only the rows under it. Through any other
     renderer, and while a CachedPaintLayer::ScopedDirectPainting lives, it
     is Graphics::fillPath. */
 class KeptPath
@@ -55,11 +56,12 @@ public:
             keptPath = path;
             keptTransform = transform;
             table = std::make_unique<juce::EdgeTable> (bounds.expanded (1), path, transform);
+            runs = std::make_unique<softwarerenderer::EdgeTableRuns> (*table);
             ++tablesBuilt;
             shift = juce::Point<int>();
         }
 
-        softwarerenderer::fillEdgeTableMoved (state, *table, *shift);
+        softwarerenderer::fillEdgeTableMoved (state, *table, *shift, runs.get());
     }
 
     /** Graphics::fillEllipse. */
@@ -101,4 +103,35 @@ private:
     juce::Path keptPath;
     juce::AffineTransform keptTransform;
     std::unique_ptr<juce::EdgeTable> table;
+    std::unique_ptr<softwarerenderer::EdgeTableRuns> runs;
+};
+
+/** A stroke of a path that changes only with the size, in a colour that
+    changes: its outline is made again only when the path, the stroke or the
+    renderer's scale changes, and filled through a KeptPath. The same pixels
+    as Graphics::strokePath. */
+class KeptStroke
+{
+public:
+    void stroke (juce::Graphics& g, const juce::Path& path, const juce::PathStrokeType& type)
+    {
+        const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+
+        if (path != keptPath || type != keptType || scale != keptScale)
+        {
+            keptPath = path;
+            keptType = type;
+            keptScale = scale;
+            outline.clear();
+            type.createStrokedPath (outline, path, {}, scale);
+        }
+
+        kept.fill (g, outline);
+    }
+
+private:
+    juce::Path keptPath, outline;
+    juce::PathStrokeType keptType { 0.0f };
+    float keptScale = 0.0f;
+    KeptPath kept;
 };

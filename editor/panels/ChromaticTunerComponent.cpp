@@ -3,6 +3,7 @@
 #include "editor/kit/DrawingKit.h"
 #include "editor/kit/FontCompat.h"
 #include "editor/kit/Palette.h"
+#include "editor/kit/SoftwareRenderer.h"
 #include "editor/kit/UiMetrics.h"
 #include "editor/texts/HelpTexts.h"
 #include "editor/texts/UiLanguage.h"
@@ -29,6 +30,8 @@ const HelpEntry tunerHelpPortuguese {
     "Toque uma corda de cada vez e deixe a nota sustentar. "
     "O botão liga/desliga apaga apenas o visor, não o rastreamento usado pelo processamento."
 };
+
+using softwarerenderer::fillEllipseTight;
 
 juce::Rectangle<int> roundedRectangle (juce::Rectangle<float> r)
 {
@@ -145,13 +148,88 @@ void ChromaticTunerComponent::syncFromState()
         repaint();
     }
 
-    if (powerButton.getToggleState() && (! paintedOnce || currentReading() != paintedReading))
+    const auto before = shownReading();
+    const auto wasSynced = synced;
+    synced = true;
+    syncedInputActive = isInputActive (audioProcessor);
+    syncedPitchHz = audioProcessor.detectedPitchHz.load();
+
+    if (! wasSynced)
         repaint();
+    else
+        repaintChangedParts (before, shownReading());
 }
 
-TunerReading ChromaticTunerComponent::currentReading() const
+TunerReading ChromaticTunerComponent::shownReading() const
 {
-    return readTuner (isDisplayOn(), isInputActive (audioProcessor), audioProcessor.detectedPitchHz.load());
+    if (! synced)
+        return readTuner (isDisplayOn(), isInputActive (audioProcessor), audioProcessor.detectedPitchHz.load());
+
+    return readTuner (isDisplayOn(), syncedInputActive, syncedPitchHz);
+}
+
+namespace
+{
+juce::Colour noteColour (const TunerReading& r)
+{
+    return ! r.displayOn ? Palette::dimText : (r.inTune ? Palette::accent : Palette::primaryText);
+}
+
+/** The needle's colour, also the colour of the cents while the reading is valid. */
+juce::Colour readingColour (const TunerReading& r)
+{
+    return r.inTune ? Palette::accent : Palette::hot;
+}
+
+juce::Colour centsColour (const TunerReading& r)
+{
+    return r.valid ? readingColour (r) : Palette::dimText;
+}
+
+juce::Rectangle<float> needleArea (const TunerLayout& layout, const TunerReading& r, float s)
+{
+    const auto diameter = 6.0f * s;
+    return juce::Rectangle<float> (diameter, diameter).withCentre ({ layout.meterX (juce::jlimit (-50.0f, 50.0f, r.cents)),
+                                                                     layout.meterCentreY() });
+}
+
+/** The strip along the meter's bottom where the cents stand (bottom-justified, 7.2 s high). */
+juce::Rectangle<int> centsArea (const TunerLayout& layout, float s)
+{
+    const auto meter = roundedRectangle (layout.meter);
+    return meter.withTop (std::max (meter.getY(), meter.getBottom() - (int) std::ceil (11.0f * s))).expanded (1);
+}
+} // namespace
+
+void ChromaticTunerComponent::repaintChangedParts (const TunerReading& from, const TunerReading& to)
+{
+    // Without a pitch the picture follows the display switch alone, whose
+    // change repaints the whole tuner: a silent input builds no texts here.
+    if (! from.valid && ! to.valid)
+        return;
+
+    // The power button, the scale and its labels never change here: while a
+    // note sounds, the frequency, the needle and the cents move on every tick.
+    const auto s = UiMetrics::forComponent (*this).scale;
+    const auto layout = layoutTuner ((float) getWidth(), (float) getHeight(), s);
+
+    if (tunerNoteText (from) != tunerNoteText (to) || noteColour (from) != noteColour (to))
+    {
+        // The note stands on the bottom of its row, 24 s high: in a lower row it reaches above it.
+        const auto& row = layout.noteRow;
+        repaint (roundedRectangle (row.withTop (std::min (row.getY(), row.getBottom() - 24.0f * s))).expanded (2));
+    }
+
+    if (tunerFrequencyText (from) != tunerFrequencyText (to))
+        repaint (roundedRectangle (layout.frequencyRow).expanded (2));
+
+    if (from.valid != to.valid || from.inTune != to.inTune || needleArea (layout, from, s) != needleArea (layout, to, s))
+        for (const auto* r : { &from, &to })
+            if (r->valid)
+                repaint (needleArea (layout, *r, s).getSmallestIntegerContainer().expanded (1));
+
+    if (tunerCentsText (from) != tunerCentsText (to) || centsColour (from) != centsColour (to))
+        repaint (centsArea (layout, s));
 }
 
 int ChromaticTunerComponent::powerButtonSide (float scale)
@@ -171,21 +249,14 @@ void ChromaticTunerComponent::paint (juce::Graphics& g)
     const auto metrics = UiMetrics::forComponent (*this);
     const auto s = metrics.scale;
     const auto on = isDisplayOn();
-    const auto reading = currentReading();
-
-    if (g.getClipBounds().contains (getLocalBounds()))
-    {
-        paintedReading = reading;
-        paintedOnce = true;
-    }
+    const auto reading = shownReading();
 
     drawCachedPanelCard (cardLayer, g, getLocalBounds().toFloat(), metrics, on ? Palette::accent : Palette::dimText, on, 0.25f);
 
     const auto layout = layoutTuner ((float) getWidth(), (float) getHeight(), s);
-    const auto readingColour = reading.inTune ? Palette::accent : Palette::hot;
 
     // Note
-    g.setColour (! on ? Palette::dimText : (reading.inTune ? Palette::accent : Palette::primaryText));
+    g.setColour (noteColour (reading));
     g.setFont (fontcompat::makeBoldFont (24.0f * s));
     g.drawText (tunerNoteText (reading), layout.noteRow, juce::Justification::centredBottom, true);
 
@@ -224,14 +295,12 @@ void ChromaticTunerComponent::paint (juce::Graphics& g)
 
     if (reading.valid)
     {
-        const auto diameter = 6.0f * s;
-        const auto x = layout.meterX (juce::jlimit (-50.0f, 50.0f, reading.cents));
-        g.setColour (readingColour);
-        g.fillEllipse (x - 0.5f * diameter, cy - 0.5f * diameter, diameter, diameter);
+        g.setColour (readingColour (reading));
+        fillEllipseTight (g, needleArea (layout, reading, s));
     }
 
     // Cents
-    g.setColour (reading.valid ? readingColour : Palette::dimText);
+    g.setColour (centsColour (reading));
     g.setFont (fontcompat::makeBoldFont (7.2f * s));
     g.drawFittedText (tunerCentsText (reading), roundedRectangle (meter), juce::Justification::centredBottom, 1, 0.7f);
 }

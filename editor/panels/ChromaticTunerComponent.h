@@ -18,14 +18,6 @@ struct TunerReading
     bool valid = false;         // a pitch above 20 Hz
     float cents = 0.0f;         // -50..+50 from the nearest note (A = 440 Hz), 0 when not valid
     bool inTune = false;        // valid and within 5 cents
-
-    bool operator== (const TunerReading& other) const noexcept
-    {
-        return displayOn == other.displayOn && signal == other.signal && frequencyHz == other.frequencyHz
-            && valid == other.valid && cents == other.cents && inTune == other.inTune;
-    }
-
-    bool operator!= (const TunerReading& other) const noexcept { return ! (*this == other); }
 };
 
 /** The reading of a pitch in Hz, given whether the display is on and whether
@@ -69,8 +61,10 @@ public:
     explicit ChromaticTunerComponent (TovakAudioProcessor& processor);
 
     /** Follows "uiTunerDisplayEnabled" when something else changed it (a
-        preset, a restored project) and, while the display is on, repaints
-        when the reading differs from the one on screen. */
+        preset, a restored project) and reads the processor: the parts whose
+        picture changed (the note, the frequency, the needle, the cents) are
+        repainted. From the first call on, paint draws the reading of the
+        last call, so that a paint of any part matches the rest. */
     void syncFromState();
 
     /** Renews the help texts of the tuner and its power button in the
@@ -85,13 +79,17 @@ public:
 
 private:
     bool isDisplayOn() const { return powerButton.getToggleState(); }
-    TunerReading currentReading() const;
+    /** The reading paint shows: the one of the last sync, or the processor's before the first. */
+    TunerReading shownReading() const;
+    void repaintChangedParts (const TunerReading& from, const TunerReading& to);
     void powerButtonClicked();
 
     TovakAudioProcessor& audioProcessor;
     TunerPowerButton powerButton;
-    TunerReading paintedReading;
-    bool paintedOnce = false;
+    // What the last sync read: whether the input was active, and the pitch.
+    bool synced = false;
+    bool syncedInputActive = false;
+    float syncedPitchHz = 0.0f;
 
     CachedPaintLayer cardLayer;
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChromaticTunerComponent)

@@ -170,8 +170,6 @@ void InstrumentProfileComponent::paint (juce::Graphics& g)
     const juce::Rectangle<float> bounds (0.0f, 0.0f, w, h);
     const auto learned = refreshed ? shownLearned : audioProcessor.profileReady.load();
 
-    drawCachedTitledPanelCard (cardLayer, g, bounds, m, Palette::accent, learned, 0.38f, titleText (learned));
-
     const auto x0 = 15.0f * s;
     const auto cw = std::max (w - 30.0f * s, 0.0f);
     juce::Rectangle<float> content (x0, 15.0f * s, cw, std::max (h - 30.0f * s, 0.0f));
@@ -179,49 +177,74 @@ void InstrumentProfileComponent::paint (juce::Graphics& g)
     content.removeFromBottom (75.0f * s); // the editor's LEARN button lies over this strip
     const auto rowHeight = content.getHeight() / (float) numRows;
 
+    std::array<juce::Rectangle<float>, numRows> rows;
+
+    for (size_t i = 0; i < rows.size(); ++i)
+    {
+        rows[i] = content.removeFromTop (std::min (rowHeight, content.getHeight()));
+        rowBounds[i] = rows[i].toNearestInt();
+    }
+
+    const auto barOf = [&] (juce::Rectangle<float> row)
+    {
+        const auto barHeight = std::min (row.getHeight(), 2.4f * s);
+        return juce::Rectangle<float> (x0 + 0.57f * cw, row.getBottom() - barHeight, std::max (0.43f * cw - 2.0f * s, 0.0f), barHeight);
+    };
+
+    // The labels, the bars' tracks and the rules change only with the size
+    // and the language: they are kept with the card. (A rule crosses the
+    // bottom row of its bar, both in the accent colour: the order of the two
+    // gives the same pixels.)
+    drawCachedPanelCardWithContent (cardLayer, g, bounds, m, Palette::accent, learned, 0.38f, titleText (learned),
+                                    juce::String (UiLanguage), [&] (juce::Graphics& cg)
+    {
+        for (int i = 0; i < numRows; ++i)
+        {
+            const auto row = rows[(size_t) i];
+            cg.setColour (Palette::dimText);
+            cg.setFont (fontcompat::makeBoldFont (8.2f * s));
+            cg.drawText (rowLabel (i), row, juce::Justification::centredLeft, true);
+
+            if (i < numRows - 1)
+            {
+                cg.setColour (Palette::meterTrack.withAlpha (0.92f));
+                fillRoundedRectangleTight (cg, barOf (row), 1.2f * s);
+            }
+
+            if (cw > 0.0f)
+            {
+                cg.setColour (Palette::accent.withAlpha ((juce::uint8) 24));
+                cg.fillRect (juce::Rectangle<float> (x0, (float) (int) row.getBottom(), cw, 1.0f));
+            }
+        }
+    });
+
     // Before the first refresh one reading serves the whole paint.
     const auto current = readProcessor();
 
     for (int i = 0; i < numRows; ++i)
     {
-        const auto row = content.removeFromTop (std::min (rowHeight, content.getHeight()));
-        auto& stored = rowBounds[(size_t) i];
-        stored = row.toNearestInt();
+        // A row's value and bar stay inside its bounds; only the rows under
+        // the repainted region are drawn.
+        if (! g.clipRegionIntersects (rowBounds[(size_t) i].expanded (1)))
+            continue;
 
+        const auto row = rows[(size_t) i];
         const auto& readings = refreshed ? shownReadings[(size_t) i] : current;
-        const auto active = isInputLevelActive (readings.inputLevelDb);
-
-        g.setColour (Palette::dimText);
-        g.setFont (fontcompat::makeBoldFont (8.2f * s));
-        g.drawText (rowLabel (i), row, juce::Justification::centredLeft, true);
-
         const auto isNote = i == numRows - 1;
-        g.setColour (isNote ? (active ? Palette::hot : Palette::dimText) : Palette::primaryText);
+
+        g.setColour (isNote ? (isInputLevelActive (readings.inputLevelDb) ? Palette::hot : Palette::dimText) : Palette::primaryText);
         g.setFont (fontcompat::makeBoldFont ((isNote ? 11.5f : 9.6f) * s));
-        g.drawFittedText (rowValueText (i, readings), stored, juce::Justification::centredRight, 1);
+        g.drawFittedText (rowValueText (i, readings), rowBounds[(size_t) i], juce::Justification::centredRight, 1);
 
-        if (! isNote)
+        const auto bar = barOf (row);
+        const auto fillWidth = std::max (bar.getWidth() * rowBarFraction (i, readings), 0.0f);
+
+        if (! isNote && fillWidth > 0.0f)
         {
-            const auto barHeight = std::min (row.getHeight(), 2.4f * s);
-            const juce::Rectangle<float> box (x0 + 0.57f * cw, row.getBottom() - barHeight,
-                                              std::max (0.43f * cw - 2.0f * s, 0.0f), barHeight);
-            g.setColour (Palette::meterTrack.withAlpha (0.92f));
-            fillRoundedRectangleTight (g, box, 1.2f * s);
-
-            const auto fillWidth = std::max (box.getWidth() * rowBarFraction (i, readings), 0.0f);
-
-            if (fillWidth > 0.0f)
-            {
-                g.setGradientFill (juce::ColourGradient (Palette::accent.withAlpha (0.72f), box.getX(), box.getY(),
-                                                         Palette::accent.withAlpha (0.22f), box.getX() + fillWidth, box.getY(), false));
-                fillRoundedRectangleTight (g, box.withWidth (fillWidth), 1.2f * s);
-            }
-        }
-
-        if (cw > 0.0f)
-        {
-            g.setColour (Palette::accent.withAlpha ((juce::uint8) 24));
-            g.fillRect (juce::Rectangle<float> (x0, (float) (int) row.getBottom(), cw, 1.0f));
+            g.setGradientFill (juce::ColourGradient (Palette::accent.withAlpha (0.72f), bar.getX(), bar.getY(),
+                                                     Palette::accent.withAlpha (0.22f), bar.getX() + fillWidth, bar.getY(), false));
+            fillRoundedRectangleTight (g, bar.withWidth (fillWidth), 1.2f * s);
         }
     }
 }

@@ -18,6 +18,7 @@ namespace
 // The panel's shapes are small against its repaints: their edge tables
 // are built over their own bounds.
 using softwarerenderer::drawLineTight;
+using softwarerenderer::drawRoundedRectangleTight;
 using softwarerenderer::fillPathTight;
 using softwarerenderer::fillRoundedRectangleTight;
 using softwarerenderer::strokePathTight;
@@ -92,11 +93,40 @@ void BassVisionComponent::updateFromProcessor()
 BassVisionComponent::RowPicture BassVisionComponent::rowPicture (int band) const
 {
     const auto level = bandLevels[(size_t) band];
-    const auto& meter = meterAreas[(size_t) band];
-    const auto segments = meterSegments[(size_t) band];
+    const auto& areas = rowAreas[(size_t) band];
+    const auto& meter = areas.meterBox;
     return { levelWord (level), levelDecibelText (level),
-             (int) std::nearbyint (juce::jlimit (0.0f, 1.0f, level) * (float) segments),
+             (int) std::nearbyint (juce::jlimit (0.0f, 1.0f, level) * (float) areas.segments),
              (int) (meter.getX() + meter.getWidth() * bandPeaks[(size_t) band]), level > 0.84f };
+}
+
+juce::Rectangle<int> BassVisionComponent::RowAreas::peakLine (int x) const
+{
+    // drawVerticalLine from a pixel above the meter to one below it.
+    return { x, (int) std::floor (meterBox.getY()) - 2, 1, (int) std::ceil (meterBox.getHeight()) + 5 };
+}
+
+void BassVisionComponent::repaintRowChanges (int band, const RowPicture& from, const RowPicture& to)
+{
+    // Each moving part is repainted alone: while a bass plays, the dB value
+    // changes on almost every tick, the meter only when a segment lights or
+    // goes out, the badge when the level word does.
+    const auto& areas = rowAreas[(size_t) band];
+
+    if (from.word != to.word || from.hot != to.hot)
+        repaint (areas.badge);
+
+    if (from.decibels != to.decibels)
+        repaint (areas.value);
+
+    if (from.lit != to.lit || from.hot != to.hot)
+        repaint (areas.meter);
+
+    if (from.peakX != to.peakX)
+    {
+        repaint (areas.peakLine (from.peakX));
+        repaint (areas.peakLine (to.peakX));
+    }
 }
 
 void BassVisionComponent::repaintWhatMoved()
@@ -112,11 +142,12 @@ void BassVisionComponent::repaintWhatMoved()
     {
         const auto picture = rowPicture (k);
 
-        if (! shown || ! (picture == shownRows[(size_t) k]))
-        {
-            shownRows[(size_t) k] = picture;
-            repaint (shown ? levelAreas[(size_t) k] : rowBounds[(size_t) k].expanded (1));
-        }
+        if (! shown)
+            repaint (rowBounds[(size_t) k].expanded (1));
+        else if (! (picture == shownRows[(size_t) k]))
+            repaintRowChanges (k, shownRows[(size_t) k], picture);
+
+        shownRows[(size_t) k] = picture;
     }
 
     // The curve is redrawn when a point moved by a fiftieth of a pixel.
@@ -230,50 +261,89 @@ void BassVisionComponent::paintRowBackground (juce::Graphics& g, juce::Rectangle
 void BassVisionComponent::paintRowLevels (juce::Graphics& g, juce::Rectangle<float> row, int band, float s)
 {
     const auto level = bandLevels[(size_t) band];
+    auto& areas = rowAreas[(size_t) band];
 
     // The same columns as paintRowBackground: glyph, gap and names on the left.
     auto inner = row.reduced (8.0f * s, 3.0f * s);
     inner.removeFromLeft (32.0f * s);
     inner.removeFromLeft (6.0f * s);
     inner.removeFromLeft (76.0f * s);
-    // Everything that follows stays inside inner but for the meter's glow
-    // (1.5 px); the glyph and the names to its left never change.
-    levelAreas[(size_t) band] = inner.expanded (2.0f, 0.0f).withTop (row.getY()).withBottom (row.getBottom())
-                                     .getSmallestIntegerContainer().expanded (1);
 
     auto right = inner.removeFromRight (58.0f * s).reduced (2.0f * s, 0.0f);
     const auto badgeArea = right.removeFromTop (0.52f * right.getHeight());
     const auto meter = inner.reduced (6.0f * s, 0.31f * inner.getHeight());
     const auto segments = juce::jlimit (14, 26, juce::roundToInt (meter.getWidth() / std::max (5.2f * s, 4.0f)));
-    meterAreas[(size_t) band] = meter;
-    meterSegments[(size_t) band] = segments;
+    const auto badge = badgeArea.reduced (3.0f * s, 2.0f * s);
+
+    // The badge's outline and a lit segment's glow (1.5 px) reach a little
+    // beyond their boxes; the value's text stands inside its area, below the
+    // badge's (a value repaint draws no badge).
+    areas.badge = badge.getSmallestIntegerContainer().expanded (1);
+    areas.value = right.getSmallestIntegerContainer().expanded (1, 0);
+    areas.meter = meter.getSmallestIntegerContainer().expanded (3);
+    areas.meterBox = meter;
+    areas.segments = segments;
 
     // What the row shows, as the tick compares it to decide on a repaint.
     const auto picture = rowPicture (band);
     const auto levelColour = picture.hot ? Palette::hot : Palette::accent;
 
-    const auto badge = badgeArea.reduced (3.0f * s, 2.0f * s);
-    g.setColour (levelColour.withAlpha (0.075f));
-    fillRoundedRectangleTight (g, badge, 3.0f * s);
-    g.setColour (levelColour.withAlpha (0.28f));
-    g.drawRoundedRectangle (badge, 3.0f * s, std::max (0.7f * s, 0.6f));
-    g.setColour (levelColour);
-    g.setFont (fontcompat::makeBoldFont (7.8f * s));
-    g.drawFittedText (picture.word, badge.toNearestInt(), juce::Justification::centred, 1, 0.72f);
+    // Only the parts under the repainted region are drawn: their texts and
+    // outlines cost far more than the pixels they cover.
+    if (g.clipRegionIntersects (areas.badge))
+    {
+        g.setColour (levelColour.withAlpha (0.075f));
+        fillRoundedRectangleTight (g, badge, 3.0f * s);
+        g.setColour (levelColour.withAlpha (0.28f));
+        drawRoundedRectangleTight (g, badge, 3.0f * s, std::max (0.7f * s, 0.6f));
+        g.setColour (levelColour);
+        g.setFont (fontcompat::makeBoldFont (7.8f * s));
+        g.drawFittedText (picture.word, badge.toNearestInt(), juce::Justification::centred, 1, 0.72f);
+    }
 
-    g.setColour (Palette::secondaryText);
-    g.setFont (fontcompat::makeFont (7.5f * s));
-    g.drawFittedText (picture.decibels, right.toNearestInt(), juce::Justification::centred, 1, 0.78f);
+    if (g.clipRegionIntersects (areas.value))
+    {
+        g.setColour (Palette::secondaryText);
+        g.setFont (fontcompat::makeFont (7.5f * s));
+        g.drawFittedText (picture.decibels, right.toNearestInt(), juce::Justification::centred, 1, 0.78f);
+    }
 
     // A meter's picture changes only with its count of lit segments and its
-    // colour; it is kept as an image until one of them changes. The glow of a
-    // lit segment reaches 1.5 px beyond it.
-    meterImages[(size_t) band].draw (g, meter.expanded (2.0f), juce::Image::ARGB,
-                                     juce::String (picture.lit) + "|" + juce::String (segments) + "|" + levelColour.toString() + "|" + meter.toString(),
-                                     [&] (juce::Graphics& ig) { drawSegmentMeter (ig, meter, level, segments, levelColour); });
+    // colour; the last few are kept as images. The glow of a lit segment
+    // reaches 1.5 px beyond it.
+    if (g.clipRegionIntersects (areas.meter))
+    {
+        const auto key = juce::String (picture.lit) + "|" + juce::String (segments) + "|" + levelColour.toString() + "|" + meter.toString();
+        meterImages[(size_t) band].forKey (key).draw (g, meter.expanded (2.0f), juce::Image::ARGB, key, [&] (juce::Graphics& ig)
+        {
+            drawSegmentMeter (ig, meter, level, segments, levelColour);
+        });
+    }
 
     g.setColour (Palette::primaryText.withAlpha (0.72f));
     g.drawVerticalLine (picture.peakX, meter.getY() - 1.0f, meter.getBottom() + 1.0f);
+}
+
+CachedPaintLayer& BassVisionComponent::MeterImages::forKey (const juce::String& key)
+{
+    ++uses;
+    size_t slot = 0;
+
+    for (size_t i = 0; i < layers.size(); ++i)
+    {
+        if (keys[i] == key)
+        {
+            lastUse[i] = uses;
+            return layers[i];
+        }
+
+        if (lastUse[i] < lastUse[slot])
+            slot = i;
+    }
+
+    keys[slot] = key;
+    lastUse[slot] = uses;
+    return layers[slot];
 }
 
 juce::Rectangle<float> BassVisionComponent::spectrumPlot (juce::Rectangle<float> box, float s)

@@ -23,7 +23,8 @@ public:
     /** One display step; the editor's timer calls it about every 33 ms. The
         levels move 0.24 and the spectrum 0.3 of the way to the live values;
         a peak falls 0.0055 per step and never lies below its level. Only the
-        rows and the spectrum whose picture moved are repainted. */
+        parts of the rows (badge, value, meter, peak line) and the spectrum
+        whose picture moved are repainted. */
     void updateFromProcessor();
 
     void paint (juce::Graphics& g) override;
@@ -66,8 +67,21 @@ private:
         }
     };
 
+    /** Where a row's moving parts lie as the last paint laid them out, in
+        whole pixels covering all their drawing: the level badge, the dB
+        value, the meter (with its glow) and the peak line at an x. */
+    struct RowAreas
+    {
+        juce::Rectangle<int> badge, value, meter;
+        juce::Rectangle<float> meterBox;
+        int segments = 0;
+
+        juce::Rectangle<int> peakLine (int x) const;
+    };
+
     RowPicture rowPicture (int band) const;
     void repaintWhatMoved();
+    void repaintRowChanges (int band, const RowPicture& from, const RowPicture& to);
 
     TovakAudioProcessor& audioProcessor;
     std::array<float, numBands> bandLevels {};
@@ -75,10 +89,8 @@ private:
     std::array<float, numSpectrumPoints> spectrum {};
     std::array<juce::Rectangle<int>, numBands> rowBounds {};
     juce::Rectangle<int> spectrumBounds;
-    // The meters' geometry of the last paint, and what the last repaints showed.
-    std::array<juce::Rectangle<float>, numBands> meterAreas {};
-    std::array<juce::Rectangle<int>, numBands> levelAreas {}; // a row's moving parts: meter, peak, badge, value
-    std::array<int, numBands> meterSegments {};
+    // The rows' geometry of the last paint, and what the last repaints showed.
+    std::array<RowAreas, numBands> rowAreas {};
     float spectrumPlotHeight = 0.0f;
     std::array<RowPicture, numBands> shownRows {};
     std::array<float, numSpectrumPoints> shownSpectrum {};
@@ -87,7 +99,22 @@ private:
     juce::Path curve;     // the spectrum line, rebuilt at each paint
     juce::Path curveFill; // the same line closed along the bottom
     CachedPaintLayer background; // card, row backgrounds, spectrum box
-    std::array<CachedPaintLayer, numBands> meterImages;
+
+    /** A row's meter pictures for the last few keys (counts of lit segments,
+        colours): a level going up and down across a few segments draws them
+        back instead of painting them again. */
+    struct MeterImages
+    {
+        /** The layer kept for the key, else the one least recently used. */
+        CachedPaintLayer& forKey (const juce::String& key);
+
+        std::array<CachedPaintLayer, 6> layers;
+        std::array<juce::String, 6> keys;
+        std::array<juce::uint32, 6> lastUse {};
+        juce::uint32 uses = 0;
+    };
+
+    std::array<MeterImages, numBands> meterImages;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BassVisionComponent)
 };

@@ -7,6 +7,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 class TovakAudioProcessor;
 struct UiMetrics;
@@ -146,6 +148,30 @@ private:
     void drawSparks (juce::Graphics& g, juce::Colour cardColour, juce::Colour modeColour, float s);
     void drawPupil (juce::Graphics& g, juce::Colour cardColour, juce::Colour modeColour, float s);
     void drawCoreTexts (juce::Graphics& g, juce::Colour cardColour, float s);
+
+    /** A line of text: drawFittedText on one line at fittedScale, or drawText with ellipses when fittedScale is 0. */
+    struct TextLine
+    {
+        juce::String text;
+        juce::Font font;
+        juce::Colour colour;
+        juce::Rectangle<float> area;
+        juce::Justification justification;
+        float fittedScale = 0.0f;
+    };
+
+    /** A line of text kept as an image, and the part of the line's area its glyphs cover. */
+    struct KeptLine
+    {
+        CachedPaintLayer layer;
+        juce::String key;
+        juce::Rectangle<float> ink;
+    };
+
+    /** Draws a line of text through a kept image, painted again when the line changes. */
+    static void drawKeptLine (juce::Graphics& g, KeptLine& kept, const TextLine& text);
+    /** Draws a line of text straight into g. */
+    static void drawTextLine (juce::Graphics& g, const TextLine& text);
     void drawChainStrip (juce::Graphics& g, const UiMetrics& m);
 
     /** The layers that only change with the size, the language and the card
@@ -156,6 +182,36 @@ private:
     /** drawTickArc of a whole circle around the core's centre, through images. */
     void drawCachedTickRing (juce::Graphics& g, int ring, float innerRadius, float outerRadius,
                              int ticks, float level, juce::Colour colour);
+
+    /** A whole circle of ticks painted twice, every tick lit and none but the
+        first lit, on a grid of whole target pixels, with the runs of inked
+        pixels in each row that lie in one tick's sector. */
+    struct TickRingPixels
+    {
+        struct Run
+        {
+            int tick, x, width;
+        };
+
+        /** Paints both images through toImage into images of the given size
+            (paintRing draws the ring at a level), and finds the runs: tick k
+            of n owns the angles within half a step of its own, and tick
+            n - 1, which shares the top with tick 0, those at the top. */
+        void renew (const juce::String& newKey, juce::AffineTransform newPlacement, juce::AffineTransform toImage,
+                    juce::Rectangle<int> size, juce::Point<float> centre, int ticks,
+                    const std::function<void (juce::Graphics&, float)>& paintRing);
+
+        /** Blends the ring with the ticks up to 'last' lit into the target
+            through its clip, the images' top-left pixel at the target's pixel
+            origin; false for a target or a clip it cannot write. */
+        bool draw (softwarerenderer::SavedState& state, juce::Point<int> origin, int last) const;
+
+        juce::String key;
+        juce::AffineTransform placement; // the images' transform, its translation in 1024ths of a pixel
+        juce::Image lit, unlit;
+        std::vector<Run> runs;
+        std::vector<size_t> rowStarts; // the runs of row y start at rowStarts[y], those of the next row at rowStarts[y + 1]
+    };
 
     TovakAudioProcessor& audioProcessor;
 
@@ -235,12 +291,17 @@ private:
     CachedPaintLayer frameCache;
     std::array<CachedPaintLayer, 2> metalCaches;
     CachedPaintLayer pupilCache; // the pupil's shadow, disc, inner rim and dark core
-    std::array<CachedPaintLayer, 6> tickCaches; // per tick ring: all lit, none lit, the ring as drawn
+    std::array<TickRingPixels, 2> tickRings;
     CachedPaintLayer chainCache;
+    // The lines of text that stay while the values change: the readouts'
+    // labels; the word, the status, the pitch and the engine's lines.
+    std::array<KeptLine, 5> labelCaches;
+    std::array<KeptLine, 4> coreTextCaches;
     // Edge tables of shapes that change only with the size (see KeptPath).
     std::array<KeptPath, 9> hazePaths;  // the haze's rings
     std::array<KeptPath, 7> ringPaths;  // the rings around ring 3 and inside the glass
     std::array<KeptPath, 5> pupilPaths; // the pupil's rings and its centre dot
+    std::array<KeptStroke, 2> arcStrokes; // the wide and the thin arc across the glass
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VaskifyCoreComponent)
 };

@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <type_traits>
 
 namespace
 {
@@ -71,7 +73,7 @@ juce::PathStrokeType roundStroke (float width)
 /** Graphics::drawEllipse of a circle. */
 void drawCircle (juce::Graphics& g, juce::Rectangle<float> circle, float thickness)
 {
-    g.fillPath (circleOutline (circle, thickness));
+    fillPathTight (g, circleOutline (circle, thickness));
 }
 
 /** Graphics::drawEllipse of a circle, with its edge table kept. */
@@ -80,12 +82,17 @@ void drawCircleKept (juce::Graphics& g, KeptPath& kept, juce::Rectangle<float> c
     kept.fill (g, circleOutline (circle, thickness));
 }
 
-void strokeArc (juce::Graphics& g, juce::Point<float> centre, float radiusX, float radiusY,
-                float from, float to, const juce::PathStrokeType& stroke)
+juce::Path arcAround (juce::Point<float> centre, float radiusX, float radiusY, float from, float to)
 {
     juce::Path arc;
     arc.addCentredArc (centre.x, centre.y, radiusX, radiusY, 0.0f, from, to, true);
-    strokePathTight (g, arc, stroke);
+    return arc;
+}
+
+void strokeArc (juce::Graphics& g, juce::Point<float> centre, float radiusX, float radiusY,
+                float from, float to, const juce::PathStrokeType& stroke)
+{
+    strokePathTight (g, arcAround (centre, radiusX, radiusY, from, to), stroke);
 }
 
 /** A diagonal gradient from the square's top-left corner to its bottom-right one. */
@@ -417,57 +424,227 @@ void VaskifyCoreComponent::drawCachedTickRing (juce::Graphics& g, int ring, floa
                                                int ticks, float level, juce::Colour colour)
 {
     // A full circle of ticks (drawTickArc from 0 to 2 pi) differs between
-    // levels only in which ticks are lit. It is kept as two images, every
-    // tick lit and none but the first lit, and each tick is taken from one
-    // of them through a ring-sector clip whose edges lie halfway between
-    // ticks, where neither image has any ink. The first and the last tick
-    // share the top; the unlit image draws them as drawTickArc does below a
-    // full level. The ring so composed is kept as a third image until the
-    // count of lit ticks changes: a path clip on the window's own clip
-    // region costs far more than clipping inside a fresh image.
+    // levels only in which ticks are lit, and no tick reaches halfway to the
+    // next one. The ring is kept as two images on the target's pixel grid,
+    // every tick lit and none but the first lit, and each inked pixel is
+    // blended from one of them by the tick whose sector it lies in: the
+    // ring costs no more than its own pixels, whatever its level.
     const auto centre = outerRing.getCentre();
     const auto n = juce::jlimit (2, 256, ticks);
-    const auto last = (int) std::nearbyint ((float) (n - 1) * juce::jlimit (0.0f, 1.0f, level));
-    const auto reach = outerRadius + 3.0f;
-    const auto area = circleAround (centre, 2.0f * reach);
-    const auto key = juce::String (innerRadius) + "|" + juce::String (outerRadius) + "|" + juce::String (n) + "|" + colour.toString();
-    const auto hole = std::max (innerRadius - 0.32f * (outerRadius - innerRadius) - 3.0f, 0.0f);
-    const auto innerEdge = hole / reach;
-    const auto step = juce::MathConstants<float>::twoPi / (float) (n - 1);
-
-    const auto compose = [&] (juce::Graphics& ig)
+    const auto paintRing = [&] (juce::Graphics& rg, float ringLevel)
     {
-        const auto drawPart = [&] (int part, float fromAngle, float toAngle)
-        {
-            juce::Graphics::ScopedSaveState state (ig);
-            juce::Path sector;
-            sector.addPieSegment (area, fromAngle, toAngle, innerEdge);
-            ig.reduceClipRegion (sector);
+        drawTickArc (rg, centre, innerRadius, outerRadius, 0.0f, juce::MathConstants<float>::twoPi, n, ringLevel, colour);
+    };
 
-            tickCaches[(size_t) (3 * ring + part)].draw (ig, area, juce::Image::ARGB, key, [&] (juce::Graphics& pg)
+    auto* software = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&g.getInternalContext());
+
+    if (software == nullptr || CachedPaintLayer::paintsDirectly())
+    {
+        paintRing (g, level);
+        return;
+    }
+
+    // The images start two pixels before the ring's reach, at the same
+    // fraction of a pixel as the ring on the target.
+    auto& state = softwarerenderer::stateOf (*software);
+    const auto toDevice = state.transform.getTransform();
+    const auto area = circleAround (centre, 2.0f * (outerRadius + 3.0f));
+    const auto corner = area.getTopLeft().transformedBy (toDevice);
+    const juce::Point<int> origin ((int) std::floor (corner.x) - 2, (int) std::floor (corner.y) - 2);
+    const auto toImage = toDevice.translated (-origin.toFloat());
+    const auto inPixel = [] (float v) { return std::round (1024.0f * v) / 1024.0f; };
+    const juce::AffineTransform placement (toImage.mat00, toImage.mat01, inPixel (toImage.mat02),
+                                           toImage.mat10, toImage.mat11, inPixel (toImage.mat12));
+    const auto covered = area.transformedBy (toImage);
+    const juce::Rectangle<int> size ((int) std::ceil (covered.getRight()) + 2, (int) std::ceil (covered.getBottom()) + 2);
+    const auto key = juce::String (innerRadius) + "|" + juce::String (outerRadius) + "|" + juce::String (n) + "|" + colour.toString();
+    auto& pixels = tickRings[(size_t) ring];
+
+    if (pixels.key != key || pixels.placement != placement || pixels.lit.getBounds() != size)
+        pixels.renew (key, placement, toImage, size, centre, n, paintRing);
+
+    if (! pixels.draw (state, origin, (int) std::nearbyint ((float) (n - 1) * juce::jlimit (0.0f, 1.0f, level))))
+        paintRing (g, level);
+}
+
+void VaskifyCoreComponent::TickRingPixels::renew (const juce::String& newKey, juce::AffineTransform newPlacement,
+                                                  juce::AffineTransform toImage, juce::Rectangle<int> size,
+                                                  juce::Point<float> centre, int ticks,
+                                                  const std::function<void (juce::Graphics&, float)>& paintRing)
+{
+    key = newKey;
+    placement = newPlacement;
+    runs.clear();
+    rowStarts.clear();
+
+    for (auto* image : { &lit, &unlit })
+    {
+        *image = juce::Image (juce::Image::ARGB, size.getWidth(), size.getHeight(), true, juce::SoftwareImageType());
+        juce::Graphics ig (*image);
+        ig.addTransform (toImage);
+        paintRing (ig, image == &lit ? 1.0f : 0.0f);
+    }
+
+    const auto toRing = toImage.inverted();
+    const auto step = juce::MathConstants<float>::twoPi / (float) (ticks - 1);
+    const auto tickAt = [&] (int x, int y)
+    {
+        const auto p = juce::Point<float> ((float) x + 0.5f, (float) y + 0.5f).transformedBy (toRing) - centre;
+        auto angle = std::atan2 (p.x, -p.y);
+
+        if (angle < 0.0f)
+            angle += juce::MathConstants<float>::twoPi;
+
+        const auto sector = (int) std::floor (angle / step + 0.5f);
+        return sector <= 0 || sector >= ticks - 1 ? ticks - 1 : sector;
+    };
+
+    const juce::Image::BitmapData litData (lit, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData unlitData (unlit, juce::Image::BitmapData::readOnly);
+
+    for (int y = 0; y < size.getHeight(); ++y)
+    {
+        rowStarts.push_back (runs.size());
+        const auto* litRow = reinterpret_cast<const juce::PixelARGB*> (litData.getLinePointer (y));
+        const auto* unlitRow = reinterpret_cast<const juce::PixelARGB*> (unlitData.getLinePointer (y));
+        const auto inked = [&] (int x) { return (litRow[x].getNativeARGB() | unlitRow[x].getNativeARGB()) != 0; };
+
+        for (int x = 0; x < size.getWidth();)
+        {
+            if (! inked (x))
             {
-                drawTickArc (pg, centre, innerRadius, outerRadius, 0.0f, juce::MathConstants<float>::twoPi, n, part == 0 ? 1.0f : 0.0f, colour);
-            });
-        };
+                ++x;
+                continue;
+            }
 
-        if (last >= n - 1)
+            const auto tick = tickAt (x, y);
+            auto end = x + 1;
+
+            while (end < size.getWidth() && inked (end) && tickAt (end, y) == tick)
+                ++end;
+
+            runs.push_back ({ tick, x, end - x });
+            x = end;
+        }
+    }
+
+    rowStarts.push_back (runs.size());
+}
+
+namespace
+{
+/** Blends the inked runs of a ring of ticks into a target through a clip,
+    as the renderer's own image fill does with the image whose ticks are lit
+    up to 'last': pixel for pixel the same. */
+template <typename DestPixel, typename Run>
+class TickRunFill
+{
+public:
+    TickRunFill (const juce::Image::BitmapData& d, const juce::Image::BitmapData& litPixels, const juce::Image::BitmapData& unlitPixels,
+                 const std::vector<size_t>& starts, const std::vector<Run>& ringRuns,
+                 juce::Point<int> imageOrigin, int lastLit)
+        : dest (d), lit (litPixels), unlit (unlitPixels), rowStarts (starts), runs (ringRuns), origin (imageOrigin), last (lastLit)
+    {
+    }
+
+    void setEdgeTableYPos (int y) noexcept
+    {
+        destLine = reinterpret_cast<DestPixel*> (dest.getLinePointer (y)) + origin.x;
+        row = y - origin.y;
+
+        if (row < 0 || row + 1 >= (int) rowStarts.size())
         {
-            drawPart (0, 0.0f, juce::MathConstants<float>::twoPi);
+            firstRun = lastRun = 0;
             return;
         }
 
-        const auto boundary = ((float) last + 0.5f) * step;
+        firstRun = rowStarts[(size_t) row];
+        lastRun = rowStarts[(size_t) row + 1];
+        litLine = reinterpret_cast<const juce::PixelARGB*> (lit.getLinePointer (row));
+        unlitLine = reinterpret_cast<const juce::PixelARGB*> (unlit.getLinePointer (row));
+    }
 
-        if (last >= 1)
-            drawPart (0, 0.5f * step, boundary);
+    // As the renderer's image fill: a level of 0x100 blends the source
+    // whole, and so does a line at 0xfe or more.
+    void handleEdgeTablePixel (int x, int alphaLevel) const noexcept  { blendSpan (x, 1, alphaLevel); }
+    void handleEdgeTablePixelFull (int x) const noexcept              { blendSpan (x, 1, 0x100); }
+    void handleEdgeTableLineFull (int x, int width) const noexcept    { blendSpan (x, width, 0x100); }
+    void handleEdgeTableLine (int x, int width, int alphaLevel) const noexcept { blendSpan (x, width, alphaLevel < 0xfe ? alphaLevel : 0x100); }
 
-        drawPart (1, last >= 1 ? boundary : 0.0f, last >= 1 ? juce::MathConstants<float>::twoPi + 0.5f * step : juce::MathConstants<float>::twoPi);
+private:
+    void blendSpan (int x, int width, int alphaLevel) const noexcept
+    {
+        const auto from = x - origin.x, to = from + width;
+
+        for (auto k = firstRun; k < lastRun; ++k)
+        {
+            const auto& run = runs[k];
+
+            if (run.x >= to)
+                break;
+
+            const auto start = std::max (run.x, from), end = std::min (run.x + run.width, to);
+            const auto* src = run.tick <= last ? litLine : unlitLine;
+
+            if (alphaLevel >= 0x100)
+                for (int i = start; i < end; ++i)
+                    destLine[i].blend (src[i]);
+            else
+                for (int i = start; i < end; ++i)
+                    destLine[i].blend (src[i], (juce::uint32) alphaLevel);
+        }
+    }
+
+    const juce::Image::BitmapData& dest;
+    const juce::Image::BitmapData& lit;
+    const juce::Image::BitmapData& unlit;
+    const std::vector<size_t>& rowStarts;
+    const std::vector<Run>& runs;
+    const juce::Point<int> origin;
+    const int last;
+    DestPixel* destLine = nullptr;
+    const juce::PixelARGB* litLine = nullptr;
+    const juce::PixelARGB* unlitLine = nullptr;
+    int row = -1;
+    size_t firstRun = 0, lastRun = 0; // the runs of the row
+};
+} // namespace
+
+bool VaskifyCoreComponent::TickRingPixels::draw (softwarerenderer::SavedState& state, juce::Point<int> origin, int last) const
+{
+    if (state.clip == nullptr)
+        return true;
+
+    auto clip = state.clip->clone()->clipToRectangle (lit.getBounds() + origin);
+
+    if (clip == nullptr)
+        return true;
+
+    const juce::Image::BitmapData destData (state.image, juce::Image::BitmapData::readWrite);
+    const juce::Image::BitmapData litData (lit, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData unlitData (unlit, juce::Image::BitmapData::readOnly);
+
+    const auto fill = [&] (auto* destPixel)
+    {
+        TickRunFill<std::remove_pointer_t<decltype (destPixel)>, Run> filler (destData, litData, unlitData, rowStarts, runs, origin, last);
+
+        if (auto* list = dynamic_cast<softwarerenderer::SavedState::RectangleListRegionType*> (clip.get()))
+            list->iterate (filler);
+        else if (auto* table = dynamic_cast<softwarerenderer::SavedState::EdgeTableRegionType*> (clip.get()))
+            table->edgeTable.iterate (filler);
+        else
+            return false;
+
+        return true;
     };
 
-    // Only the ring is copied, not the empty middle of the image.
-    juce::Graphics::ScopedSaveState state (g);
-    g.excludeClipRegion (squareInside (circleAround (centre, 2.0f * hole)));
-    tickCaches[(size_t) (3 * ring + 2)].draw (g, area, juce::Image::ARGB, key + "|" + juce::String (last), compose);
+    if (destData.pixelFormat == juce::Image::ARGB && destData.pixelStride == (int) sizeof (juce::PixelARGB))
+        return fill ((juce::PixelARGB*) nullptr);
+
+    if (destData.pixelFormat == juce::Image::RGB && destData.pixelStride == (int) sizeof (juce::PixelRGB))
+        return fill ((juce::PixelRGB*) nullptr);
+
+    return false;
 }
 
 void VaskifyCoreComponent::drawCoreRings (juce::Graphics& g, const UiMetrics& m, juce::Colour cardColour, juce::Colour modeColour)
@@ -553,10 +730,11 @@ void VaskifyCoreComponent::drawCoreRings (juce::Graphics& g, const UiMetrics& m,
 
     drawCachedMetal (g, m, 1);
 
+    const auto glassArc = arcAround (centre, 0.405f * width, 0.405f * height, 4.04f, 5.7f);
     g.setColour (Palette::primaryText.withAlpha (0.035f * waveformPeak + 0.06f));
-    strokeArc (g, centre, 0.405f * width, 0.405f * height, 4.04f, 5.7f, roundStroke (10.0f * s));
+    arcStrokes[0].stroke (g, glassArc, roundStroke (10.0f * s));
     g.setColour (Palette::primaryText.withAlpha (0.08f * waveformPeak + 0.15f));
-    strokeArc (g, centre, 0.405f * width, 0.405f * height, 4.04f, 5.7f, roundStroke (s));
+    arcStrokes[1].stroke (g, glassArc, roundStroke (s));
 
     for (int k = 0; k < 24; ++k)
     {
@@ -688,6 +866,71 @@ void VaskifyCoreComponent::drawPupil (juce::Graphics& g, juce::Colour cardColour
     }
 }
 
+void VaskifyCoreComponent::drawKeptLine (juce::Graphics& g, KeptLine& kept, const TextLine& text)
+{
+    const auto& font = text.font;
+    const auto margin = 0.2f * font.getHeight() + 2.0f;
+
+    if (! g.clipRegionIntersects (text.area.expanded (margin).getSmallestIntegerContainer()))
+        return;
+
+    // Everything but the text goes into the key as the bits of its numbers.
+    juce::uint64 hash = 14695981039346656037ull;
+    const auto mix = [&hash] (juce::uint32 bits) { hash = (hash ^ bits) * 1099511628211ull; };
+
+    for (const auto v : { font.getHeight(), font.getExtraKerningFactor(), text.area.getX(), text.area.getY(), text.area.getWidth(),
+                          text.area.getHeight(), text.fittedScale })
+    {
+        juce::uint32 bits;
+        std::memcpy (&bits, &v, sizeof (bits));
+        mix (bits);
+    }
+
+    mix ((juce::uint32) text.justification.getFlags());
+    mix (text.colour.getARGB());
+    const auto key = text.text + "|" + juce::String::toHexString ((juce::int64) hash);
+
+    // The image covers the glyphs' boxes as drawFittedText or drawText lays
+    // them out, with a margin for ink reaching past them, and never more than
+    // the line's area (a fitted line stays inside it, a line at the top of
+    // its area within its font's height from there) with that margin.
+    if (key != kept.key)
+    {
+        const auto fitted = text.fittedScale > 0.0f;
+        const auto area = fitted ? text.area.toNearestInt().toFloat() : text.area;
+        juce::GlyphArrangement glyphs;
+
+        if (fitted)
+        {
+            glyphs.addFittedText (font, text.text, area.getX(), area.getY(), area.getWidth(), area.getHeight(),
+                                  text.justification, 1, text.fittedScale);
+        }
+        else
+        {
+            glyphs.addCurtailedLineOfText (font, text.text, 0.0f, 0.0f, area.getWidth(), true);
+            glyphs.justifyGlyphs (0, glyphs.getNumGlyphs(), area.getX(), area.getY(), area.getWidth(), area.getHeight(), text.justification);
+        }
+
+        const auto line = (fitted ? area : area.withHeight (std::min (area.getHeight(), font.getHeight()))).expanded (margin);
+        const auto boxes = glyphs.getBoundingBox (0, -1, true);
+        kept.key = key;
+        kept.ink = boxes.isEmpty() ? line : boxes.expanded (margin).getIntersection (line);
+    }
+
+    kept.layer.draw (g, kept.ink, juce::Image::ARGB, key, [&text] (juce::Graphics& tg) { drawTextLine (tg, text); });
+}
+
+void VaskifyCoreComponent::drawTextLine (juce::Graphics& g, const TextLine& text)
+{
+    g.setColour (text.colour);
+    g.setFont (text.font);
+
+    if (text.fittedScale > 0.0f)
+        g.drawFittedText (text.text, text.area.toNearestInt(), text.justification, 1, text.fittedScale);
+    else
+        g.drawText (text.text, text.area, text.justification, true);
+}
+
 void VaskifyCoreComponent::drawCoreTexts (juce::Graphics& g, juce::Colour cardColour, float s)
 {
     const auto width = innerRing.getWidth(), height = innerRing.getHeight();
@@ -706,11 +949,12 @@ void VaskifyCoreComponent::drawCoreTexts (juce::Graphics& g, juce::Colour cardCo
 
     if (reaches (top, 6.5f * s))
     {
-        g.setColour (Palette::dimText.withAlpha (0.82f));
-        g.setFont (fontcompat::makeBoldFont (6.5f * s));
-        g.drawText (pickLanguageText ("PITCH  ", "ALTURA  ") + (inputActive ? noteNameForFrequency (pitchHz) : juce::String ("--")),
-                    top, juce::Justification::topLeft, true);
-        g.drawText (pickLanguageText ("FLUX  ", "FLUXO  ") + plainPercentNumber (flux) + "%", top, juce::Justification::topRight, true);
+        const auto font = fontcompat::makeBoldFont (6.5f * s);
+        const auto colour = Palette::dimText.withAlpha (0.82f);
+        drawKeptLine (g, coreTextCaches[2], { pickLanguageText ("PITCH  ", "ALTURA  ") + (inputActive ? noteNameForFrequency (pitchHz) : juce::String ("--")),
+                                              font, colour, top, juce::Justification::topLeft });
+        drawTextLine (g, { pickLanguageText ("FLUX  ", "FLUXO  ") + plainPercentNumber (flux) + "%",
+                           font, colour, top, juce::Justification::topRight });
     }
 
     const auto wordArea = innerRing.withTrimmedTop (0.69f * height);
@@ -719,19 +963,16 @@ void VaskifyCoreComponent::drawCoreTexts (juce::Graphics& g, juce::Colour cardCo
     {
         auto word = fontcompat::makeBoldFont (17.2f * s);
         word.setExtraKerningFactor (0.1f);
-        g.setColour (cardColour);
-        g.setFont (word);
-        g.drawText ("VASKIFY", wordArea, juce::Justification::centredTop, true);
+        drawKeptLine (g, coreTextCaches[0], { "VASKIFY", word, cardColour, wordArea, juce::Justification::centredTop });
     }
 
     const auto statusArea = innerRing.withTrimmedTop (0.82f * height);
 
     if (reaches (statusArea, 7.8f * s))
     {
-        g.setColour (Palette::primaryText.withAlpha (0.8f));
-        g.setFont (fontcompat::makeBoldFont (7.8f * s));
-        g.drawText (statusLineText (learning, audioProcessor.learnProgress.load(), audioProcessor.isVaskifyEnabled(), inputActive),
-                    statusArea, juce::Justification::centredTop, true);
+        drawKeptLine (g, coreTextCaches[1], { statusLineText (learning, audioProcessor.learnProgress.load(), audioProcessor.isVaskifyEnabled(), inputActive),
+                                              fontcompat::makeBoldFont (7.8f * s), Palette::primaryText.withAlpha (0.8f),
+                                              statusArea, juce::Justification::centredTop });
     }
 
     const auto line = juce::Rectangle<int>::leftTopRightBottom (juce::roundToInt (innerRing.getX() + 0.11f * width),
@@ -744,9 +985,9 @@ void VaskifyCoreComponent::drawCoreTexts (juce::Graphics& g, juce::Colour cardCo
 
     const auto name = audioProcessor.getEngineDisplayName();
     const auto activity = audioProcessor.getEngineCore().activityLevel.load();
-    g.setColour ((name == "ZANDER" ? Palette::hot : Palette::accent).withAlpha (0.28f * activity + 0.62f));
-    g.setFont (fontcompat::makeBoldFont (6.4f * s));
-    g.drawFittedText (name + "  /  " + audioProcessor.getEngineStatusText(), line, juce::Justification::centredTop, 1, 0.76f);
+    drawKeptLine (g, coreTextCaches[3], { name + "  /  " + audioProcessor.getEngineStatusText(), fontcompat::makeBoldFont (6.4f * s),
+                                          (name == "ZANDER" ? Palette::hot : Palette::accent).withAlpha (0.28f * activity + 0.62f),
+                                          line.toFloat(), juce::Justification::centredTop, 0.76f });
 }
 
 void VaskifyCoreComponent::drawReadouts (juce::Graphics& g, float s)
@@ -785,23 +1026,21 @@ void VaskifyCoreComponent::drawReadouts (juce::Graphics& g, float s)
           { right, lower, w, 34.0f * s }, Palette::accent, juce::Justification::centredRight },
     };
 
-    const auto labelOpacity = inputActive ? 0.7f : 0.44f;
+    const auto labelColour = Palette::secondaryText.withAlpha (inputActive ? 0.7f : 0.44f);
     const auto valueOpacity = inputActive ? 0.94f : 0.3f;
     const auto labelFont = fontcompat::makeBoldFont (7.1f * s);
     const auto valueFont = fontcompat::makeBoldFont (12.0f * s);
 
-    for (const auto& readout : readouts)
+    for (size_t k = 0; k < std::size (readouts); ++k)
     {
+        const auto& readout = readouts[k];
         auto area = readout.area;
         const auto label = area.removeFromTop (0.44f * area.getHeight());
 
-        g.setColour (Palette::secondaryText.withAlpha (labelOpacity));
-        g.setFont (labelFont);
-        g.drawFittedText (pickLanguageText (readout.english, readout.portuguese), label.toNearestInt(),
-                          readout.justification, 1, 0.76f);
-        g.setColour (readout.colour.withAlpha (valueOpacity));
-        g.setFont (valueFont);
-        g.drawFittedText (readout.value, area.toNearestInt(), readout.justification, 1, 0.78f);
+        drawKeptLine (g, labelCaches[k], { pickLanguageText (readout.english, readout.portuguese), labelFont, labelColour,
+                                           label.toNearestInt().toFloat(), readout.justification, 0.76f });
+        drawTextLine (g, { readout.value, valueFont, readout.colour.withAlpha (valueOpacity),
+                           area.toNearestInt().toFloat(), readout.justification, 0.78f });
     }
 }
 

@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -58,6 +60,10 @@ struct KeptScreen
 
     /** One timer tick. */
     void tick() { editor->timerCallback(); }
+
+    /** One step of the core alone, of the timer's 33 ms (a tick times its
+        step by the clock, which here runs at the speed of the paints). */
+    void tickCore() { EditorTestAccess::core (*editor).tick (0.033f); }
 
     /** The next frame: the asked region, grown to whole physical pixels, is
         painted into the kept screen. */
@@ -120,6 +126,61 @@ AreaDifference compare (const juce::Image& a, const juce::Image& b, juce::Rectan
 
     return result;
 }
+
+/** How long each pixel of a kept screen has differed from whole paints, in
+    frames: a part that turns too slowly to repaint on every frame may lag
+    behind by a few levels, but only until its next repaint. A pixel left
+    out of a repaint (a turning dot's old place) lags for ever, however
+    faint it is. */
+struct LaggingPixels
+{
+    /** Counts the frame; returns the longest lag of any pixel so far. */
+    int update (const juce::Image& screen, const juce::Image& whole)
+    {
+        if (age.empty())
+            age.assign ((size_t) (screen.getWidth() * screen.getHeight()), 0);
+
+        const juce::Image::BitmapData ds (screen, juce::Image::BitmapData::readOnly), dw (whole, juce::Image::BitmapData::readOnly);
+        std::vector<std::pair<size_t, int>> next;
+
+        for (int y = 0; y < screen.getHeight(); ++y)
+        {
+            const auto* ps = ds.getLinePointer (y);
+            const auto* pw = dw.getLinePointer (y);
+
+            if (std::memcmp (ps, pw, (size_t) (screen.getWidth() * ds.pixelStride)) == 0)
+                continue;
+
+            for (int x = 0; x < screen.getWidth(); ++x)
+                for (int c = 0; c < ds.pixelStride; ++c)
+                    if (std::abs ((int) ps[x * ds.pixelStride + c] - (int) pw[x * dw.pixelStride + c]) > visibleLevels)
+                    {
+                        const auto i = (size_t) (y * screen.getWidth() + x);
+                        next.push_back ({ i, age[i] + 1 });
+                        break;
+                    }
+        }
+
+        for (auto i : lagging)
+            age[i] = 0;
+
+        lagging.clear();
+
+        for (const auto& [i, frames] : next)
+        {
+            age[i] = frames;
+            lagging.push_back (i);
+            longest = std::max (longest, frames);
+        }
+
+        return longest;
+    }
+
+    static constexpr int visibleLevels = 2;
+    std::vector<int> age;
+    std::vector<size_t> lagging;
+    int longest = 0;
+};
 } // namespace
 
 TEST (RepaintPicture, InstrumentProfileRowsNeverKeepAStaleValue)
@@ -242,18 +303,24 @@ TEST_P (KeptScreenWhileALearnWaits, EqualsWholePaints)
     // A learn waiting for a signal that never comes turns the core's learn
     // arc, spokes and spectrum dots on every tick over a field that stays:
     // the frames repaint only around them and must still equal whole paints.
+    // A dot turns by a quarter of a pixel in about five steps and is drawn
+    // at 3.5 % opacity: one left behind differs by fewer levels than a whole
+    // paint may, so no pixel may lag behind for more than a second either.
     const auto scale = GetParam();
     analysis_views::PlayedBass bass;
     bass.processor->startLearnTone();
     KeptScreen window (*bass.processor, scale);
+    LaggingPixels lag;
 
     for (int n = 0; n < 90; ++n)
     {
         bass.playTick (true);
-        window.tick();
+        window.tickCore();
         window.paintFrame();
 
-        const auto difference = compare (window.screen, window.paintWhole(), window.screen.getBounds());
+        const auto& whole = window.paintWhole();
+        const auto difference = compare (window.screen, whole, window.screen.getBounds());
+        ASSERT_LE (lag.update (window.screen, whole), 30) << "tick " << n;
 
         if (difference.largest > 8)
         {

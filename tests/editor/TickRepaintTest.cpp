@@ -154,17 +154,55 @@ TEST (TickRepaint, InstrumentProfileRepaintsOnlyTheRowsThatChanged)
 TEST (TickRepaint, TunerRepaintsWhenItsReadingChanges)
 {
     RecordedEditor rig;
-    const auto tuner = rig.boundsOf (childOf<ChromaticTunerComponent> (*rig.shown.editor));
+    auto& tunerPanel = childOf<ChromaticTunerComponent> (*rig.shown.editor);
+    const auto tuner = rig.boundsOf (tunerPanel);
+    const auto powerButton = rig.boundsOf (*tunerPanel.getChildComponent (0));
+    const auto scaleLabels = juce::Rectangle<int> (110, 17, 160, 9) + tuner.getPosition();
     rig.shown.processor->detectedPitchHz = 110.0f;
 
     rig.tick();
     EXPECT_FALSE (rig.tick().touches (tuner));
 
+    // A new pitch moves the frequency, the needle and the cents, nothing else.
     rig.shown.processor->detectedPitchHz = 112.0f;
-    EXPECT_TRUE (rig.tick().touches (tuner));
+    const auto moved = rig.tick();
+    EXPECT_TRUE (moved.touches (tuner));
+    EXPECT_FALSE (moved.touches (powerButton));
+    EXPECT_FALSE (moved.touches (scaleLabels));
 
     rig.shown.processor->inputLevelDb = -90.0f;   // no signal: "NO SIGNAL"
     EXPECT_TRUE (rig.tick().touches (tuner));
+}
+
+TEST (TickRepaint, BassVisionRepaintsTheDecibelValueAloneWhileTheMeterStands)
+{
+    RecordedEditor rig;
+    auto& vision = childOf<BassVisionComponent> (*rig.shown.editor);
+    const auto panel = rig.boundsOf (vision);
+
+    for (auto& band : rig.shown.processor->liveBands)
+        band = 0.0f;
+
+    // The sub row settles at 0.5 ("-42.0 dB", half its 26 segments lit, the
+    // peak line in the middle of the meter); a level 0.002 higher reads
+    // "-41.9 dB" and lights no other segment.
+    rig.shown.processor->liveBands[0] = 0.5f;
+
+    for (int n = 0; n < 30; ++n)
+        rig.shown.editor->timerCallback();
+
+    rig.tick();
+
+    rig.shown.processor->liveBands[0] = 0.5f + 0.002f / 0.24f;
+    const auto moved = rig.tick();
+
+    // At 1380 x 900 the sub row spans y 61..119 of the panel; its meter x
+    // 142..280, its dB value right of it.
+    const auto inPanel = [&] (int x, int y, int w, int h) { return juce::Rectangle<int> (x, y, w, h) + panel.getPosition(); };
+    EXPECT_TRUE (moved.touches (inPanel (300, 98, 30, 6)));
+    EXPECT_FALSE (moved.touches (inPanel (0, 0, 136, panel.getHeight()))) << "glyphs and names";
+    EXPECT_FALSE (moved.touches (inPanel (145, 61, 55, 58))) << "the meter's lit half";
+    EXPECT_FALSE (moved.touches (inPanel (300, 64, 30, 20))) << "the level badge";
 }
 
 TEST (TickRepaint, OpenDnaLabRepaintsNothingUntilAModuleSwitches)

@@ -70,7 +70,11 @@ struct KeptLayerCase
 
 const KeptLayerCase keptLayerCases[] {
     { "TopNavigation", 1365, 106, [] (auto& p) { return new TopNavigationComponent (p); } },
-    { "FooterStatus", 1365, 48, [] (auto& p) { return new FooterStatusComponent (p); } },
+    { "FooterStatus", 1365, 48, [] (auto& p)
+      {
+          p.inputLevelDb = -9.0f; // the needle across the ticks, the glow between the kept arc and scale
+          return new FooterStatusComponent (p);
+      } },
     { "ChromaticTuner", 334, 94, [] (auto& p) { return new ChromaticTunerComponent (p); } },
     { "EngineSelector", 906, 54, [] (auto& p) { return new EngineSelectorComponent (p); } },
     { "LargeKnob", 148, 168, [] (auto&) { return makeKnob ("macroKnob1"); } },
@@ -78,7 +82,16 @@ const KeptLayerCase keptLayerCases[] {
     { "Editor", 1380, 900, [] (auto& p) { return new TovakAudioProcessorEditor (p); } },
     { "BassVision", 366, 502, [] (auto& p) { return new BassVisionComponent (p); } },
     { "VaskifyCore", 642, 502, [] (auto& p) { return new VaskifyCoreComponent (p); } },
-    { "InstrumentProfile", 334, 400, [] (auto& p) { return new InstrumentProfileComponent (p); } },
+    { "InstrumentProfile", 334, 400, [] (auto& p)
+      {
+          // Readings that fill the bars: their ends cross the rules kept with the card.
+          p.inputLevelDb = -21.0f;
+          p.dynamicRangeDb = 17.0f;
+          p.noiseFloorDb = -63.0f;
+          p.trackingStability = 88.0f;
+          p.detectedPitchHz = 55.0f;
+          return new InstrumentProfileComponent (p);
+      } },
     { "CognitiveSnapshot", 423, 248, [] (auto& p) { return new CognitiveSnapshotComponent (p); } },
     { "PremiumSection", 934, 248, [] (auto&) { return new PremiumSectionComponent ("SOUND CONTROLS", Palette::accent); } },
     { "AdvancedDna", 1365, 766, [] (auto& p) { return new AdvancedDnaComponent (p); } },

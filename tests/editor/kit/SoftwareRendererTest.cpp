@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace
 {
 /** An image whose pixels run through every kind the copy treats apart:
@@ -37,8 +39,9 @@ juce::Image mixedImage (juce::Image::PixelFormat format, int width, int height, 
     return image;
 }
 
-/** A clip of several rectangles, as a window's repaint region, or an ellipse
-    (an edge table with partly covered pixels). */
+/** A clip of many rectangles, as a window's repaint region (large ones, and
+    more small squares than a kept fill takes at once), or an ellipse (an
+    edge table with partly covered pixels). */
 void clipTo (juce::Graphics& g, bool ellipse)
 {
     if (ellipse)
@@ -53,6 +56,11 @@ void clipTo (juce::Graphics& g, bool ellipse)
     region.add ({ 3, 2, 40, 30 });
     region.add ({ 60, 10, 41, 66 });
     region.add ({ 20, 70, 90, 7 });
+
+    for (int column = 0; column < 5; ++column)
+        for (int row = 0; row < 4; ++row)
+            region.add ({ 5 + 10 * column, 36 + 8 * row, 5, 5 });
+
     g.reduceClipRegion (region);
 }
 
@@ -75,15 +83,23 @@ juce::Image drawn (juce::Image::PixelFormat targetFormat, const juce::Image& ima
     return target;
 }
 
+/** How a ring's edge table is filled: by the renderer, through
+    fillEdgeTableMoved reading the table, or replaying its kept runs. (The
+    renderer's own fillPath builds a table over the clip's bounds, which
+    gives a shape cut by their side other levels in the last column.) */
+enum class Fill { renderer, table, runs };
+
 /** A ring with soft edges filled in a colour into a target of the format,
-    under a clip of rectangles or an ellipse, by the renderer's fillPath or
-    through fillEdgeTableMoved. */
-juce::Image filled (juce::Image::PixelFormat targetFormat, juce::Colour colour, bool ellipseClip, bool throughTable)
+    under a clip of rectangles or an ellipse, and within a band of rows if
+    one is given (a small repaint). */
+juce::Image filled (juce::Image::PixelFormat targetFormat, juce::Colour colour, bool ellipseClip, Fill way,
+                    juce::Range<int> rows = { 0, 90 })
 {
     auto target = mixedImage (targetFormat, 120, 90);
     juce::LowLevelGraphicsSoftwareRenderer context (target);
     juce::Graphics g (context);
     clipTo (g, ellipseClip);
+    g.reduceClipRegion (0, rows.getStart(), 120, rows.getLength());
 
     juce::Path ring;
     ring.addEllipse (4.6f, 3.2f, 104.3f, 80.9f);
@@ -91,10 +107,15 @@ juce::Image filled (juce::Image::PixelFormat targetFormat, juce::Colour colour, 
     ring.setUsingNonZeroWinding (false);
     g.setColour (colour);
 
-    if (throughTable)
-        softwarerenderer::fillEdgeTableMoved (softwarerenderer::stateOf (context), juce::EdgeTable ({ 0, 0, 120, 90 }, ring, {}), {});
+    const juce::EdgeTable table ({ 0, 0, 120, 90 }, ring, {});
+    const softwarerenderer::EdgeTableRuns runs (table);
+
+    auto& state = softwarerenderer::stateOf (context);
+
+    if (way == Fill::renderer)
+        state.fillShape (*new softwarerenderer::SavedState::EdgeTableRegionType (table), false);
     else
-        g.fillPath (ring);
+        softwarerenderer::fillEdgeTableMoved (state, table, {}, way == Fill::runs ? &runs : nullptr);
 
     return target;
 }
@@ -130,18 +151,24 @@ TEST (SoftwareRendererCopy, GivesThePixelsOfTheRenderersOwnDrawImage)
                         << (ellipseClip ? ", ellipse clip" : ", rectangles") << ", origin " << origin.toString();
                 }
 }
-// The core's rings and glows are filled from kept edge tables on every paint:
-// faint, half and opaque colours give the renderer's own pixels.
+// The core's rings and glows are filled from kept edge tables on every paint,
+// or from their kept runs: faint, half and opaque colours give the renderer's
+// own pixels, under the whole clip and a band of a few rows.
 TEST (SoftwareRendererCopy, FillsAnEdgeTableWithTheRenderersOwnPixels)
 {
     for (const auto targetFormat : { juce::Image::ARGB, juce::Image::RGB })
         for (const auto colour : { juce::Colour (0x08ff2d6e), juce::Colour (0x80ff2d6e), juce::Colour (0xff2de0c8) })
             for (const auto ellipseClip : { false, true })
-                EXPECT_TRUE (samePixels (filled (targetFormat, colour, ellipseClip, true), filled (targetFormat, colour, ellipseClip, false)))
-                    << "target " << (int) targetFormat << ", colour " << colour.toString() << (ellipseClip ? ", ellipse clip" : ", rectangles");
+                for (const auto rows : { juce::Range<int> (0, 90), juce::Range<int> (37, 44) })
+                    for (const auto way : { Fill::table, Fill::runs })
+                        EXPECT_TRUE (samePixels (filled (targetFormat, colour, ellipseClip, way, rows),
+                                                 filled (targetFormat, colour, ellipseClip, Fill::renderer, rows)))
+                            << "target " << (int) targetFormat << ", colour " << colour.toString()
+                            << (ellipseClip ? ", ellipse clip" : ", rectangles") << ", rows " << rows.getStart() << "-" << rows.getEnd()
+                            << (way == Fill::runs ? ", runs" : ", table");
 }
 
-// Dots, glints, short strokes and lines of the core are filled through edge tables
+// Dots, glints, short strokes, lines and small outlines are filled through edge tables
 // built over their own bounds: at any scale and under any clip, the pixels
 // of the renderer's own fills.
 TEST (SoftwareRendererCopy, TightFillsGiveTheRenderersOwnPixels)
@@ -185,6 +212,13 @@ TEST (SoftwareRendererCopy, TightFillsGiveTheRenderersOwnPixels)
                 softwarerenderer::drawLineTight (g, spoke, thickness);
             else
                 g.drawLine (spoke, thickness);
+
+            const auto corner = 0.5f + 3.0f * random.nextFloat(), outline = 0.5f + 1.5f * random.nextFloat();
+
+            if (tight)
+                softwarerenderer::drawRoundedRectangleTight (g, dot.expanded (2.0f), corner, outline);
+            else
+                g.drawRoundedRectangle (dot.expanded (2.0f), corner, outline);
         }
     };
 
@@ -203,5 +237,56 @@ TEST (SoftwareRendererCopy, TightFillsGiveTheRenderersOwnPixels)
 
             EXPECT_TRUE (samePixels (render (true), render (false))) << "scale " << scale << (ellipseClip ? ", ellipse clip" : ", rectangles");
         }
+}
+// The row and pixel blends compute PixelARGB::blend a channel at a time: for every
+// source alpha, over targets and sources of every kind (opaque, empty,
+// translucent, brighter than their alpha), and rows whose length leaves a
+// remainder after the vector steps, they give the pixels blend() gives.
+TEST (SoftwareRendererCopy, RowBlendsGiveThePixelsOfPixelBlend)
+{
+    juce::Random random (3);
+    const auto randomPixel = [&random] (int alpha)
+    {
+        juce::PixelARGB p;
+        const auto channel = [&] { return (juce::uint8) random.nextInt (random.nextInt (8) == 0 ? 256 : alpha + 1); };
+        p.setARGB ((juce::uint8) alpha, channel(), channel(), channel());
+        return p;
+    };
+
+    for (int alpha = 0; alpha < 256; ++alpha)
+    {
+        const auto width = 1 + alpha % 13;
+        std::vector<juce::PixelARGB> row, source;
+
+        for (int i = 0; i < width; ++i)
+        {
+            row.push_back (randomPixel (random.nextInt (256)));
+            source.push_back (randomPixel (i % 3 == 0 ? alpha : random.nextInt (256)));
+        }
+
+        const auto colour = randomPixel (alpha);
+        auto byColour = row, byPixels = row;
+        softwarerenderer::blendRow (byColour.data(), colour, width);
+        softwarerenderer::blendRow (byPixels.data(), source.data(), width);
+
+        for (int i = 0; i < width; ++i)
+        {
+            auto expected = row[(size_t) i];
+            expected.blend (colour);
+            EXPECT_EQ (byColour[(size_t) i].getNativeARGB(), expected.getNativeARGB()) << "alpha " << alpha << ", pixel " << i;
+
+            expected = row[(size_t) i];
+            expected.blend (source[(size_t) i]);
+            EXPECT_EQ (byPixels[(size_t) i].getNativeARGB(), expected.getNativeARGB()) << "alpha " << alpha << ", pixel " << i;
+
+            // A partly covered pixel.
+            const auto level = (juce::uint32) (1 + (alpha * 7 + i * 31) % 254);
+            auto single = row[(size_t) i];
+            expected = single;
+            expected.blend (colour, level);
+            softwarerenderer::blendPixel (single, colour, level);
+            EXPECT_EQ (single.getNativeARGB(), expected.getNativeARGB()) << "alpha " << alpha << ", level " << level;
+        }
+    }
 }
 } // namespace

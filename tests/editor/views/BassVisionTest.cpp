@@ -202,6 +202,10 @@ TEST_F (VisionFixture, KeptBackgroundFollowsLanguageAndSize)
     // Levels that light other segments, or cross into the hot colour.
     VisionAccess::levels (vision) = { 0.6f, 0.2f, 0.86f, 0.5f, 0.31f };
     EXPECT_TRUE (render_helpers::identical (renderPanel (vision), paintFresh()));
+
+    // Back to the levels before: the meters' kept pictures of them are drawn back.
+    VisionAccess::levels (vision) = { 0.1f, 0.5f, 0.7f, 0.9f, 0.3f };
+    EXPECT_TRUE (render_helpers::identical (renderPanel (vision), paintFresh()));
 }
 
 /** Where a panel's rows, meters and spectrum box lie, worked from its size

@@ -919,23 +919,66 @@ TEST_F (CoreFixture, RingsAndCardFollowTheModeAndTheLearn)
 
 TEST_F (CoreFixture, CachedTickRingsMatchTheTickArcAtEveryLevel)
 {
+    // The kept ring is renewed from level to level, up and then down, also on
+    // a display scaled by 1.5 starting at a fraction of a pixel. Through a
+    // clip with soft edges across the ring it is an image of the ring drawn
+    // through that clip (a tick's strokes are blended together first).
     const auto centre = CoreAccess::outerRing (core).getCentre();
     const struct { float inner, outer; int ticks; } rings[] { { 136.2f, 152.0f, 96 }, { 121.9f, 128.3f, 72 }, { 102.3f, 107.6f, 72 } };
+    const struct { float scale; juce::Point<float> offset; bool clipped; } displays[] { { 1.0f, {}, false }, { 1.5f, { 0.3f, 0.7f }, false },
+                                                                                        { 1.0f, {}, true } };
 
-    for (const auto& ring : rings)
+    for (const auto& display : displays)
     {
-        for (float level : { 0.0f, 0.004f, 0.02f, 0.37f, 0.5f, 0.993f, 1.0f })
+        const auto transform = juce::AffineTransform::scale (display.scale).translated (display.offset);
+        const auto width = juce::roundToInt (642.0f * display.scale), height = juce::roundToInt (502.0f * display.scale);
+        const auto clip = [&] (juce::Graphics& g)
         {
-            const auto cached = render_helpers::render (642, 502, [&] (juce::Graphics& g)
-            {
-                CoreAccess::drawCachedTickRing (core, g, ring.inner, ring.outer, ring.ticks, level);
-            }, Palette::shade);
-            const auto direct = render_helpers::render (642, 502, [&] (juce::Graphics& g)
-            {
-                drawTickArc (g, centre, ring.inner, ring.outer, 0.0f, juce::MathConstants<float>::twoPi, ring.ticks, level, Palette::hot);
-            }, Palette::shade);
+            juce::Path softEdges;
+            softEdges.addEllipse (juce::Rectangle<float> (250.3f, 190.6f).withCentre (centre.translated (60.2f, 40.7f)).transformedBy (transform));
 
-            EXPECT_LE (render_helpers::largestChannelDifference (cached, direct), 2) << ring.ticks << " ticks at level " << level;
+            if (display.clipped)
+                g.reduceClipRegion (softEdges);
+        };
+
+        for (const auto& ring : rings)
+        {
+            const auto everyLevel = display.scale == 1.0f && ! display.clipped;
+            const auto levels = everyLevel ? std::vector<float> { 0.0f, 0.004f, 0.02f, 0.37f, 0.5f, 0.993f, 1.0f, 0.6f, 0.1f }
+                                           : std::vector<float> { 0.02f, 0.5f, 1.0f, 0.1f };
+
+            for (float level : levels)
+            {
+                const auto cached = render_helpers::render (width, height, [&] (juce::Graphics& g)
+                {
+                    clip (g);
+                    g.addTransform (transform);
+                    CoreAccess::drawCachedTickRing (core, g, ring.inner, ring.outer, ring.ticks, level);
+                }, Palette::shade);
+                const auto direct = render_helpers::render (width, height, [&] (juce::Graphics& g)
+                {
+                    const auto drawTicks = [&] (juce::Graphics& tg)
+                    {
+                        tg.addTransform (transform);
+                        drawTickArc (tg, centre, ring.inner, ring.outer, 0.0f, juce::MathConstants<float>::twoPi, ring.ticks, level, Palette::hot);
+                    };
+
+                    if (! display.clipped)
+                    {
+                        drawTicks (g);
+                        return;
+                    }
+
+                    juce::Image ticks (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+                    juce::Graphics ig (ticks);
+                    drawTicks (ig);
+                    clip (g);
+                    g.drawImageAt (ticks, 0, 0);
+                }, Palette::shade);
+
+                EXPECT_LE (render_helpers::largestChannelDifference (cached, direct), 2)
+                    << ring.ticks << " ticks at level " << level << ", scale " << display.scale << (display.clipped ? ", clipped" : "");
+            }
         }
     }
 }
@@ -1023,6 +1066,11 @@ TEST (VaskifyCoreRender, PlayedBassBusyIdleAndLearningToPng)
         const auto busy = renderPanel (core);
         EXPECT_TRUE (everyPixelOpaque (busy)) << size.name; // nothing left uncovered under the metal or the chain strip
         render_helpers::writePng (busy, juce::String ("vaskify_core_busy_") + size.name + ".png");
+
+        {
+            render_helpers::ScopedUiLanguage portuguese (1);
+            render_helpers::writePng (renderPanel (core), juce::String ("vaskify_core_busy_pt_") + size.name + ".png");
+        }
 
         for (int n = 0; n < 120; ++n)
         {
