@@ -137,6 +137,12 @@ private:
     float starShimmer (const CoreStar& star) const;
     float particleTwinkleTurn() const;
 
+    /** strokePathTight and fillEllipseTight through paths kept between
+        calls (strokeOutline, dotOutline): the same pixels without growing
+        a new path each time. */
+    void strokeTight (juce::Graphics& g, const juce::Path& path, const juce::PathStrokeType& stroke);
+    void fillDot (juce::Graphics& g, juce::Rectangle<float> circle);
+
     void drawFrame (juce::Graphics& g, const UiMetrics& m, juce::Colour cardColour);
     void drawCoreRings (juce::Graphics& g, const UiMetrics& m, juce::Colour cardColour, juce::Colour modeColour);
     void drawSparks (juce::Graphics& g, juce::Colour cardColour, juce::Colour modeColour, float s);
@@ -238,6 +244,8 @@ private:
     juce::Path trailPathB;
     juce::Path linkPath;
     std::array<juce::Path, 5> bandArcPaths;
+    juce::Path strokeOutline; // scratch paths of strokeTight and fillDot
+    juce::Path dotOutline;
     juce::Rectangle<float> coreArea;
     juce::Rectangle<float> chainArea;
     juce::Rectangle<float> outerRing;
@@ -282,6 +290,7 @@ private:
     // Paint caches (see drawCachedFrame).
     CachedPaintLayer frameCache;
     std::array<CachedPaintLayer, 2> metalCaches;
+    CachedPaintLayer pupilCache; // the pupil's shadow, disc, inner rim and dark core
     std::array<TickRingPixels, 2> tickRings;
     CachedPaintLayer chainCache;
     // The lines of text that stay while the values change: the readouts'
@@ -291,7 +300,7 @@ private:
     // Edge tables of shapes that change only with the size (see KeptPath).
     std::array<KeptPath, 9> hazePaths;  // the haze's rings
     std::array<KeptPath, 7> ringPaths;  // the rings around ring 3 and inside the glass
-    std::array<KeptPath, 9> pupilPaths; // the pupil's discs and rings
+    std::array<KeptPath, 5> pupilPaths; // the pupil's rings and its centre dot
     std::array<KeptStroke, 2> arcStrokes; // the wide and the thin arc across the glass
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VaskifyCoreComponent)

@@ -23,6 +23,7 @@ namespace
 {
 // The field's dots, glints and strokes are small against a repaint of the
 // whole core: their edge tables are built over their own bounds.
+using softwarerenderer::drawLineTight;
 using softwarerenderer::fillEllipseTight;
 using softwarerenderer::fillPathTight;
 using softwarerenderer::strokePathTight;
@@ -163,6 +164,22 @@ void VaskifyCoreComponent::drawFrame (juce::Graphics& g, const UiMetrics& m, juc
 }
 
 //==============================================================================
+void VaskifyCoreComponent::strokeTight (juce::Graphics& g, const juce::Path& path, const juce::PathStrokeType& stroke)
+{
+    // As strokePathTight, into an outline whose storage is kept: a band's
+    // arcs or the waveform make outlines of thousands of points, which a
+    // new path would grow to on every stroke.
+    stroke.createStrokedPath (strokeOutline, path, {}, g.getInternalContext().getPhysicalPixelScaleFactor());
+    fillPathTight (g, strokeOutline);
+}
+
+void VaskifyCoreComponent::fillDot (juce::Graphics& g, juce::Rectangle<float> circle)
+{
+    dotOutline.clear();
+    dotOutline.addEllipse (circle);
+    softwarerenderer::fillPathInPlace (g, dotOutline);
+}
+
 void VaskifyCoreComponent::drawStarsAndParticles (juce::Graphics& g, juce::Colour cardColour, juce::Colour modeColour, float s)
 {
     if (coreArea.isEmpty())
@@ -231,7 +248,7 @@ void VaskifyCoreComponent::drawStarsAndParticles (juce::Graphics& g, juce::Colou
         if (i % 19 == 0 && o > 0.03f)
         {
             g.setColour (colour.withAlpha (0.22f * o));
-            fillEllipseTight (g, circleAround (position, 3.2f * d));
+            fillDot (g, circleAround (position, 3.2f * d));
         }
 
         g.setColour (colour.withAlpha (o));
@@ -246,13 +263,13 @@ void VaskifyCoreComponent::drawStarsAndParticles (juce::Graphics& g, juce::Colou
             continue;
 
         g.setColour ((k < 3 ? modeColour : cardColour).withAlpha ((0.155f * e + 0.028f) * a));
-        strokePathTight (g, bandArcPaths[k], roundStroke ((0.34f * e + 0.52f) * s));
+        strokeTight (g, bandArcPaths[k], roundStroke ((0.34f * e + 0.52f) * s));
     }
 
     if (! linkPath.isEmpty())
     {
         g.setColour (modeColour.withAlpha (0.045f * a * stability + 0.014f));
-        strokePathTight (g, linkPath, roundStroke (std::max (0.62f * s, 0.48f)));
+        strokeTight (g, linkPath, roundStroke (std::max (0.62f * s, 0.48f)));
     }
 
     const auto trailStroke = roundStroke (std::max (0.72f * s, 0.52f));
@@ -260,13 +277,13 @@ void VaskifyCoreComponent::drawStarsAndParticles (juce::Graphics& g, juce::Colou
     if (! trailPathA.isEmpty())
     {
         g.setColour (modeColour.withAlpha (((bands[0] + bands[1]) * 0.07f + 0.032f) * a + 0.024f));
-        strokePathTight (g, trailPathA, trailStroke);
+        strokeTight (g, trailPathA, trailStroke);
     }
 
     if (! trailPathB.isEmpty())
     {
         g.setColour (cardColour.withAlpha (((bands[3] + bands[4]) * 0.065f + 0.02f) * a + 0.018f));
-        strokePathTight (g, trailPathB, trailStroke);
+        strokeTight (g, trailPathB, trailStroke);
     }
 
     for (int pass = 0; pass < 4; ++pass)
@@ -287,16 +304,16 @@ void VaskifyCoreComponent::drawStarsAndParticles (juce::Graphics& g, juce::Colou
             if (particle.twinkle > 0.72f && particle.alpha > 0.035f)
             {
                 g.setColour (colour.withAlpha (0.3f * particle.alpha));
-                fillEllipseTight (g, circleAround (position, 3.6f * d));
+                fillDot (g, circleAround (position, 3.6f * d));
             }
 
             g.setColour (colour.withAlpha (particle.alpha));
-            fillEllipseTight (g, circleAround (position, d));
+            fillDot (g, circleAround (position, d));
 
             if (particle.twinkle > 0.84f)
             {
                 g.setColour (Palette::primaryText.withAlpha (0.54f * particle.alpha));
-                fillEllipseTight (g, circleAround (position, 0.34f * d));
+                fillDot (g, circleAround (position, 0.34f * d));
             }
         }
     }
@@ -326,16 +343,16 @@ void VaskifyCoreComponent::drawWaveformPart (juce::Graphics& g, const juce::Path
     if (! path.isEmpty())
     {
         g.setColour (glow.colour);
-        strokePathTight (g, path, roundStroke (glow.size));
+        strokeTight (g, path, roundStroke (glow.size));
         g.setColour (line.colour);
-        strokePathTight (g, path, roundStroke (line.size));
+        strokeTight (g, path, roundStroke (line.size));
     }
 
     g.setColour (marker.colour);
 
     for (size_t i = 0; i < markerCount; ++i)
         if (markerInFocus[i] == focus)
-            fillEllipseTight (g, circleAround (markers[i], marker.size));
+            fillDot (g, circleAround (markers[i], marker.size));
 }
 
 //==============================================================================
@@ -767,11 +784,11 @@ void VaskifyCoreComponent::drawSparks (juce::Graphics& g, juce::Colour cardColou
         if (e > 0.58f)
         {
             g.setColour (colour.withAlpha (0.2f * o));
-            fillEllipseTight (g, circleAround (spark, 3.0f * d));
+            fillDot (g, circleAround (spark, 3.0f * d));
         }
 
         g.setColour (colour.withAlpha (o));
-        fillEllipseTight (g, circleAround (spark, d));
+        fillDot (g, circleAround (spark, d));
     }
 }
 
@@ -782,24 +799,32 @@ void VaskifyCoreComponent::drawPupil (juce::Graphics& g, juce::Colour cardColour
     const auto pupil = juce::Rectangle<float> (0.38f * width, 0.38f * height).withCentre (centre);
     const auto r0 = 0.114f * width;
 
-    g.setColour (Palette::black.withAlpha (0.28f));
-    pupilPaths[0].fillEllipse (g, pupil.translated (0.0f, 2.0f * s));
-    g.setGradientFill (diagonal (pupil, Palette::primaryText.withAlpha (0.055f), Palette::shade.withAlpha (0.46f)));
-    pupilPaths[1].fillEllipse (g, pupil);
+    // The shadow, the disc, its inner rim and the dark core keep their
+    // colours: they are kept as one image. The card-coloured ring that
+    // follows the energy lies on the disc's edge, clear of the inner rim and
+    // of the dark core, and so goes over the image.
+    const auto key = juce::String (s) + "|" + pupil.toString();
+    pupilCache.draw (g, pupil.getUnion (pupil.translated (0.0f, 2.0f * s)).expanded (2.0f), juce::Image::ARGB, key,
+                     [&] (juce::Graphics& ig)
+    {
+        ig.setColour (Palette::black.withAlpha (0.28f));
+        ig.fillEllipse (pupil.translated (0.0f, 2.0f * s));
+        ig.setGradientFill (diagonal (pupil, Palette::primaryText.withAlpha (0.055f), Palette::shade.withAlpha (0.46f)));
+        ig.fillEllipse (pupil);
+        ig.setColour (Palette::primaryText.withAlpha (0.09f));
+        drawCircle (ig, pupil.reduced (2.0f * s), 0.7f * s);
+        ig.setColour (Palette::shade.withAlpha (0.68f));
+        ig.fillEllipse (circleAround (centre, 2.0f * (r0 + 4.0f * s)));
+    });
 
     g.setColour (cardColour.withAlpha (0.22f * energy + 0.11f));
-    drawCircleKept (g, pupilPaths[2], pupil, s);
-    g.setColour (Palette::primaryText.withAlpha (0.09f));
-    drawCircleKept (g, pupilPaths[3], pupil.reduced (2.0f * s), 0.7f * s);
-
-    g.setColour (Palette::shade.withAlpha (0.68f));
-    pupilPaths[4].fillEllipse (g, circleAround (centre, 2.0f * (r0 + 4.0f * s)));
+    drawCircleKept (g, pupilPaths[0], pupil, s);
 
     for (int k = 3; k >= 1; --k)
     {
         const auto radius = (0.52f + 0.15f * (float) k) * r0;
         g.setColour ((k == 2 ? cardColour : modeColour).withAlpha (0.16f * energy + 0.1f));
-        drawCircleKept (g, pupilPaths[(size_t) (4 + k)], circleAround (centre, 2.0f * radius), (k == 2 ? 1.35f : 0.72f) * s);
+        drawCircleKept (g, pupilPaths[(size_t) k], circleAround (centre, 2.0f * radius), (k == 2 ? 1.35f : 0.72f) * s);
     }
 
     for (int k = 0; k < 16; ++k)
@@ -809,9 +834,9 @@ void VaskifyCoreComponent::drawPupil (juce::Graphics& g, juce::Colour cardColour
         const auto tipRadius = (0.3f * e + 0.73f) * r0;
         const juce::Point<float> tip (centre.x + tipRadius * std::cos (angle), centre.y + tipRadius * std::sin (angle));
         g.setColour ((k % 3 == 0 ? Palette::hot : modeColour).withAlpha (spokeOpacity (k)));
-        g.drawLine (centre.x + 0.55f * r0 * std::cos (angle), centre.y + 0.55f * r0 * std::sin (angle),
-                    tip.x, tip.y, (1.2f * e + 0.7f) * s);
-        fillEllipseTight (g, circleAround (tip, 2.4f * s));
+        drawLineTight (g, centre.x + 0.55f * r0 * std::cos (angle), centre.y + 0.55f * r0 * std::sin (angle),
+                       tip.x, tip.y, (1.2f * e + 0.7f) * s);
+        fillDot (g, circleAround (tip, 2.4f * s));
     }
 
     juce::Path hexagon;
@@ -832,10 +857,10 @@ void VaskifyCoreComponent::drawPupil (juce::Graphics& g, juce::Colour cardColour
     g.setColour (cardColour.withAlpha (0.38f * energy + 0.2f));
     fillPathTight (g, hexagon);
     g.setColour (Palette::primaryText.withAlpha (0.72f));
-    strokePathTight (g, hexagon, juce::PathStrokeType (s));
+    strokeTight (g, hexagon, juce::PathStrokeType (s));
 
     g.setColour (Palette::primaryText.withAlpha (0.82f));
-    pupilPaths[8].fillEllipse (g, circleAround (centre, 4.0f * s));
+    pupilPaths[4].fillEllipse (g, circleAround (centre, 4.0f * s));
 
     if (learning)
     {

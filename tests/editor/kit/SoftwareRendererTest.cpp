@@ -168,7 +168,7 @@ TEST (SoftwareRendererCopy, FillsAnEdgeTableWithTheRenderersOwnPixels)
                             << (way == Fill::runs ? ", runs" : ", table");
 }
 
-// Dots, glints, short strokes and small outlines are filled through edge tables
+// Dots, glints, short strokes, lines and small outlines are filled through edge tables
 // built over their own bounds: at any scale and under any clip, the pixels
 // of the renderer's own fills.
 TEST (SoftwareRendererCopy, TightFillsGiveTheRenderersOwnPixels)
@@ -188,6 +188,14 @@ TEST (SoftwareRendererCopy, TightFillsGiveTheRenderersOwnPixels)
             else
                 g.fillEllipse (dot);
 
+            juce::Path glint;
+            glint.addEllipse (dot.translated (3.5f, -2.25f).reduced (0.2f));
+
+            if (tight)
+                softwarerenderer::fillPathInPlace (g, glint);
+            else
+                g.fillPath (glint);
+
             juce::Path arc;
             arc.addCentredArc (dot.getCentreX(), dot.getCentreY(), 9.0f, 5.0f, 0.3f, 0.0f, 2.1f, true);
             const juce::PathStrokeType stroke (0.4f + 2.0f * random.nextFloat(), juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
@@ -196,6 +204,14 @@ TEST (SoftwareRendererCopy, TightFillsGiveTheRenderersOwnPixels)
                 softwarerenderer::strokePathTight (g, arc, stroke);
             else
                 g.strokePath (arc, stroke);
+
+            const juce::Line<float> spoke (dot.getCentre(), dot.getCentre() + juce::Point<float> (12.0f * random.nextFloat() - 6.0f, 9.0f));
+            const auto thickness = 0.4f + 2.0f * random.nextFloat();
+
+            if (tight)
+                softwarerenderer::drawLineTight (g, spoke, thickness);
+            else
+                g.drawLine (spoke, thickness);
 
             const auto corner = 0.5f + 3.0f * random.nextFloat(), outline = 0.5f + 1.5f * random.nextFloat();
 
