@@ -660,32 +660,4 @@ inline void drawRoundedRectangleTight (juce::Graphics& g, juce::Rectangle<float>
     rectangle.addRoundedRectangle (area, cornerSize);
     strokePathTight (g, rectangle, juce::PathStrokeType (thickness));
 }
-
-/** fillPathTight, with the edge table filled in place under the clip's
-    rectangles (fillEdgeTableMoved) rather than handed to the renderer, which
-    first allocates a region for it and cuts it by the clip: the same pixels,
-    for less on a small dot. (On a long stroke the renderer's own fill is the
-    quicker.) Through any other context it is Graphics::fillPath. */
-inline void fillPathInPlace (juce::Graphics& g, const juce::Path& path)
-{
-    auto* software = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&g.getInternalContext());
-
-    if (software == nullptr)
-    {
-        g.fillPath (path);
-        return;
-    }
-
-    auto& state = stateOf (*software);
-
-    if (state.clip == nullptr || path.isEmpty())
-        return;
-
-    const auto transform = state.transform.getTransformWith ({});
-    const auto area = path.getBoundsTransformed (transform).getSmallestIntegerContainer().expanded (1)
-                          .getIntersection (state.clip->getClipBounds());
-
-    if (! area.isEmpty())
-        fillEdgeTableMoved (state, juce::EdgeTable (area, path, transform), {});
-}
 } // namespace softwarerenderer

@@ -177,7 +177,7 @@ void VaskifyCoreComponent::fillDot (juce::Graphics& g, juce::Rectangle<float> ci
 {
     dotOutline.clear();
     dotOutline.addEllipse (circle);
-    softwarerenderer::fillPathInPlace (g, dotOutline);
+    fillPathTight (g, dotOutline);
 }
 
 void VaskifyCoreComponent::drawStarsAndParticles (juce::Graphics& g, juce::Colour cardColour, juce::Colour modeColour, float s)

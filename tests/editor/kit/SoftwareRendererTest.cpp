@@ -192,7 +192,7 @@ TEST (SoftwareRendererCopy, TightFillsGiveTheRenderersOwnPixels)
             glint.addEllipse (dot.translated (3.5f, -2.25f).reduced (0.2f));
 
             if (tight)
-                softwarerenderer::fillPathInPlace (g, glint);
+                softwarerenderer::fillPathTight (g, glint);
             else
                 g.fillPath (glint);
 
