@@ -16,9 +16,9 @@
     fill() keeps the edge table while the path and the context's transform
     stay the same, up to a move by whole pixels, and fills the kept one,
     which covers the same pixels with the same levels; with its runs of
-    pixels kept too, a small repaint reads only the rows under it. Through any other
-    renderer, and while a CachedPaintLayer::ScopedDirectPainting lives, it
-    is Graphics::fillPath. */
+    pixels kept too, a small repaint reads only the rows under it. Through
+    any other renderer, and while a CachedPaintLayer::ScopedDirectPainting
+    lives, it is Graphics::fillPath. */
 class KeptPath
 {
 public:

@@ -549,10 +549,9 @@ void VaskifyCoreComponent::repaintTurnedParts (ShownKeys& shownNow, const ShownK
     // it once they moved by a quarter of a pixel (without input a dot is
     // drawn at 3.5 % opacity, so a stale dot differs by about two levels,
     // five at a display scale of 2). One square serves better than a square
-    // per dot, or four around the glass: every kept edge table under the
-    // region is walked whole once per rectangle and every other shape is
-    // clipped by each, so more, smaller rectangles cost more than the
-    // pixels of the whole middle.
+    // per dot, or four around the glass: every shape under the region is
+    // clipped by each of its rectangles, so more, smaller rectangles cost
+    // more than the pixels of the whole middle.
     const auto dotTravel = std::abs (spectrumDotAngle (0) - spectrumDotAngle (0, shown.flow)) * 0.49f * ring3.getWidth();
 
     if (std::min (dotTravel, twoPi * 0.49f * ring3.getWidth() - dotTravel) < 0.25f)

@@ -803,7 +803,7 @@ void VaskifyCoreComponent::drawPupil (juce::Graphics& g, juce::Colour cardColour
     // colours: they are kept as one image. The card-coloured ring that
     // follows the energy lies on the disc's edge, clear of the inner rim and
     // of the dark core, and so goes over the image.
-    const auto key = juce::String (s) + "|" + pupil.toString();
+    const auto key = CachedPaintLayer::keyOf ({ s, pupil.getX(), pupil.getY(), pupil.getWidth(), pupil.getHeight() });
     pupilCache.draw (g, pupil.getUnion (pupil.translated (0.0f, 2.0f * s)).expanded (2.0f), juce::Image::ARGB, key,
                      [&] (juce::Graphics& ig)
     {
