@@ -68,22 +68,39 @@ bool isStateAttributeName (const juce::Identifier& name)
     return isOwnProperty (name) || isParameterProperty (name);
 }
 
-/** The child of the root each parameter takes its value from: the last one
-    carrying its id, as in JUCE's parameter state. */
-std::map<juce::String, int> parameterChildren (const juce::ValueTree& root)
+/** The children of a state's root that are the processor's own, decided once
+    for the bounds, the clean-up and every later read alike. The snapshot
+    slots live in the first "CognitiveSnapshots" child, the one every lookup
+    and capture finds. Each parameter takes its value from the last other
+    child carrying its id, of any type, as in JUCE's parameter state; the
+    slots' container is never a parameter's child (the clean-up takes a
+    parameter id off it, so JUCE's parameter state passes it by too), so that
+    one child never plays both parts. */
+struct OwnChildren
 {
-    std::map<juce::String, int> children;
-
-    for (int i = 0; i < root.getNumChildren(); ++i)
+    explicit OwnChildren (const juce::ValueTree& root)
     {
-        const auto id = root.getChild (i).getProperty (parameterIdKey).toString();
+        for (int i = 0; i < root.getNumChildren(); ++i)
+        {
+            const auto child = root.getChild (i);
 
-        if (isParameterId (id))
-            children[id] = i;
+            if (snapshots < 0 && child.hasType (StateKeys::cognitiveSnapshots))
+                snapshots = i;
+            else if (const auto id = child.getProperty (parameterIdKey).toString(); isParameterId (id))
+                parameters[id] = i;
+        }
     }
 
-    return children;
-}
+    /** Whether the child at this index is the one its parameter id names. */
+    bool isParameterChild (const juce::ValueTree& root, int index) const
+    {
+        const auto owner = parameters.find (root.getChild (index).getProperty (parameterIdKey).toString());
+        return owner != parameters.end() && owner->second == index;
+    }
+
+    std::map<juce::String, int> parameters; // parameter id -> index of its child
+    int snapshots = -1;                     // index of the slots' container, or -1
+};
 
 /** For each child of a "CognitiveSnapshots" element, whether it is the first
     "Snapshot" of its slot: the one a capture of that slot replaces. */
@@ -114,14 +131,13 @@ std::vector<bool> firstOfTheirSlots (const juce::ValueTree& snapshots)
     slot (a capture adds one for a slot that has none). A state is judged by
     its other elements, of which the processor never adds any: the state it
     saves after reading one is judged the same. */
-int countElementsTheProcessorWouldAdd (const juce::ValueTree& root)
+int countElementsTheProcessorWouldAdd (const juce::ValueTree& root, const OwnChildren& own)
 {
-    auto count = (int) parameterChildren (root).size();
-    const auto snapshots = root.getChildWithName (StateKeys::cognitiveSnapshots);
+    auto count = (int) own.parameters.size();
 
-    if (snapshots.isValid())
+    if (own.snapshots >= 0)
     {
-        const auto first = firstOfTheirSlots (snapshots);
+        const auto first = firstOfTheirSlots (root.getChild (own.snapshots));
         count += 1 + (int) std::count (first.begin(), first.end(), true);
     }
 
@@ -168,31 +184,26 @@ struct AttributeText
     parameter's child, and the properties of the first snapshot of each slot
     (a capture rewrites it). All other attribute text, kept as it is or
     dropped (a parameter's earlier children), counts against one total. */
-bool attributeTextIsWithinBounds (const juce::ValueTree& root)
+bool attributeTextIsWithinBounds (const juce::ValueTree& root, const OwnChildren& own)
 {
     AttributeText text;
     text.weighAttributes (root, isOwnProperty);
 
-    const auto parameterChildIndices = parameterChildren (root);
-    auto snapshotsSeen = false;
-
     for (int i = 0; i < root.getNumChildren(); ++i)
     {
         const auto child = root.getChild (i);
-        const auto owner = parameterChildIndices.find (child.getProperty (parameterIdKey).toString());
 
-        if (owner != parameterChildIndices.end() && owner->second == i)
+        if (i == own.snapshots)
         {
-            text.weigh (child, isParameterProperty);
-        }
-        else if (child.hasType (StateKeys::cognitiveSnapshots) && ! snapshotsSeen)
-        {
-            snapshotsSeen = true;
             text.weighAttributes (child, isNone);
             const auto first = firstOfTheirSlots (child);
 
             for (int j = 0; j < child.getNumChildren(); ++j)
                 text.weigh (child.getChild (j), first[(size_t) j] ? isOwnProperty : isNone);
+        }
+        else if (own.isParameterChild (root, i))
+        {
+            text.weigh (child, isParameterProperty);
         }
         else
         {
@@ -250,8 +261,13 @@ juce::ValueTree readStateTree (const void* data, int sizeInBytes)
 
     auto tree = juce::ValueTree::fromXml (*xml);
 
-    if (! tree.isValid() || countElements (tree) - countElementsTheProcessorWouldAdd (tree) > mostOtherElements
-        || ! attributeTextIsWithinBounds (tree))
+    if (! tree.isValid())
+        return {};
+
+    const OwnChildren own (tree);
+
+    if (countElements (tree) - countElementsTheProcessorWouldAdd (tree, own) > mostOtherElements
+        || ! attributeTextIsWithinBounds (tree, own))
         return {};
 
     return tree;
@@ -302,7 +318,8 @@ float settledParameterValue (const juce::RangedAudioParameter& parameter, float 
     rounding away from the one stored: without this, one state would load
     and save differently in every instance. JUCE takes a parameter's value
     from the last child of the root with its id, of any type; earlier ones
-    would set the parameter only for a moment, and are dropped. */
+    would set the parameter only for a moment, and are dropped, but for the
+    snapshot slots' container, which only loses the id (OwnChildren). */
 void settleParameterValues (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& parameters)
 {
     const auto settled = [] (const juce::RangedAudioParameter& parameter, const juce::var& stored)
@@ -315,26 +332,27 @@ void settleParameterValues (juce::ValueTree& tree, juce::AudioProcessorValueTree
         return (double) settledParameterValue (parameter, value);
     };
 
-    const auto parameterChildIndices = parameterChildren (tree);
+    const OwnChildren own (tree);
 
     for (int i = tree.getNumChildren(); --i >= 0;)
     {
         auto child = tree.getChild (i);
         const auto id = child.getProperty (parameterIdKey).toString();
-        const auto owner = parameterChildIndices.find (id);
 
-        if (owner == parameterChildIndices.end())
+        if (! isParameterId (id))
             continue;
 
-        if (owner->second != i)
-            tree.removeChild (i, nullptr);
-        else
+        if (i == own.snapshots)
+            child.removeProperty (parameterIdKey, nullptr);
+        else if (own.isParameterChild (tree, i))
             child.setProperty (parameterValueKey, settled (*parameters.getParameter (id), child.getProperty (parameterValueKey)), nullptr);
+        else
+            tree.removeChild (i, nullptr);
     }
 
     for (const auto& spec : parameterTable())
     {
-        if (parameterChildIndices.count (spec.id) > 0)
+        if (own.parameters.count (spec.id) > 0)
             continue;
 
         juce::ValueTree child ("PARAM");

@@ -281,6 +281,16 @@ TEST (KeptFuzzInputs, StateBlobsGiveFiniteSoundAndSaveAgainUnchanged)
 
         restoreState (reloaded, saved);
         EXPECT_EQ (stateText (saveState (reloaded)), stateText (saved));
+
+        // The player may then capture every slot over what came in: that
+        // state too loads whole into a fresh instance.
+        for (int slot = 0; slot < TovakAudioProcessor::numSnapshotSlots; ++slot)
+            processor->captureCognitiveSnapshot (slot);
+
+        const auto captured = saveState (*processor);
+        TovakAudioProcessor fresh;
+        restoreState (fresh, captured);
+        EXPECT_EQ (stateText (saveState (fresh)), stateText (captured));
     }
 }
 

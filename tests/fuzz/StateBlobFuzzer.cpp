@@ -1,7 +1,8 @@
 // Arbitrary bytes as a saved state (a host project, a preset file from
 // someone else): setStateInformation must take or refuse them without
 // crashing, and whatever it takes must sound finite and bounded and save a
-// state that another instance loads and saves again unchanged.
+// state that another instance loads and saves again unchanged, also once the
+// player has captured every snapshot slot over it.
 
 #include "engine/processor/TovakAudioProcessor.h"
 #include "tests/OutputBound.h"
@@ -96,5 +97,17 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     juce::MemoryBlock savedAgain;
     h.reloaded.getStateInformation (savedAgain);
     VELMORA_FUZZ_CHECK (saved == savedAgain);
+
+    // The player may then capture every slot over what came in: that state
+    // too loads whole into a fresh instance.
+    for (int slot = 0; slot < TovakAudioProcessor::numSnapshotSlots; ++slot)
+        h.processor.captureCognitiveSnapshot (slot);
+
+    juce::MemoryBlock captured, capturedAgain;
+    h.processor.getStateInformation (captured);
+    TovakAudioProcessor fresh;
+    fresh.setStateInformation (captured.getData(), (int) captured.getSize());
+    fresh.getStateInformation (capturedAgain);
+    VELMORA_FUZZ_CHECK (captured == capturedAgain);
     return 0;
 }

@@ -519,6 +519,72 @@ TEST (StateBlob, OneStateLoadsAndSavesAlikeInEveryInstance)
     }
 }
 
+namespace
+{
+/** Moves the slots' container of a saved state (captured in configure) to
+    'index' among the root's children, with a parameter's id on it; and may
+    put an empty container before all. */
+std::function<void (juce::ValueTree&)> containerWithParameterId (int index, bool emptyContainerFirst = false)
+{
+    return [index, emptyContainerFirst] (juce::ValueTree& tree)
+    {
+        auto container = tree.getChildWithName ("CognitiveSnapshots");
+        tree.removeChild (container, nullptr);
+        container.setProperty ("id", "grit", nullptr);
+        tree.addChild (container, index, nullptr);
+
+        if (emptyContainerFirst)
+            tree.addChild (juce::ValueTree ("CognitiveSnapshots"), 0, nullptr);
+    };
+}
+} // namespace
+
+// The snapshot slots live in the first "CognitiveSnapshots" child, whatever
+// else it carries: a parameter's id on it must neither lose the slots nor
+// make a state that loads but saves one that no longer loads the same, also
+// once the player has captured every slot.
+TEST (StateBlob, SnapshotContainerCarryingAParameterIdKeepsItsSlots)
+{
+    const StateEdit edits[] {
+        { "before the parameter's own child", containerWithParameterId (0) },
+        { "as the last child carrying the id", containerWithParameterId (-1) },
+        { "after an empty container", containerWithParameterId (0, true) },
+    };
+
+    TovakAudioProcessor source;
+    configure (source);
+    const auto base = treeFromBlob (saveState (source));
+    const auto grit = getRaw (source, "grit");
+
+    for (const auto& edit : edits)
+    {
+        SCOPED_TRACE (edit.name);
+        auto tree = base.createCopy();
+        edit.modify (tree);
+        const auto emptyContainerFirst = tree.getChild (0).hasType ("CognitiveSnapshots") && tree.getChild (0).getNumChildren() == 0;
+
+        TovakAudioProcessor loaded;
+        restoreState (loaded, blobFromTree (tree));
+        EXPECT_FLOAT_EQ (getRaw (loaded, "grit"), grit);
+
+        // The first container holds the slots; an empty one holds none, and
+        // a recall applies the factory scene ("VINTAGE 74", "FRETLESS
+        // EMOTION", their grit on the parameter's step of 0.01).
+        loaded.recallCognitiveSnapshot (2);
+        EXPECT_FLOAT_EQ (getRaw (loaded, "grit"), emptyContainerFirst ? 0.49f : 0.37f);
+        loaded.recallCognitiveSnapshot (7);
+        EXPECT_FLOAT_EQ (getRaw (loaded, "grit"), emptyContainerFirst ? 0.26f : 0.61f);
+
+        for (int slot = 0; slot < TovakAudioProcessor::numSnapshotSlots; ++slot)
+            loaded.captureCognitiveSnapshot (slot);
+
+        const auto saved = saveState (loaded);
+        TovakAudioProcessor fresh;
+        restoreState (fresh, saved);
+        EXPECT_EQ (stateText (saveState (fresh)), stateText (saved));
+    }
+}
+
 //==============================================================================
 namespace
 {
