@@ -361,6 +361,23 @@ void settleParameterValues (juce::ValueTree& tree, juce::AudioProcessorValueTree
         tree.appendChild (child, nullptr);
     }
 }
+/** JUCE's parameter state moves a parameter on a load only where the value
+    loaded differs from the one it holds, and that one is snapped to the
+    parameter's steps: a switch a host left at 0.57 holds 1, so a state
+    holding 1 leaves it reporting 0.57. Each parameter that reports another
+    value than the one loaded is moved to it, telling the host as a load
+    does. */
+void reportLoadedValues (juce::AudioProcessorValueTreeState& parameters)
+{
+    for (const auto& spec : parameterTable())
+    {
+        auto* parameter = parameters.getParameter (spec.id);
+        const auto loaded = parameter->convertTo0to1 (parameters.getRawParameterValue (spec.id)->load());
+
+        if (std::abs (parameter->getValue() - loaded) > 1.0e-6f)
+            parameter->setValueNotifyingHost (loaded);
+    }
+}
 } // namespace
 
 void TovakAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
@@ -397,6 +414,7 @@ void TovakAudioProcessor::setStateInformation (const void* data, int sizeInBytes
 
     settleParameterValues (tree, parameters);
     parameters.replaceState (tree);
+    reportLoadedValues (parameters);
     restoreProfileFromState();
 
     // A preset or project with a custom cabinet should sound with it at once,

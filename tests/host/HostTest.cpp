@@ -193,6 +193,63 @@ TEST_F (HostTest, StateRoundTripsThroughTheHost)
     EXPECT_NEAR (grit->getValue(), 0.37f, 1.0e-4f);
 }
 
+// A host or its automation may leave any parameter at any raw value, a
+// switch at 0.57 among them: after loading a state every parameter reports
+// the value the state holds, as in an instance that loaded it fresh.
+TEST (HostState, EveryParameterReportsTheLoadedValueWhateverTheHostLeft)
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, VELMORA_VST3_BUNDLE);
+    ASSERT_EQ (found.size(), 1);
+
+    juce::String error;
+    auto instance = format.createInstanceFromDescription (*found[0], 48000.0, 256, error);
+    auto fresh = format.createInstanceFromDescription (*found[0], 48000.0, 256, error);
+    ASSERT_NE (instance, nullptr) << error;
+    ASSERT_NE (fresh, nullptr) << error;
+
+    const auto withoutBypass = [] (juce::AudioPluginInstance& plugin)
+    {
+        auto parameters = plugin.getParameters();
+        parameters.removeFirstMatchingValue (plugin.getBypassParameter());
+        return parameters;
+    };
+
+    const auto parameters = withoutBypass (*instance);
+    const auto freshParameters = withoutBypass (*fresh);
+    ASSERT_EQ (parameters.size(), 41);
+
+    juce::Random random (33);
+
+    for (int round = 0; round < 20; ++round)
+    {
+        // Legal values: a stepped parameter on one of its steps.
+        for (auto* parameter : parameters)
+        {
+            auto value = random.nextFloat();
+
+            if (const auto steps = parameter->getNumSteps(); steps < juce::AudioProcessor::getDefaultNumParameterSteps())
+                value = std::round (value * (float) (steps - 1)) / (float) (steps - 1);
+
+            parameter->setValueNotifyingHost (value);
+        }
+
+        juce::MemoryBlock state;
+        instance->getStateInformation (state);
+        fresh->setStateInformation (state.getData(), (int) state.getSize());
+
+        for (auto* parameter : parameters)
+            parameter->setValueNotifyingHost (random.nextFloat());
+
+        instance->setStateInformation (state.getData(), (int) state.getSize());
+
+        for (int i = 0; i < parameters.size(); ++i)
+            EXPECT_NEAR (parameters[i]->getValue(), freshParameters[i]->getValue(), 1.0e-4f)
+                << "round " << round << ", " << parameters[i]->getName (64);
+    }
+}
+
 TEST_F (HostTest, EditorOpensAtItsSizeAndCloses)
 {
     std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());

@@ -585,6 +585,32 @@ TEST (StateBlob, SnapshotContainerCarryingAParameterIdKeepsItsSlots)
     }
 }
 
+// A host may leave any parameter at any raw value, a switch at 0.57 among
+// them: after a load every parameter reports the value of the state, as the
+// instance that saved it did.
+TEST (StateBlob, EveryParameterReportsTheLoadedValueWhateverTheHostLeft)
+{
+    juce::Random random (33);
+
+    for (int round = 0; round < 20; ++round)
+    {
+        TovakAudioProcessor saving, loading;
+
+        for (auto* parameter : saving.getParameters())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+                ranged->setValueNotifyingHost (ranged->convertTo0to1 (ranged->convertFrom0to1 (random.nextFloat())));
+
+        for (auto* parameter : loading.getParameters())
+            parameter->setValueNotifyingHost (random.nextFloat());
+
+        restoreState (loading, saveState (saving));
+
+        for (int i = 0; i < saving.getParameters().size(); ++i)
+            EXPECT_NEAR (loading.getParameters()[i]->getValue(), saving.getParameters()[i]->getValue(), 1.0e-5f)
+                << "round " << round << ", " << saving.getParameters()[i]->getName (64);
+    }
+}
+
 //==============================================================================
 namespace
 {
