@@ -361,6 +361,7 @@ void settleParameterValues (juce::ValueTree& tree, juce::AudioProcessorValueTree
         tree.appendChild (child, nullptr);
     }
 }
+
 /** JUCE's parameter state moves a parameter on a load only where the value
     loaded differs from the one it holds, and that one is snapped to the
     parameter's steps: a switch a host left at 0.57 holds 1, so a state
