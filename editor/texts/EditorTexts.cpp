@@ -2,6 +2,7 @@
 
 #include "editor/texts/HelpTexts.h"
 #include "editor/texts/UiLanguage.h"
+#include "engine/state/TypedNumber.h"
 
 #include <array>
 
@@ -129,10 +130,8 @@ juce::String macroValueText (double value)
 
 double macroValueFromText (const juce::String& text, double unchanged)
 {
-    if (! text.containsAnyOf ("0123456789"))
-        return unchanged;
-
-    return text.retainCharacters ("0123456789.-").getDoubleValue() / 100.0;
+    const auto percent = readTypedNumber (text);
+    return percent.has_value() ? *percent / 100.0 : unchanged;
 }
 
 juce::String soundControlsTitle()

@@ -29,10 +29,11 @@ juce::String modeButtonText (int button);
 /** A macro value 0..1 as the knob's text box shows it: 0.55 gives "55%". */
 juce::String macroValueText (double value);
 
-/** Typed knob text back to a value: only "0123456789.-" are kept and the
-    number is read as percent, so "55%" and "55" give 0.55 and "-10" -0.10.
-    Text without a digit ("abc", "%", nothing) gives 'unchanged', the value
-    the knob holds, so a slip of the keyboard leaves the knob where it was. */
+/** Typed knob text back to a value: the number in it (readTypedNumber) is
+    read as percent, so "55%" and "55" give 0.55, "-10" -0.10 and "1,5" (a
+    decimal comma) 0.015; the knob clamps the result to its range. Text
+    without a number ("abc", "%", nothing) gives 'unchanged', the value the
+    knob holds, so a slip of the keyboard leaves the knob where it was. */
 double macroValueFromText (const juce::String& text, double unchanged);
 
 /** Title of the sound-controls frame. */

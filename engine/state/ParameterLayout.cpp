@@ -1,5 +1,7 @@
 #include "engine/state/ParameterLayout.h"
 
+#include "engine/state/TypedNumber.h"
+
 namespace
 {
 ParameterSpec choice (const char* id, const char* name, juce::StringArray choices, int defaultIndex)
@@ -68,10 +70,12 @@ std::vector<ParameterSpec> makeTable()
     };
 }
 
-/** JUCE's float parameter, except that text without a digit ("abc", "%",
-    nothing) leaves the value as it is instead of reading as 0, the minimum of
-    most ranges. Hosts hand typed text to getValueForText, and so do the value
-    boxes of sliders bound through an attachment. Numbers read as in JUCE. */
+/** JUCE's float parameter, except for how typed text is read. Hosts hand it
+    to getValueForText, and so do the value boxes of sliders bound through an
+    attachment. The number in the text counts (readTypedNumber: "1,5 dB" is
+    1.5, "1e9" is a billion), clamped to the range in double precision; text
+    without a number ("abc", "%", nothing) leaves the value as it is instead
+    of reading as 0, the minimum of most ranges. */
 class FloatParameter final : public juce::AudioParameterFloat
 {
 public:
@@ -79,7 +83,13 @@ public:
 
     float getValueForText (const juce::String& text) const override
     {
-        return convertTo0to1 (text.containsAnyOf ("0123456789") ? text.getFloatValue() : get());
+        const auto number = readTypedNumber (text);
+
+        if (! number.has_value())
+            return convertTo0to1 (get());
+
+        const auto& range = getNormalisableRange();
+        return convertTo0to1 ((float) juce::jlimit ((double) range.start, (double) range.end, *number));
     }
 };
 

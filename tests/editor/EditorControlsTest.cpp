@@ -227,10 +227,18 @@ TEST (EditorControls, KnobTextBoxesReadAndShowPercent)
     ShownEditor shown;
     auto& knob = Access::knob (*shown.editor, 0);
 
-    const std::pair<const char*, double> typed[] { { "55%", 0.55 }, { "55", 0.55 }, { "-10", -0.10 }, { "abc12.5x", 0.125 } };
+    const std::pair<const char*, double> typed[] {
+        { "55%", 0.55 }, { "55", 0.55 }, { "-10", -0.10 }, { "abc12.5x", 0.125 },
+        { "1,5", 0.015 }, { "1.5", 0.015 }, { "+2", 0.02 }, { " 37,5 % ", 0.375 },
+        { "1e9", 1.0e7 }, { "-1e9", -1.0e7 }, { "1,5,3", 0.015 }, { "1.2.3", 0.012 },
+    };
 
     for (const auto& [text, value] : typed)
         EXPECT_NEAR (knob.getValueFromText (text), value, 1.0e-9) << text;
+
+    // Text without a number gives the value the knob holds.
+    for (const auto* text : { "abc", "", "%", "inf", "nan" })
+        EXPECT_DOUBLE_EQ (knob.getValueFromText (text), knob.getValue()) << text;
 
     EXPECT_EQ (knob.getTextFromValue (0.55), "55%");
     EXPECT_EQ (knob.getTextFromValue (1.0), "100%");
@@ -259,6 +267,7 @@ TEST (EditorControls, KnobTextBoxesReadAndShowPercent)
     EXPECT_EQ (Access::knob (*shown.editor, 5).findColour (juce::Slider::rotarySliderFillColourId), Palette::accent);
 }
 
+
 TEST (EditorControls, TypingIntoAValueBox)
 {
     struct Row
@@ -270,8 +279,8 @@ TEST (EditorControls, TypingIntoAValueBox)
         const char* shown;
     };
 
-    // Text without a digit leaves the control where it was; numbers are read
-    // (the macro knobs in percent) and clamp to the range.
+    // Text without a number leaves the control where it was; numbers are
+    // read (the macro knobs in percent) and clamp to the range.
     const Row rows[] {
         { "space", 0.2f, "abc", 0.2f, "20%" },
         { "space", 0.2f, "", 0.2f, "20%" },
@@ -282,11 +291,30 @@ TEST (EditorControls, TypingIntoAValueBox)
         { "space", 0.2f, "250", 1.0f, "100%" },
         { "space", 0.2f, "-10", 0.0f, "0%" },
         { "space", 0.2f, "abc42x", 0.42f, "42%" },
+        // A decimal comma reads as a decimal point; an exponent is part of
+        // the number; only the first separator counts.
+        { "space", 0.2f, "37,4", 0.37f, "37%" },
+        { "space", 0.2f, "37.4", 0.37f, "37%" },
+        { "space", 0.2f, "+55,2 %", 0.55f, "55%" },
+        { "space", 0.2f, "37,4,3", 0.37f, "37%" },
+        { "space", 0.2f, "1e9", 1.0f, "100%" },
+        { "space", 0.2f, "-1e9", 0.0f, "0%" },
+        { "space", 0.2f, "nan", 0.2f, "20%" },
         // The DNA Lab's sliders read typed text through their parameters.
         { "spaceMix", 0.25f, "abc", 0.25f, "0.25" },
         { "spaceMix", 0.25f, "0.6", 0.6f, "0.60" },
+        { "spaceMix", 0.25f, "0,6", 0.6f, "0.60" },
+        { "spaceMix", 0.25f, "1e9", 1.0f, "1.00" },
         { "gate", -62.0f, "off", -62.0f, "-62.00" },
         { "gate", -62.0f, "-50", -50.0f, "-50.00" },
+        { "gate", -62.0f, "-45,5 dB", -45.5f, "-45.50" },
+        { "gate", -62.0f, "-1e9", -80.0f, "-80.00" },
+        { "gate", -62.0f, "", -62.0f, "-62.00" },
+        { "input", 0.0f, "+2,25", 2.25f, "2.25" },
+        { "input", 0.0f, "1e9", 18.0f, "18.00" },
+        { "eqsub", 0.0f, "1,5 dB", 1.5f, "1.50" },
+        { "eqsub", 0.0f, "-1.5.3", -1.5f, "-1.50" },
+        { "eqsub", 3.0f, "dB", 3.0f, "3.00" },
     };
 
     ShownEditor shown;
@@ -294,7 +322,9 @@ TEST (EditorControls, TypingIntoAValueBox)
     auto& lab = Access::dnaLab (*shown.editor);
     std::map<juce::String, juce::Slider*> sliders { { "space", &Access::knob (*shown.editor, 4) },
                                                     { "spaceMix", &AdvancedDnaComponentTestAccess::mixKnob (lab, 5) },
-                                                    { "gate", &AdvancedDnaComponentTestAccess::expertSlider (lab, 1) } };
+                                                    { "gate", &AdvancedDnaComponentTestAccess::expertSlider (lab, 1) },
+                                                    { "input", &AdvancedDnaComponentTestAccess::expertSlider (lab, 0) },
+                                                    { "eqsub", &AdvancedDnaComponentTestAccess::eqSlider (lab, 0) } };
 
     for (const auto& row : rows)
     {

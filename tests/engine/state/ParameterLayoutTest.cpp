@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace
 {
 struct ExpectedParameter
@@ -191,4 +193,55 @@ TEST (ParameterLayout, TypedTextWithoutANumberLeavesTheValue)
         parameter->setValueNotifyingHost (normalised);
         EXPECT_NEAR (parameters.getRawParameterValue (row.id)->load(), row.read, 0.5f * parameter->getNormalisableRange().interval);
     }
+}
+
+TEST (ParameterLayout, EveryFloatReadsTypedNumbersAsAPlayerWritesThem)
+{
+    TovakAudioProcessor processor;
+    auto& parameters = processor.getValueTreeState();
+    int floats = 0;
+
+    for (const auto& spec : parameterTable())
+    {
+        if (spec.kind != ParameterKind::floating)
+            continue;
+
+        ++floats;
+        auto* parameter = parameters.getParameter (spec.id);
+        const auto tolerance = 0.5f * parameter->getNormalisableRange().interval + 1.0e-4f;
+        const auto held = spec.minimum + 0.75f * (spec.maximum - spec.minimum);
+        const auto typed = spec.minimum + 0.25f * (spec.maximum - spec.minimum);
+
+        // The quarter point written with a decimal comma, a decimal point, a
+        // sign, a unit and spaces; the extremes as exponents; texts without a number.
+        const juce::String quarter (typed, 3);
+        const std::pair<juce::String, float> rows[] {
+            { quarter.replaceCharacter ('.', ','), typed },
+            { quarter, typed },
+            { " " + quarter.replaceCharacter ('.', ',') + " dB ", typed },
+            { (typed >= 0.0f ? "+" : "") + quarter, typed },
+            { quarter.replaceCharacter ('.', ',') + ",9", typed },
+            { "1e9", spec.maximum },
+            { "-1e9", spec.minimum },
+            { "1e400", spec.maximum },
+            { "-1e400", spec.minimum },
+            { "abc", held },
+            { "", held },
+            { "inf", held },
+            { "nan", held },
+        };
+
+        for (const auto& [text, expected] : rows)
+        {
+            SCOPED_TRACE (juce::String (spec.id) + " " + text.quoted());
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (held));
+
+            const auto normalised = parameter->getValueForText (text);
+            ASSERT_TRUE (std::isfinite (normalised));
+            parameter->setValueNotifyingHost (normalised);
+            EXPECT_NEAR (parameters.getRawParameterValue (spec.id)->load(), expected, tolerance);
+        }
+    }
+
+    EXPECT_EQ (floats, 28);
 }
