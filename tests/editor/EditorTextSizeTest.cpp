@@ -136,7 +136,9 @@ void expectReadable (TovakAudioProcessorEditor& editor, const juce::String& wher
         EXPECT_TRUE (drawn.wordsWhole) << what;
 
         if (drawn.lowestCapital < 1000.0f)
+        {
             EXPECT_GE (drawn.lowestCapital, TovakLookAndFeel::minimumCapitalHeight - 0.01f) << what;
+        }
     };
 
     for (auto* control : controls)

@@ -141,7 +141,7 @@ TEST_P (LanguageSwitch, LeavesTheWindowAsAFreshEditorInTheNewLanguage)
 
 INSTANTIATE_TEST_SUITE_P (BothWays, LanguageSwitch,
                           ::testing::Values (SwitchCase { 0, 1, "en_to_pt" }, SwitchCase { 1, 0, "pt_to_en" }),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          [] (const auto& row) { return std::string (row.param.name); });
 
 TEST (LanguageSwitchHelp, TheTimbreKnobExplainsItselfInPortuguese)
 {

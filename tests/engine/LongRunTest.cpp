@@ -8,10 +8,10 @@ using namespace stress_testing;
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 512;
+constexpr double longRunRate = 48000.0;
+constexpr int longRunBlock = 512;
 constexpr int heldMidiNote = 28; // E1
-constexpr int samplesPerMinute = (int) (60 * sampleRate);
+constexpr int samplesPerMinute = (int) (60 * longRunRate);
 
 /** One engine and how many minutes of audio it plays. */
 struct LongRunCase
@@ -42,19 +42,19 @@ int minutesToRun (const LongRunCase& row)
     pass brings new notes, so ZANDER redraws its gestures all through the run. */
 juce::AudioBuffer<float> loopedBassLine()
 {
-    auto line = fullScaleBassLine (sampleRate);
+    auto line = fullScaleBassLine (longRunRate);
     line.applyGain (0.5f);
     return line;
 }
 
 std::unique_ptr<TovakAudioProcessor> makePlayingProcessor (int engine, HostPlayer*& player, std::vector<std::unique_ptr<HostPlayer>>& players)
 {
-    auto processor = makePrepared (sampleRate, blockSize);
+    auto processor = makePrepared (longRunRate, longRunBlock);
     setRaw (*processor, "mode", 2.0f); // HYBRID: the bass and the synthesiser together
     setRaw (*processor, "engine", (float) engine);
     allModulesOn (*processor, 0.6f);
 
-    players.push_back (std::make_unique<HostPlayer> (*processor, loopedBassLine(), blockSize));
+    players.push_back (std::make_unique<HostPlayer> (*processor, loopedBassLine(), longRunBlock));
     player = players.back().get();
     player->midi.addEvent (juce::MidiMessage::noteOn (1, heldMidiNote, (juce::uint8) 100), 0);
     return processor;
@@ -88,18 +88,18 @@ TEST_P (LongRun, LoopedBassLineStaysSteady)
     auto lastDraw = processor->getGestureRandom();
     auto sumOfSquares = 0.0;
     long samplesThisMinute = 0;
-    const auto totalBlocks = (long) minutes * samplesPerMinute / blockSize;
+    const auto totalBlocks = (long) minutes * samplesPerMinute / longRunBlock;
 
     for (long block = 0; block < totalBlocks; ++block)
     {
-        auto& buffer = player->fill (blockSize);
+        auto& buffer = player->fill (longRunBlock);
         player->process (buffer);
 
         const auto* left = buffer.getReadPointer (0);
         const auto* right = buffer.getReadPointer (1);
         auto blockPeak = 0.0f;
 
-        for (int i = 0; i < blockSize; ++i)
+        for (int i = 0; i < longRunBlock; ++i)
         {
             // The trims stay at 0 dB, so the raw output is the level that
             // output_bound promises; written so that a NaN fails it as well.
@@ -110,7 +110,7 @@ TEST_P (LongRun, LoopedBassLineStaysSteady)
             sumOfSquares += (double) left[i] * left[i];
         }
 
-        samplesThisMinute += blockSize;
+        samplesThisMinute += longRunBlock;
 
         if (processor->getGestureRandom() != lastDraw)
         {
@@ -148,15 +148,15 @@ TEST_P (LongRun, LoopedBassLineStaysSteady)
     HostPlayer* freshPlayer = nullptr;
     auto fresh = makePlayingProcessor (row.engine, freshPlayer, players);
 
-    for (int block = 0; block < (int) (2.0 * sampleRate / blockSize); ++block)
-        freshPlayer->process (freshPlayer->fill (blockSize));
+    for (int block = 0; block < (int) (2.0 * longRunRate / longRunBlock); ++block)
+        freshPlayer->process (freshPlayer->fill (longRunBlock));
 
     std::vector<double> endCost, freshCost;
 
     for (int block = 0; block < 1500; ++block)
     {
-        endCost.push_back (player->process (player->fill (blockSize)));
-        freshCost.push_back (freshPlayer->process (freshPlayer->fill (blockSize)));
+        endCost.push_back (player->process (player->fill (longRunBlock)));
+        freshCost.push_back (freshPlayer->process (freshPlayer->fill (longRunBlock)));
     }
 
     EXPECT_LT (median (endCost), 1.5 * median (freshCost))

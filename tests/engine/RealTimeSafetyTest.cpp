@@ -12,7 +12,7 @@ namespace
 constexpr double safetyRate = 48000.0;
 constexpr int preparedBlock = 512;
 constexpr int longerThanAnnounced = 1500;
-constexpr int numBlocks = 800;
+constexpr int safetyBlocks = 800;
 
 /** A mode and engine held while everything else is automated; 'holdNothing'
     rows automate the mode, the engine and the module switches as well. */
@@ -113,7 +113,7 @@ TEST_P (RealTimeSafety, ProcessBlockNeitherAllocatesNorFrees)
     juce::Random random ((juce::int64) std::hash<std::string>() (row.name));
     long allocations = 0, frees = 0;
 
-    for (int block = 0; block < numBlocks; ++block)
+    for (int block = 0; block < safetyBlocks; ++block)
     {
         automate (*processor, [&] (const ParameterSpec& spec) { return ! isHeld (spec); },
                   [&] (const ParameterSpec&) { return random.nextFloat(); });

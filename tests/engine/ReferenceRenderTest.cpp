@@ -59,17 +59,17 @@ juce::AudioBuffer<float> bassLine (double& rate)
     return line;
 }
 
-struct Case
+struct ReferenceCase
 {
     std::string name;
     int engine;
     int mode;
 };
 
-std::vector<Case> allCases()
+std::vector<ReferenceCase> allCases()
 {
     using stress_testing::engineNames, stress_testing::modeNames;
-    std::vector<Case> cases;
+    std::vector<ReferenceCase> cases;
 
     for (int engine = 0; engine < stress_testing::numEngines; ++engine)
         for (int mode : { 0, 2, 1 })
@@ -116,7 +116,7 @@ bool settle (TovakAudioProcessor& processor, double rate)
 
 /** Renders the bass line through a fresh processor; betweenBlocks (if any)
     runs after each of its blocks. */
-Render render (const Case& row, const juce::AudioBuffer<float>& bass, double rate,
+Render render (const ReferenceCase& row, const juce::AudioBuffer<float>& bass, double rate,
                const std::function<void()>& betweenBlocks = {})
 {
     auto processor = makePrepared (rate, preparedBlockSize);
@@ -240,7 +240,7 @@ std::vector<float> readPitch (const juce::File& file)
     return pitch;
 }
 
-class ReferenceRender : public ::testing::TestWithParam<Case>
+class ReferenceRender : public ::testing::TestWithParam<ReferenceCase>
 {
 };
 } // namespace
@@ -314,7 +314,7 @@ TEST (InstanceIndependence, FreshProcessorRendersTheSameWhateverRunsBeside)
     const auto bass = bassLine (rate);
     ASSERT_GT (bass.getNumSamples(), 0) << "the bass recordings are missing";
 
-    const Case row { "SARDONA_HYBRID", 0, 2 };
+    const ReferenceCase row { "SARDONA_HYBRID", 0, 2 };
     const auto alone = render (row, bass, rate);
     ASSERT_EQ (alone.audio.getNumSamples(), bass.getNumSamples());
 

@@ -156,7 +156,9 @@ TEST_F (HostTest, EveryModeGivesFiniteAudio)
         const auto peak = runBlocks (40, true, {});
 
         if (mode != 1)
+        {
             EXPECT_GT (peak, 0.01f) << "mode " << mode;
+        }
     }
 
     plugin->releaseResources();

@@ -188,5 +188,5 @@ TEST_P (KeptLayerAtDisplayScales, MatchesDirectPaintingAtOddOrigins)
 }
 
 INSTANTIATE_TEST_SUITE_P (EveryKeptLayer, KeptLayerAtDisplayScales, ::testing::ValuesIn (keptLayerCases),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          [] (const auto& row) { return std::string (row.param.name); });
 } // namespace

@@ -41,8 +41,8 @@ struct Headings
     juce::String first, second, third;
 };
 
-const Headings english { 0, "WHAT IT IS: ", "IN THE SOUND: ", "HOW TO USE: " };
-const Headings portuguese { 1, juce::String::fromUTF8 ("O QUE É: "), "NO SOM: ", "COMO USAR: " };
+const Headings englishHeadings { 0, "WHAT IT IS: ", "IN THE SOUND: ", "HOW TO USE: " };
+const Headings portugueseHeadings { 1, juce::String::fromUTF8 ("O QUE É: "), "NO SOM: ", "COMO USAR: " };
 
 juce::StringArray splitLines (const juce::String& text)
 {
@@ -100,7 +100,7 @@ TEST_P (HelpTextShape, EveryEntryHasTitleAndThreeHeadedSections)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Languages, HelpTextShape, ::testing::Values (english, portuguese));
+INSTANTIATE_TEST_SUITE_P (Languages, HelpTextShape, ::testing::Values (englishHeadings, portugueseHeadings));
 
 //==============================================================================
 struct ClampCase

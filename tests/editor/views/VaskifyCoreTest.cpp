@@ -1146,13 +1146,15 @@ TEST_P (CoreKeptLayersAtScale, MatchDirectPaintingWhilePlayingThenSilent)
         }
 
         if (n == 40)
+        {
             EXPECT_TRUE (CoreAccess::inputActive (core));
+        }
     }
 
     SUCCEED() << "at most " << worst << " levels";
 }
 
 INSTANTIATE_TEST_SUITE_P (VaskifyCoreRender, CoreKeptLayersAtScale, ::testing::Values (1.0f, 1.5f, 2.0f),
-                          [] (const auto& info) { return "scale_" + std::to_string (juce::roundToInt (info.param * 100.0f)); });
+                          [] (const auto& row) { return "scale_" + std::to_string (juce::roundToInt (row.param * 100.0f)); });
 } // namespace
 

@@ -25,18 +25,18 @@ using module_testing::ScratchDirectory;
 
 namespace
 {
-constexpr int block = 256;
+constexpr int cabBlock = 256;
 
 /** The module's response to a unit impulse (mix as set), after a pause that
     lets any earlier signal ring out. */
 std::vector<float> impulseResponse (CabModule& cab, int length, int channel = 0)
 {
-    module_testing::processSilence (cab, 2, block, cab.getSampleRate(), 0.1);
+    module_testing::processSilence (cab, 2, cabBlock, cab.getSampleRate(), 0.1);
 
     std::vector<float> response;
-    juce::AudioBuffer<float> buffer (2, block);
+    juce::AudioBuffer<float> buffer (2, cabBlock);
 
-    for (int start = 0; start < length; start += block)
+    for (int start = 0; start < length; start += cabBlock)
     {
         buffer.clear();
 
@@ -48,7 +48,7 @@ std::vector<float> impulseResponse (CabModule& cab, int length, int channel = 0)
 
         cab.process (buffer);
 
-        for (int i = 0; i < block && start + i < length; ++i)
+        for (int i = 0; i < cabBlock && start + i < length; ++i)
             response.push_back (buffer.getSample (channel, i));
     }
 
@@ -69,8 +69,8 @@ float largestDifference (const std::vector<float>& a, const std::vector<float>& 
 bool waitForCustomImpulse (CabModule& cab, int expectedSize)
 {
     cab.setType (CabModule::customType);
-    const auto ready = module_testing::processUntil (cab, 2, block, [&] { return cab.getCustomImpulseSize() == expectedSize; });
-    module_testing::processSilence (cab, 2, block, cab.getSampleRate(), 0.1); // the crossfade to it
+    const auto ready = module_testing::processUntil (cab, 2, cabBlock, [&] { return cab.getCustomImpulseSize() == expectedSize; });
+    module_testing::processSilence (cab, 2, cabBlock, cab.getSampleRate(), 0.1); // the crossfade to it
     return ready;
 }
 
@@ -137,8 +137,8 @@ TEST (CabPrepare, AllBuiltInImpulsesAreRebuiltForANewSampleRate)
 
     for (auto rate : { 48000.0, 96000.0 })
     {
-        cab.prepare (makeSpec (rate, block));
-        ASSERT_TRUE (module_testing::waitForBuiltInImpulses (cab, 2, block));
+        cab.prepare (makeSpec (rate, cabBlock));
+        ASSERT_TRUE (module_testing::waitForBuiltInImpulses (cab, 2, cabBlock));
 
         for (int type = 0; type < CabModule::numBuiltInTypes; ++type)
         {
@@ -178,8 +178,8 @@ TEST (CabMix, WetAmountBlendsWithTheDryBlock)
 
     for (auto* cab : { &full, &quarter })
     {
-        cab->prepare (makeSpec (48000.0, block));
-        ASSERT_TRUE (module_testing::waitForBuiltInImpulses (*cab, 2, block, 2));
+        cab->prepare (makeSpec (48000.0, cabBlock));
+        ASSERT_TRUE (module_testing::waitForBuiltInImpulses (*cab, 2, cabBlock, 2));
     }
 
     full.setMix (1.0f);
@@ -201,8 +201,8 @@ TEST (CabType, CustomWithoutAFileSoundsLikeCleanStudio)
 
     for (int m = 0; m < 3; ++m)
     {
-        modules[m]->prepare (makeSpec (48000.0, block));
-        ASSERT_TRUE (module_testing::waitForBuiltInImpulses (*modules[m], 2, block, types[m]));
+        modules[m]->prepare (makeSpec (48000.0, cabBlock));
+        ASSERT_TRUE (module_testing::waitForBuiltInImpulses (*modules[m], 2, cabBlock, types[m]));
         modules[m]->setMix (1.0f);
     }
 
@@ -280,7 +280,7 @@ TEST (CabCustomFile, OnlyReadableImpulseFilesAreAccepted)
         ScratchDirectory scratch;
         const auto file = row.make (scratch.folder);
         CabModule cab;
-        cab.prepare (makeSpec (48000.0, block));
+        cab.prepare (makeSpec (48000.0, cabBlock));
 
         EXPECT_EQ (cab.loadCustomImpulse (file), row.accepted) << row.name;
         EXPECT_EQ (cab.hasPendingCustomImpulse(), row.accepted) << row.name;
@@ -326,13 +326,13 @@ TEST (CabCustomFile, ImpulseSwapsInOnTheAudioThreadWithoutAllocating)
     module_testing::writeWav (file, shortImpulse(), 1, 48000);
 
     CabModule cab;
-    cab.prepare (makeSpec (48000.0, block));
-    ASSERT_TRUE (module_testing::waitForBuiltInImpulses (cab, 2, block));
+    cab.prepare (makeSpec (48000.0, cabBlock));
+    ASSERT_TRUE (module_testing::waitForBuiltInImpulses (cab, 2, cabBlock));
     cab.setMix (1.0f);
     cab.setType (CabModule::customType);
     ASSERT_TRUE (cab.loadCustomImpulse (file));
 
-    juce::AudioBuffer<float> silence (2, block);
+    juce::AudioBuffer<float> silence (2, cabBlock);
     silence.clear();
 
     {
@@ -387,7 +387,7 @@ TEST (CabCustomFile, StereoFileKeepsItsTwoChannels)
     module_testing::writeWav (file, { 0.5f, 0.0f, 0.0f, 0.5f }, 2, 44100);
 
     CabModule cab;
-    cab.prepare (makeSpec (44100.0, block));
+    cab.prepare (makeSpec (44100.0, cabBlock));
     cab.setMix (1.0f);
     ASSERT_TRUE (cab.loadCustomImpulse (file));
     ASSERT_TRUE (waitForCustomImpulse (cab, 2));
@@ -407,7 +407,7 @@ TEST (CabCustomFile, LongFileIsCutToTwoSecondsInTheConvolution)
     module_testing::writeWav (file, std::vector<float> (5 * 8000, 0.25f), 1, 8000);
 
     CabModule cab;
-    cab.prepare (makeSpec (8000.0, block));
+    cab.prepare (makeSpec (8000.0, cabBlock));
     cab.setMix (1.0f);
     ASSERT_TRUE (cab.loadCustomImpulse (file));
     EXPECT_TRUE (waitForCustomImpulse (cab, 16000)) << "size " << cab.getCustomImpulseSize();
@@ -420,15 +420,15 @@ TEST (CabCustomFile, KeptAcrossAPrepareAtAnotherRate)
     module_testing::writeWav (file, shortImpulse(), 1, 48000);
 
     CabModule cab, clean;
-    cab.prepare (makeSpec (48000.0, block));
+    cab.prepare (makeSpec (48000.0, cabBlock));
     cab.setMix (1.0f);
     ASSERT_TRUE (cab.loadCustomImpulse (file));
     ASSERT_TRUE (waitForCustomImpulse (cab, 3));
 
-    cab.prepare (makeSpec (96000.0, block));
-    clean.prepare (makeSpec (96000.0, block));
-    ASSERT_TRUE (module_testing::waitForBuiltInImpulses (cab, 2, block, CabModule::customType));
-    ASSERT_TRUE (module_testing::waitForBuiltInImpulses (clean, 2, block, 4));
+    cab.prepare (makeSpec (96000.0, cabBlock));
+    clean.prepare (makeSpec (96000.0, cabBlock));
+    ASSERT_TRUE (module_testing::waitForBuiltInImpulses (cab, 2, cabBlock, CabModule::customType));
+    ASSERT_TRUE (module_testing::waitForBuiltInImpulses (clean, 2, cabBlock, 4));
     clean.setMix (1.0f);
 
     EXPECT_TRUE (cab.isCustomLoaded());
@@ -454,8 +454,8 @@ TEST (CabCustomFile, TheLoaderThreadStartsWithTheFirstAcceptedFile)
 
     const auto before = threads();
     CabModule cab;
-    cab.prepare (makeSpec (48000.0, block));
-    module_testing::processSilence (cab, 2, block, 48000.0, 0.05);
+    cab.prepare (makeSpec (48000.0, cabBlock));
+    module_testing::processSilence (cab, 2, cabBlock, 48000.0, 0.05);
     EXPECT_EQ (threads(), before);
 
     EXPECT_FALSE (cab.loadCustomImpulse (bad));
@@ -477,7 +477,7 @@ TEST (CabCustomFile, AcceptedBeforeThePrepareIsHeardAfterIt)
 
     CabModule cab;
     ASSERT_TRUE (cab.loadCustomImpulse (file));
-    cab.prepare (makeSpec (48000.0, block));
+    cab.prepare (makeSpec (48000.0, cabBlock));
     cab.setMix (1.0f);
     ASSERT_TRUE (waitForCustomImpulse (cab, 3)) << "size " << cab.getCustomImpulseSize();
 
@@ -498,7 +498,7 @@ TEST (CabCustomFile, LoadsFromAnotherThreadWhileProcessing)
     module_testing::writeWav (five, { 0.5f, 0.0f, 0.0f, 0.0f, 0.25f }, 1, 48000);
 
     CabModule cab;
-    cab.prepare (makeSpec (48000.0, block));
+    cab.prepare (makeSpec (48000.0, cabBlock));
     cab.setMix (1.0f);
     cab.setType (CabModule::customType);
 
@@ -514,7 +514,7 @@ TEST (CabCustomFile, LoadsFromAnotherThreadWhileProcessing)
         loading = false;
     });
 
-    juce::AudioBuffer<float> buffer (2, block);
+    juce::AudioBuffer<float> buffer (2, cabBlock);
     auto finite = true;
 
     while (loading)
@@ -523,7 +523,7 @@ TEST (CabCustomFile, LoadsFromAnotherThreadWhileProcessing)
         buffer.setSample (0, 0, 1.0f);
         cab.process (buffer);
 
-        for (int i = 0; i < block; ++i)
+        for (int i = 0; i < cabBlock; ++i)
             finite = finite && std::isfinite (buffer.getSample (0, i));
     }
 
@@ -541,7 +541,7 @@ TEST (CabCustomFile, ANewerFileReplacesOneNotYetTaken)
     module_testing::writeWav (second, { 0.5f, 0.0f, 0.0f, 0.0f, 0.25f }, 1, 48000);
 
     CabModule cab;
-    cab.prepare (makeSpec (48000.0, block));
+    cab.prepare (makeSpec (48000.0, cabBlock));
     cab.setMix (1.0f);
     ASSERT_TRUE (cab.loadCustomImpulse (first));
     ASSERT_TRUE (cab.loadCustomImpulse (second));

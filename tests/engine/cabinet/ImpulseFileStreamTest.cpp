@@ -19,7 +19,7 @@ using testing_helpers::RowName;
 namespace
 {
 // The samples every well-formed file below holds: mono, 16 bits, 48 kHz.
-constexpr std::uint32_t samples[] { 1000, 2000, 3000 };
+constexpr std::uint32_t fileSamples[] { 1000, 2000, 3000 };
 
 struct Writer
 {
@@ -89,7 +89,7 @@ juce::MemoryBlock wavFormat()
 
 juce::MemoryBlock wavData()
 {
-    return bytes ({ samples[0], samples[1], samples[2] }, 2, false);
+    return bytes ({ fileSamples[0], fileSamples[1], fileSamples[2] }, 2, false);
 }
 
 /** A format chunk and the samples, in a container of any name. */
@@ -115,7 +115,7 @@ juce::MemoryBlock aiffFormat (const char* compression = nullptr)
 
 juce::MemoryBlock aiffSound (bool littleEndianSamples = false)
 {
-    return join ({ bytes ({ 0, 0 }, 4, true), bytes ({ samples[0], samples[1], samples[2] }, 2, ! littleEndianSamples) });
+    return join ({ bytes ({ 0, 0 }, 4, true), bytes ({ fileSamples[0], fileSamples[1], fileSamples[2] }, 2, ! littleEndianSamples) });
 }
 
 /** A 48 kHz WAV format chunk of any format tag, channel count and sample size. */
@@ -212,7 +212,7 @@ TEST_P (WellFormedImpulseFile, LoadsTheSamplesWhateverElseItCarries)
     EXPECT_EQ (rate, 48000.0);
 
     for (int i = 0; i < 3; ++i)
-        EXPECT_FLOAT_EQ (impulse.getSample (0, i), (float) samples[i] / 32768.0f) << "sample " << i;
+        EXPECT_FLOAT_EQ (impulse.getSample (0, i), (float) fileSamples[i] / 32768.0f) << "sample " << i;
 }
 
 INSTANTIATE_TEST_SUITE_P (Rows, WellFormedImpulseFile, ::testing::Values (

@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P (ImpulseFir, ImpulseFirAgainstSlowConvolution,
                                              Row { "PartialLastPartition", 200, { 48, 16, 5 } },
                                              Row { "Short37InSingleSamples", 37, { 1 } },
                                              Row { "OneTap", 1, { 64, 3 } }),
-                          [] (const auto& info) { return info.param.name; });
+                          [] (const auto& row) { return row.param.name; });
 
 TEST (ImpulseFir, ResetForgetsThePastAndOneChannelRunsAlone)
 {
