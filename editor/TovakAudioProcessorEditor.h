@@ -42,6 +42,8 @@ public:
 
     void paint (juce::Graphics& g) override;
     bool keyPressed (const juce::KeyPress& key) override;
+    /** Takes the keyboard focus back when it left a child for no component. */
+    void focusOfChildComponentChanged (FocusChangeType cause) override;
     void resized() override;
     void timerCallback() override;
 
