@@ -56,14 +56,23 @@ void TovakAudioProcessorEditor::launchPresetDialog (bool saving)
 
     const auto title = saving ? editor_texts::savePresetDialogTitle() : editor_texts::loadPresetDialogTitle();
     fileChooser = std::make_unique<juce::FileChooser> (title, folder, presetPattern);
+    presetDialogOpen = true;
 
     if (saving)
         fileChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
                                       | juce::FileBrowserComponent::warnAboutOverwriting,
-                                  [this] (const juce::FileChooser& chooser) { onSavePresetChosen (chooser.getResult()); });
+                                  [this] (const juce::FileChooser& chooser)
+                                  {
+                                      presetDialogOpen = false;
+                                      onSavePresetChosen (chooser.getResult());
+                                  });
     else
         fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                                  [this] (const juce::FileChooser& chooser) { onLoadPresetChosen (chooser.getResult()); });
+                                  [this] (const juce::FileChooser& chooser)
+                                  {
+                                      presetDialogOpen = false;
+                                      onLoadPresetChosen (chooser.getResult());
+                                  });
 }
 
 void TovakAudioProcessorEditor::onSavePresetChosen (const juce::File& chosen)

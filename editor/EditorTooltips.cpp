@@ -50,7 +50,10 @@ void TovakAudioProcessorEditor::updateTooltipOverlay()
     const auto changed = resultComponent != hoveredTipComponent.getComponent() || resultText != lastTipText;
     const auto distance = mouse.toFloat().getDistanceFrom (lastMousePosition);
 
-    if (pointer.anyButtonDown)
+    // A menu or a dialog lies over the window: a bubble would show cut by it
+    // or over it. As after a mouse button, the delay starts again once it has
+    // closed.
+    if (pointer.anyButtonDown || menuOrDialogOpen())
     {
         tooltipOverlay.setVisible (false);
         tooltipOverlay.tipText = {};
@@ -95,6 +98,19 @@ void TovakAudioProcessorEditor::updateTooltipOverlay()
 
     if (! tooltipOverlay.isVisible() && now > lastMoveTimeMs + hoverDelayMs)
         showTipAt (local);
+}
+
+bool TovakAudioProcessorEditor::menuOrDialogOpen() const
+{
+    // Popup menus, JUCE's own file dialog, message boxes and, on Windows, the
+    // native file dialog are modal components; a value box being edited is a
+    // modal label, and its help may show. Zenity's and kdialog's dialogs are
+    // other programs: the choosers that run them tell.
+    for (int i = juce::Component::getNumCurrentlyModalComponents(); --i >= 0;)
+        if (dynamic_cast<juce::Label*> (juce::Component::getCurrentlyModalComponent (i)) == nullptr)
+            return true;
+
+    return presetDialogOpen || advancedPanel.isChoosingCabinetFile();
 }
 
 void TovakAudioProcessorEditor::showTipAt (juce::Point<int> localPosition)

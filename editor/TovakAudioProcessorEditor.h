@@ -42,6 +42,8 @@ public:
 
     void paint (juce::Graphics& g) override;
     bool keyPressed (const juce::KeyPress& key) override;
+    /** Takes the keyboard focus back when it left a child for no component. */
+    void focusOfChildComponentChanged (FocusChangeType cause) override;
     void resized() override;
     void timerCallback() override;
 
@@ -113,6 +115,9 @@ private:
     /** Repaints the macro knobs when the input level moved their glow. */
     void refreshKnobGlow();
     void showTipAt (juce::Point<int> localPosition);
+    /** A menu (a combo box's or the standalone window's), a file dialog or a
+        message box is open: help bubbles wait until it has closed. */
+    bool menuOrDialogOpen() const;
     /** Writes a preset and reports a failure. */
     void writePreset (const juce::File& target, const juce::MemoryBlock& state);
     void launchPresetDialog (bool saving);
@@ -150,6 +155,8 @@ private:
     std::unique_ptr<juce::ComboBoxParameterAttachment> modeAttachment;
     CachedPaintLayer background;
     std::unique_ptr<juce::FileChooser> fileChooser;
+    /** A preset dialog runs: from its launch until its completion. */
+    bool presetDialogOpen = false;
     bool advancedPanelVisible = false;
     bool tooltipsEnabled = true;
     double lastTimerMs = 0.0;

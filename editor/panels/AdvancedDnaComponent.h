@@ -65,6 +65,9 @@ public:
         directory or a file the processor refuses change nothing. */
     void cabinetFileChosen (const juce::File& result);
 
+    /** True from a LOAD WAV click until the chosen file has been handled. */
+    bool isChoosingCabinetFile() const noexcept { return fileChooser != nullptr; }
+
     /** Called by CLOSE and by Escape; the editor sets it. */
     std::function<void()> onClose;
 

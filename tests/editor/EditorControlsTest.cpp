@@ -222,6 +222,108 @@ TEST (EditorControls, AfterTheDnaLabClosesReturnRecallsNothing)
     EXPECT_EQ (saveState (*shown.processor), before);
 }
 
+namespace
+{
+/** The editor as a host or the standalone window holds it: a child of the
+    window's own top-level component, so a key press that finds no focused
+    component goes to that window, not to the editor. */
+struct EditorInHostWindow
+{
+    EditorInHostWindow()
+        : processor (makePrepared (48000.0, 512)),
+          editor (*processor)
+    {
+        window.setSize (editor.getWidth(), editor.getHeight());
+        window.addAndMakeVisible (editor);
+        window.setTopLeftPosition (40, 30);
+        window.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        window.setVisible (true);
+    }
+
+    ~EditorInHostWindow() { window.removeFromDesktop(); }
+
+    std::unique_ptr<TovakAudioProcessor> processor;
+    TovakAudioProcessorEditor editor;
+    juce::Component window;
+};
+
+juce::Label* valueBoxOf (juce::Slider& slider)
+{
+    for (auto* child : slider.getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child))
+            return label;
+
+    return nullptr;
+}
+
+struct EditEndRow
+{
+    const char* control;
+    bool inDnaLab;
+    std::function<juce::Slider& (TovakAudioProcessorEditor&)> slider;
+    const char* typed;
+    int endKey;   // Return keeps the typed value, Escape drops it
+};
+} // namespace
+
+TEST (EditorControls, TheEditorsKeysWorkAsSoonAsAValueBoxEditEnds)
+{
+    using Lab = AdvancedDnaComponentTestAccess;
+    const EditEndRow rows[] {
+        { "macro knob", false, [] (TovakAudioProcessorEditor& e) -> juce::Slider& { return Access::knob (e, 2); }, "55", juce::KeyPress::returnKey },
+        { "macro knob", false, [] (TovakAudioProcessorEditor& e) -> juce::Slider& { return Access::knob (e, 2); }, "55", juce::KeyPress::escapeKey },
+        { "expert slider", true, [] (TovakAudioProcessorEditor& e) -> juce::Slider& { return Lab::expertSlider (Access::dnaLab (e), 1); }, "-50", juce::KeyPress::returnKey },
+        { "expert slider", true, [] (TovakAudioProcessorEditor& e) -> juce::Slider& { return Lab::expertSlider (Access::dnaLab (e), 1); }, "-50", juce::KeyPress::escapeKey },
+        { "mix knob", true, [] (TovakAudioProcessorEditor& e) -> juce::Slider& { return Lab::mixKnob (Access::dnaLab (e), 3); }, "0.4", juce::KeyPress::returnKey },
+        { "EQ slider", true, [] (TovakAudioProcessorEditor& e) -> juce::Slider& { return Lab::eqSlider (Access::dnaLab (e), 2); }, "3", juce::KeyPress::returnKey },
+    };
+
+    const auto ctrlD = juce::KeyPress ('D', juce::ModifierKeys::commandModifier, 0);
+    const auto escape = juce::KeyPress (juce::KeyPress::escapeKey);
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (juce::String (row.control) + (row.endKey == juce::KeyPress::returnKey ? " ended by Return" : " ended by Escape"));
+        EditorInHostWindow host;
+        auto& editor = host.editor;
+        auto* peer = host.window.getPeer();
+        ASSERT_NE (peer, nullptr);
+
+        if (row.inDnaLab)
+            editor.setAdvancedPanelVisible (true);
+
+        auto* box = valueBoxOf (row.slider (editor));
+        ASSERT_NE (box, nullptr);
+        box->showEditor();
+        auto* typing = box->getCurrentTextEditor();
+        ASSERT_NE (typing, nullptr);
+        ASSERT_TRUE (typing->hasKeyboardFocus (false));
+        typing->setText (row.typed, false);
+        peer->handleKeyPress (juce::KeyPress (row.endKey));
+        pumpMessages();
+        ASSERT_EQ (box->getCurrentTextEditor(), nullptr);
+        EXPECT_EQ (Access::dnaLabShown (editor), row.inDnaLab); // the key that ends the edit does only that
+
+        if (row.inDnaLab)
+        {
+            // Escape closes the DNA Lab, Ctrl+D opens it again and closes it.
+            EXPECT_TRUE (peer->handleKeyPress (escape));
+            EXPECT_FALSE (Access::dnaLabShown (editor));
+            EXPECT_TRUE (peer->handleKeyPress (ctrlD));
+            EXPECT_TRUE (Access::dnaLabShown (editor));
+            EXPECT_TRUE (peer->handleKeyPress (ctrlD));
+            EXPECT_FALSE (Access::dnaLabShown (editor));
+        }
+        else
+        {
+            EXPECT_TRUE (peer->handleKeyPress (ctrlD));
+            EXPECT_TRUE (Access::dnaLabShown (editor));
+            EXPECT_TRUE (peer->handleKeyPress (escape));
+            EXPECT_FALSE (Access::dnaLabShown (editor));
+        }
+    }
+}
+
 TEST (EditorControls, KnobTextBoxesReadAndShowPercent)
 {
     ShownEditor shown;

@@ -1,12 +1,16 @@
 // The help-bubble tracker driven tick by tick with a pointer and a clock of
 // the test's own: the 600 ms rest, the 6-pixel movement threshold, the mouse
-// buttons, moving between controls, help inherited from a parent, help off
-// and a pointer outside the editor.
+// buttons, moving between controls, help inherited from a parent, help off,
+// a pointer outside the editor, and menus and dialogs over the window.
 
 #include "editor/texts/HelpTexts.h"
 #include "tests/editor/EditorTestAccess.h"
+#include "tests/editor/panels/DnaLabTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
 
 using editor_testing::ShownEditor;
 using Access = EditorTestAccess;
@@ -183,4 +187,116 @@ TEST (EditorTooltip, ShowingTheDnaLabHidesTheBubble)
     editor.setAdvancedPanelVisible (true);
     EXPECT_FALSE (bubble.isVisible());
     editor.setAdvancedPanelVisible (false);
+}
+
+namespace
+{
+/** Points HOME at a fresh folder for the life of the object, so that the
+    preset dialog makes its folder there and not in the user's documents. */
+struct TemporaryHomeFolder
+{
+    TemporaryHomeFolder()
+        : folder (juce::File::createTempFile ("home")),
+          previous (std::getenv ("HOME") != nullptr ? juce::String (std::getenv ("HOME")) : juce::String())
+    {
+        folder.createDirectory();
+        setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~TemporaryHomeFolder()
+    {
+        if (previous.isNotEmpty())
+            setenv ("HOME", previous.toRawUTF8(), 1);
+        else
+            unsetenv ("HOME");
+
+        folder.deleteRecursively();
+    }
+
+    juce::File folder;
+    juce::String previous;
+};
+
+/** A control whose bubble shows, and what it opens over the window. */
+struct MenuOrDialogCase
+{
+    const char* name;
+    bool inDnaLab;
+    std::function<juce::Component& (TovakAudioProcessorEditor&)> control;
+    std::function<void (TovakAudioProcessorEditor&)> open;
+    std::function<void()> close;
+};
+
+void closeMenus() { juce::PopupMenu::dismissAllActiveMenus(); }
+
+/** Cancels JUCE's own file dialog (no zenity or kdialog here), which ends the chooser with no file. */
+void cancelDialogs() { juce::ModalComponentManager::getInstance()->cancelAllModalComponents(); }
+} // namespace
+
+TEST (EditorTooltip, NoBubbleWhileAMenuOrADialogIsOpen)
+{
+    using Lab = AdvancedDnaComponentTestAccess;
+    const MenuOrDialogCase cases[] {
+        { "scene menu", false, [] (TovakAudioProcessorEditor& e) -> juce::Component& { return Access::sceneBox (e); },
+          [] (TovakAudioProcessorEditor& e) { Access::sceneBox (e).showPopup(); }, closeMenus },
+        { "language menu", false, [] (TovakAudioProcessorEditor& e) -> juce::Component& { return Access::languageBox (e); },
+          [] (TovakAudioProcessorEditor& e) { Access::languageBox (e).showPopup(); }, closeMenus },
+        { "DNA type menu", true, [] (TovakAudioProcessorEditor& e) -> juce::Component& { return Lab::dnaTypeBox (Access::dnaLab (e)); },
+          [] (TovakAudioProcessorEditor& e) { Lab::dnaTypeBox (Access::dnaLab (e)).showPopup(); }, closeMenus },
+        { "save dialog", false, [] (TovakAudioProcessorEditor& e) -> juce::Component& { return Access::saveButton (e); },
+          [] (TovakAudioProcessorEditor& e) { Access::saveButton (e).triggerClick(); }, cancelDialogs },
+        { "load dialog", false, [] (TovakAudioProcessorEditor& e) -> juce::Component& { return Access::loadButton (e); },
+          [] (TovakAudioProcessorEditor& e) { Access::loadButton (e).triggerClick(); }, cancelDialogs },
+        { "cabinet file dialog", true, [] (TovakAudioProcessorEditor& e) -> juce::Component& { return Lab::loadWavButton (Access::dnaLab (e)); },
+          [] (TovakAudioProcessorEditor& e) { Lab::loadWavButton (Access::dnaLab (e)).triggerClick(); }, cancelDialogs },
+    };
+
+    const TemporaryHomeFolder home;
+    ASSERT_TRUE (TovakAudioProcessorEditor::getPresetFolder().isAChildOf (home.folder));
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ShownEditor shown;
+        auto& editor = *shown.editor;
+        auto& bubble = Access::bubble (editor);
+
+        if (c.inDnaLab)
+            editor.setAdvancedPanelVisible (true);
+
+        // The bubble shows when the click comes (a click shorter than a tick
+        // is never seen down).
+        auto& control = c.control (editor);
+        shown.restOn (control, 1000);
+        ASSERT_TRUE (bubble.isVisible());
+        const auto help = bubble.tipText;
+
+        c.open (editor);
+        editor_testing::pumpMessages();
+        ASSERT_GT (juce::Component::getNumCurrentlyModalComponents(), 0) << "a menu or JUCE's own file dialog is open";
+
+        // Hidden at the next tick, and no bubble however long the pointer rests.
+        auto shownWhileOpen = false;
+
+        for (juce::uint32 t = 1634; t <= 3000; t += 33)
+        {
+            shown.track (t);
+            shownWhileOpen = shownWhileOpen || bubble.isVisible();
+        }
+
+        EXPECT_FALSE (shownWhileOpen);
+
+        c.close();
+        editor_testing::pumpMessages();
+        ASSERT_EQ (juce::Component::getNumCurrentlyModalComponents(), 0);
+
+        // None left behind: the same help returns only after a new rest.
+        shown.track (3033);
+        EXPECT_FALSE (bubble.isVisible());
+        shown.track (3601);
+        EXPECT_TRUE (bubble.isVisible());
+        EXPECT_EQ (bubble.tipText, help);
+
+        EXPECT_FALSE (Lab::hasOpenChooser (Access::dnaLab (editor)));
+    }
 }
