@@ -88,7 +88,6 @@ public:
         if (! number.has_value())
             return convertTo0to1 (get());
 
-        const auto& range = getNormalisableRange();
         return convertTo0to1 ((float) juce::jlimit ((double) range.start, (double) range.end, *number));
     }
 };
