@@ -68,6 +68,13 @@ TEST_P (StandaloneWindowPlacement, KeepsTheWindowOnTheUserAreaWithinTheEditorLim
 INSTANTIATE_TEST_SUITE_P (Cases, StandaloneWindowPlacement, ::testing::ValuesIn (placementCases),
                           [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
+/** The desktop seen through a scale for as long as it lives. */
+struct ScopedDesktopScale
+{
+    explicit ScopedDesktopScale (float scale) { juce::Desktop::getInstance().setGlobalScaleFactor (scale); }
+    ~ScopedDesktopScale() { juce::Desktop::getInstance().setGlobalScaleFactor (1.0f); }
+};
+
 //==============================================================================
 /** JUCE's standalone window, as the application opens it, on the virtual
     display (1920 x 1200) seen through a desktop scale: 1.5 leaves 1280 x 800
@@ -75,9 +82,8 @@ INSTANTIATE_TEST_SUITE_P (Cases, StandaloneWindowPlacement, ::testing::ValuesIn 
 struct OpenedStandaloneWindow
 {
     explicit OpenedStandaloneWindow (float desktopScale, std::optional<juce::Point<int>> savedPosition = {})
+        : scale (desktopScale)
     {
-        juce::Desktop::getInstance().setGlobalScaleFactor (desktopScale);
-
         if (savedPosition.has_value())
         {
             settings.setValue ("windowX", savedPosition->x);
@@ -92,7 +98,6 @@ struct OpenedStandaloneWindow
     {
         window.reset();
         juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Undefined;
-        juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
     }
 
     juce::AudioProcessorEditor& editor() const { return *window->getAudioProcessor()->getActiveEditor(); }
@@ -116,6 +121,7 @@ struct OpenedStandaloneWindow
                                                          true, true, false, false);
     }
 
+    ScopedDesktopScale scale;
     juce::PropertySet settings;
     std::unique_ptr<juce::StandaloneFilterWindow> window;
 };
@@ -228,33 +234,27 @@ INSTANTIATE_TEST_SUITE_P (Scales, StandaloneWindowOnDesktop, ::testing::ValuesIn
 //==============================================================================
 TEST (PluginEditorInAHostWindow, KeepsItsSizeAndLimitsOnASmallDisplay)
 {
-    juce::Desktop::getInstance().setGlobalScaleFactor (2.0f);
+    const ScopedDesktopScale scale (2.0f);
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_VST3);
     TovakAudioProcessor processor;
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
     processor.prepareToPlay (48000.0, 512);
 
-    {
-        TovakAudioProcessorEditor editor (processor);
-        juce::DocumentWindow window ("host", juce::Colours::black, juce::DocumentWindow::closeButton);
-        window.setContentNonOwned (&editor, true);
-        window.setTopLeftPosition (-200, -200);
-        window.setVisible (true);
+    TovakAudioProcessorEditor editor (processor);
+    juce::DocumentWindow window ("host", juce::Colours::black, juce::DocumentWindow::closeButton);
+    window.setContentNonOwned (&editor, true);
+    window.setTopLeftPosition (-200, -200);
+    window.setVisible (true);
 
-        EXPECT_EQ (editor.getWidth(), defaultEditor.width);
-        EXPECT_EQ (editor.getHeight(), defaultEditor.height);
-        EXPECT_EQ (window.getPosition(), juce::Point<int> (-200, -200));
+    EXPECT_EQ (editor.getWidth(), defaultEditor.width);
+    EXPECT_EQ (editor.getHeight(), defaultEditor.height);
+    EXPECT_EQ (window.getPosition(), juce::Point<int> (-200, -200));
 
-        const auto* constrainer = editor.getConstrainer();
-        ASSERT_NE (constrainer, nullptr);
-        EXPECT_EQ (constrainer->getMinimumWidth(), minimumEditor.width);
-        EXPECT_EQ (constrainer->getMinimumHeight(), minimumEditor.height);
-        EXPECT_EQ (constrainer->getMaximumWidth(), maximumEditor.width);
-        EXPECT_EQ (constrainer->getMaximumHeight(), maximumEditor.height);
-
-        window.clearContentComponent();
-    }
-
-    juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
+    const auto* constrainer = editor.getConstrainer();
+    ASSERT_NE (constrainer, nullptr);
+    EXPECT_EQ (constrainer->getMinimumWidth(), minimumEditor.width);
+    EXPECT_EQ (constrainer->getMinimumHeight(), minimumEditor.height);
+    EXPECT_EQ (constrainer->getMaximumWidth(), maximumEditor.width);
+    EXPECT_EQ (constrainer->getMaximumHeight(), maximumEditor.height);
 }
 } // namespace
