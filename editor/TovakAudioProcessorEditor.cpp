@@ -100,6 +100,10 @@ TovakAudioProcessorEditor::TovakAudioProcessorEditor (TovakAudioProcessor& p)
     setResizable (true, true);
     setResizeLimits (1060, 720, 1800, 1180);
 
+    // The application's window has no host to keep it on the screen.
+    if (audioProcessor.wrapperType == juce::AudioProcessor::wrapperType_Standalone)
+        standaloneWindowFit = std::make_unique<StandaloneWindowFit> (*this);
+
     modeBox.addItemList ({ "LIVE", "SYNTH", "HYBRID" }, 1);
     addChildComponent (modeBox);
     modeAttachment = std::make_unique<juce::ComboBoxParameterAttachment> (*audioProcessor.getValueTreeState().getParameter ("mode"), modeBox);

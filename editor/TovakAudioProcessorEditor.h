@@ -3,6 +3,7 @@
 #include "editor/TovakTooltipOverlay.h"
 #include "editor/frame/FooterStatusComponent.h"
 #include "editor/frame/PremiumSectionComponent.h"
+#include "editor/frame/StandaloneWindowFit.h"
 #include "editor/frame/TopNavigationComponent.h"
 #include "editor/kit/CachedPaintLayer.h"
 #include "editor/lookandfeel/TovakLookAndFeel.h"
@@ -167,6 +168,8 @@ private:
     juce::String lastTipText;
     juce::Point<float> lastMousePosition;
     juce::uint32 lastMoveTimeMs = 0;
+    /** Only in the standalone application: keeps its window on the display. */
+    std::unique_ptr<StandaloneWindowFit> standaloneWindowFit;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TovakAudioProcessorEditor)
 };

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -75,7 +76,9 @@ juce::MemoryBlock readFilterState (const juce::File& file)
 class RunningApplication
 {
 public:
-    explicit RunningApplication (const TemporaryHome& home) : log (home.folder.getChildFile ("application.log"))
+    /** On the display the test runs on, or on the one named (":5"). */
+    explicit RunningApplication (const TemporaryHome& home, const std::string& displayName = {})
+        : log (home.folder.getChildFile ("application.log"))
     {
         std::vector<std::string> variables;
         std::string sanitizerOptions = "ASAN_OPTIONS=";
@@ -86,11 +89,14 @@ public:
 
             if (variable.rfind ("ASAN_OPTIONS=", 0) == 0)
                 sanitizerOptions = variable + ":";
-            else if (variable.rfind ("HOME=", 0) != 0)
+            else if (variable.rfind ("HOME=", 0) != 0 && (displayName.empty() || variable.rfind ("DISPLAY=", 0) != 0))
                 variables.push_back (variable);
         }
 
         variables.push_back ("HOME=" + home.folder.getFullPathName().toStdString());
+
+        if (! displayName.empty())
+            variables.push_back ("DISPLAY=" + displayName);
 
         // In a sanitizer build the system's X and font libraries, unloaded at
         // exit, show up as leaks and would turn a clean quit into a failure.
@@ -163,7 +169,9 @@ private:
 class Desktop
 {
 public:
-    Desktop() : display (XOpenDisplay (nullptr))
+    /** The display the test runs on, or the one named. */
+    explicit Desktop (const std::string& displayName = {})
+        : display (XOpenDisplay (displayName.empty() ? nullptr : displayName.c_str()))
     {
         // Without a window manager nobody has made these atoms yet, and JUCE
         // only looks up existing ones: without them its window would not
@@ -207,6 +215,20 @@ public:
             XFree (children);
 
         return found;
+    }
+
+    /** Where a window lies on the screen. */
+    juce::Rectangle<int> screenBounds (Window window)
+    {
+        XWindowAttributes attributes {};
+        int x = 0, y = 0;
+        Window child = 0;
+
+        if (XGetWindowAttributes (display, window, &attributes) == 0
+            || XTranslateCoordinates (display, window, DefaultRootWindow (display), 0, 0, &x, &y, &child) == 0)
+            return {};
+
+        return { x, y, attributes.width, attributes.height };
     }
 
     /** What a window manager sends when the user clicks the close button. */
@@ -273,14 +295,15 @@ private:
     Atom protocols = 0, deleteWindow = 0;
 };
 
-/** Starts the application, waits for its window, closes it as a user does and
-    waits for a clean exit. */
-void runAndQuit (const TemporaryHome& home)
+/** Starts the application, waits for its window, hands it to whileOpen,
+    closes it as a user does and waits for a clean exit. */
+void runAndQuit (const TemporaryHome& home, const std::string& displayName = {},
+                 const std::function<void (Desktop&, RunningApplication&)>& whileOpen = {})
 {
-    Desktop desktop;
+    Desktop desktop (displayName);
     ASSERT_TRUE (desktop.isOpen()) << "no X display (the test runs under xvfb-run)";
 
-    RunningApplication application (home);
+    RunningApplication application (home, displayName);
     ASSERT_TRUE (application.started()) << "could not start " << VELMORA_STANDALONE_APP;
 
     Window window = 0;
@@ -295,6 +318,9 @@ void runAndQuit (const TemporaryHome& home)
     }
 
     ASSERT_NE (window, 0u) << "no window appeared:\n" << application.output();
+
+    if (whileOpen)
+        whileOpen (desktop, application);
 
     // JUCE may replace the native window while it sets itself up, and a
     // request sent to the old one is lost: ask again until the process ends.
@@ -374,4 +400,149 @@ TEST (StandaloneApplication, SettingsFileKeepsTheStateAcrossRestarts)
     EXPECT_EQ (afterSecondRun.getCognitiveSnapshotName (4), "DREAM AMBIENT");
     EXPECT_EQ (afterSecondRun.getValueTreeState().state.getProperty ("uiLanguage").toString(), "pt-BR");
     EXPECT_EQ (afterSecondRun.learnedNoiseFloorDb.load(), -120.0f);
+}
+
+namespace
+{
+/** A virtual X server of its own with one screen of the given size, for as
+    long as the object lives. */
+class VirtualScreen
+{
+public:
+    VirtualScreen (int width, int height)
+    {
+        int ready[2] {};
+
+        if (pipe (ready) != 0)
+            return;
+
+        // Xvfb writes its display number to the descriptor once it accepts
+        // connections.
+        const auto size = std::to_string (width) + "x" + std::to_string (height) + "x24";
+        std::string program = "Xvfb";
+        std::vector<std::string> words { program, "-displayfd", "3", "-screen", "0", size, "-nolisten", "tcp", "-ac" };
+        std::vector<char*> arguments;
+        for (auto& word : words)
+            arguments.push_back (word.data());
+        arguments.push_back (nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init (&actions);
+        posix_spawn_file_actions_adddup2 (&actions, ready[1], 3);
+        posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+
+        if (posix_spawnp (&pid, program.c_str(), &actions, nullptr, arguments.data(), environ) != 0)
+            pid = -1;
+
+        posix_spawn_file_actions_destroy (&actions);
+        close (ready[1]);
+
+        std::string number;
+        char c = 0;
+
+        while (pid > 0 && read (ready[0], &c, 1) == 1 && c != '\n')
+            number += c;
+
+        close (ready[0]);
+
+        if (! number.empty())
+            name = ":" + number;
+    }
+
+    ~VirtualScreen()
+    {
+        if (pid > 0)
+        {
+            kill (pid, SIGTERM);
+            waitpid (pid, nullptr, 0);
+        }
+    }
+
+    /** The display name (":5"), or empty when the server did not start. */
+    std::string name;
+
+private:
+    pid_t pid = -1;
+};
+
+/** What JUCE's standalone window adds around the editor: its title bar (26),
+    its borders (4 each side) and the note that the input is muted (30). */
+constexpr int aroundWidth = 8;
+constexpr int aroundHeight = 26 + 8 + 30;
+
+struct ScreenCase
+{
+    int width, height;
+    bool savedOffScreen;
+};
+
+/** Along one side of the screen: the window keeps the editor's default
+    length (1380 x 900) where that fits, else fills the screen where the
+    editor's minimum (1060 x 720) fits, else takes the minimum from the
+    screen's edge. */
+bool fitsAlong (int position, int length, int screenLength, int defaultEditorLength, int minimumEditorLength)
+{
+    if (screenLength >= defaultEditorLength)
+        return length == defaultEditorLength && position >= 0 && position + length <= screenLength;
+
+    if (screenLength >= minimumEditorLength)
+        return length == screenLength && position == 0;
+
+    return length == minimumEditorLength && position == 0;
+}
+
+/** Waits (a few seconds at most) for the window to settle where it belongs;
+    fails with the last place seen. */
+void expectWindowOnScreen (Desktop& desktop, RunningApplication& application, const ScreenCase& screen)
+{
+    const auto settled = [&screen] (juce::Rectangle<int> window)
+    {
+        return fitsAlong (window.getX(), window.getWidth(), screen.width, 1380 + aroundWidth, 1060 + aroundWidth)
+            && fitsAlong (window.getY(), window.getHeight(), screen.height, 900 + aroundHeight, 720 + aroundHeight);
+    };
+
+    juce::Rectangle<int> window;
+
+    for (int waited = 0; waited < 5000 && ! settled (window); waited += pollMs)
+    {
+        juce::Thread::sleep (pollMs);
+
+        if (auto current = desktop.findApplicationWindow (application.processId()))
+            window = desktop.screenBounds (current);
+    }
+
+    EXPECT_TRUE (settled (window)) << "window at " << window.toString() << " on a " << screen.width << " x " << screen.height << " screen";
+}
+} // namespace
+
+TEST (StandaloneApplication, WindowOpensOnASmallScreen)
+{
+    // 1280 x 800 holds a window smaller than the default; 1024 x 640 not
+    // even the smallest one, which then keeps its top left on the screen;
+    // 1600 x 1000 holds the default window, which comes back from a saved
+    // place off the screen whole.
+    for (const auto screen : { ScreenCase { 1280, 800, false }, ScreenCase { 1280, 800, true }, ScreenCase { 1024, 640, false },
+                               ScreenCase { 1600, 1000, true } })
+    {
+        SCOPED_TRACE (std::to_string (screen.width) + " x " + std::to_string (screen.height)
+                      + (screen.savedOffScreen ? ", saved off the screen" : ""));
+        VirtualScreen virtualScreen (screen.width, screen.height);
+        ASSERT_FALSE (virtualScreen.name.empty()) << "could not start Xvfb";
+
+        TemporaryHome home;
+
+        if (screen.savedOffScreen)
+        {
+            home.settingsFile().getParentDirectory().createDirectory();
+            juce::PropertiesFile settings (home.settingsFile(), settingsOptions());
+            settings.setValue ("windowX", -3000);
+            settings.setValue ("windowY", 5000);
+            ASSERT_TRUE (settings.save());
+        }
+
+        ASSERT_NO_FATAL_FAILURE (runAndQuit (home, virtualScreen.name, [&screen] (Desktop& desktop, RunningApplication& application)
+        {
+            expectWindowOnScreen (desktop, application, screen);
+        }));
+    }
 }
