@@ -195,21 +195,41 @@ TEST_F (HostTest, StateRoundTripsThroughTheHost)
     EXPECT_NEAR (grit->getValue(), 0.37f, 1.0e-4f);
 }
 
+namespace
+{
+/** A new instance of the built plug-in, as a host opening a second track
+    with it; null (and a failure reported) when it does not load. */
+std::unique_ptr<juce::AudioPluginInstance> loadPlugin()
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, VELMORA_VST3_BUNDLE);
+
+    if (found.size() != 1)
+    {
+        ADD_FAILURE() << "no plug-in found in " << VELMORA_VST3_BUNDLE;
+        return nullptr;
+    }
+
+    juce::String error;
+    auto instance = format.createInstanceFromDescription (*found[0], 48000.0, 256, error);
+
+    if (instance == nullptr)
+        ADD_FAILURE() << error;
+
+    return instance;
+}
+} // namespace
+
 // A host or its automation may leave any parameter at any raw value, a
 // switch at 0.57 among them: after loading a state every parameter reports
 // the value the state holds, as in an instance that loaded it fresh.
 TEST (HostState, EveryParameterReportsTheLoadedValueWhateverTheHostLeft)
 {
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, VELMORA_VST3_BUNDLE);
-    ASSERT_EQ (found.size(), 1);
-
-    juce::String error;
-    auto instance = format.createInstanceFromDescription (*found[0], 48000.0, 256, error);
-    auto fresh = format.createInstanceFromDescription (*found[0], 48000.0, 256, error);
-    ASSERT_NE (instance, nullptr) << error;
-    ASSERT_NE (fresh, nullptr) << error;
+    auto instance = loadPlugin();
+    auto fresh = loadPlugin();
+    ASSERT_NE (instance, nullptr);
+    ASSERT_NE (fresh, nullptr);
 
     const auto withoutBypass = [] (juce::AudioPluginInstance& plugin)
     {
@@ -269,14 +289,8 @@ TEST_F (HostTest, EditorOpensAtItsSizeAndCloses)
 // came in, and the switch either way fades instead of clicking.
 TEST (HostBypass, MonoInputPassesToBothOutputsWithoutAClick)
 {
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, VELMORA_VST3_BUNDLE);
-    ASSERT_EQ (found.size(), 1);
-
-    juce::String error;
-    auto instance = format.createInstanceFromDescription (*found[0], 48000.0, 256, error);
-    ASSERT_NE (instance, nullptr) << error;
+    auto instance = loadPlugin();
+    ASSERT_NE (instance, nullptr);
 
     juce::AudioProcessor::BusesLayout monoIn;
     monoIn.inputBuses.add (juce::AudioChannelSet::mono());
