@@ -98,10 +98,20 @@ fuzz_targets() {
         pids+=($!)
     done
 
-    local failed=0 i=0
+    # JUCE's leak detector reports at exit, after libFuzzer's last words, and
+    # leaves the exit status alone: its reports fail the run here, as they
+    # fail the tests (FAIL_REGULAR_EXPRESSION in tests/CMakeLists.txt).
+    local failed=0 i=0 report
     for target in state cabinet; do
         if wait "${pids[$i]}"; then
-            echo "fuzz $target: $(grep -o 'number_of_executed_units: [0-9]*' "$work/$target.log" | cut -d' ' -f2) executions, no failure"
+            report=$(grep -E 'Leaked objects detected|Dangling pointer deletion' "$work/$target.log" || true)
+            if [ -n "$report" ]; then
+                failed=1
+                echo "$report"
+                echo "fuzz $target FAILED: JUCE's leak detector found objects alive at exit (the whole log: $work/$target.log)" >&2
+            else
+                echo "fuzz $target: $(grep -o 'number_of_executed_units: [0-9]*' "$work/$target.log" | cut -d' ' -f2) executions, no failure"
+            fi
         else
             failed=1
             tail -n 60 "$work/$target.log"

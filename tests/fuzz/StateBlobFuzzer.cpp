@@ -35,9 +35,15 @@ struct Harness
     long position = 0;
 };
 
+// thread_local, not static: exit() destroys its thread's objects before any
+// static one. JUCE's leak detector counts each class in a static made with
+// the class's first object, so the counts of what the first state with a
+// custom cabinet makes (its convolution, the loader thread) come after a
+// static harness, are destroyed before it and report its objects as leaked.
+// libFuzzer calls this function, and exit(), on the main thread.
 Harness& harness()
 {
-    static Harness instance;
+    thread_local Harness instance;
     return instance;
 }
 

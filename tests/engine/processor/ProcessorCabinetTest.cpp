@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #if ! JUCE_WINDOWS
  #include <sys/stat.h>
@@ -132,6 +134,32 @@ TEST (LoadCustomCabinet, AFailedLoadKeepsTheEarlierCabinet)
     EXPECT_FALSE (processor.loadCustomCabinet (bad));
     EXPECT_EQ (storedPath (processor), good.getFullPathName());
     EXPECT_EQ (testing_helpers::getRaw (processor, "cabType"), 2.0f);
+}
+
+// What a sounding custom cabinet made (JUCE's convolution, its loader thread
+// and the FFTs the loader built) goes with the processor: in the sanitized
+// build the leak detector reports, and fails the run, whatever outlives it.
+TEST (LoadCustomCabinet, ASoundingCabinetGoesWithTheProcessor)
+{
+    ScratchDirectory scratch;
+    const auto file = scratch.folder.getChildFile ("sounding.wav");
+    module_testing::writeWav (file, { 0.5f, 0.25f, 0.1f }, 1, 48000);
+
+    auto processor = testing_helpers::makePrepared (48000.0, 256);
+    testing_helpers::setRaw (*processor, "cabOn", 1.0f);
+    ASSERT_TRUE (processor->loadCustomCabinet (file));
+
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+
+    for (int attempt = 0; attempt < 2500 && processor->getCabModule().getCustomImpulseSize() != 3; ++attempt)
+    {
+        buffer.clear();
+        processor->processBlock (buffer, midi);
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    }
+
+    EXPECT_EQ (processor->getCabModule().getCustomImpulseSize(), 3);
 }
 
 //==============================================================================
