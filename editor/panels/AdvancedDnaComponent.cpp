@@ -145,6 +145,8 @@ juce::String loadWavButtonText (bool impulseLoaded)
     return pickLanguageText (texts[0], texts[1]);
 }
 
+namespace
+{
 // The width the load button needs for its longest text in either language,
 // so that the header row stays put when the language or the button changes.
 int loadWavButtonWidth()
@@ -157,6 +159,7 @@ int loadWavButtonWidth()
 
     return widest;
 }
+} // namespace
 
 juce::StringArray dnaTypeItemTexts (bool portuguese)
 {

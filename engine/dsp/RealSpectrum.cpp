@@ -102,7 +102,7 @@ void fourPoints (float* __restrict r, float* __restrict i, int n) noexcept
 RealSpectrum::RealSpectrum (int order)
     : size (1 << order), half (size / 2)
 {
-    const auto twoPi = 6.283185307179586476925;
+    const auto fullTurn = juce::MathConstants<double>::twoPi;
     auto bits = 0;
 
     while ((1 << bits) < half)
@@ -123,14 +123,14 @@ RealSpectrum::RealSpectrum (int order)
     for (int length = 2; length <= half; length *= 2)
         for (int j = 0; j < length / 2; ++j)
         {
-            cosines.push_back ((float) std::cos (twoPi * j / length));
-            sines.push_back ((float) -std::sin (twoPi * j / length));
+            cosines.push_back ((float) std::cos (fullTurn * j / length));
+            sines.push_back ((float) -std::sin (fullTurn * j / length));
         }
 
     for (int k = 0; k <= half; ++k)
     {
-        unpackCos.push_back ((float) std::cos (twoPi * k / size));
-        unpackSin.push_back ((float) -std::sin (twoPi * k / size));
+        unpackCos.push_back ((float) std::cos (fullTurn * k / size));
+        unpackSin.push_back ((float) -std::sin (fullTurn * k / size));
     }
 
     re.resize ((size_t) half);

@@ -98,13 +98,13 @@ void TovakAudioProcessor::renderModeSignal (juce::AudioBuffer<float>& buffer, ju
     // The DC blocker and the gate are recurrences, run sample by sample into a
     // short stack array; the saturation and level then run over the array in
     // one loop the compiler vectorises.
-    constexpr int chunkLength = 64;
-    float gated[chunkLength];
+    constexpr int gateChunkLength = 64;
+    float gated[gateChunkLength];
     auto x1 = dcX1, y1 = dcY1, envelope = gateEnvelope;
 
-    for (int start = 0; start < numSamples; start += chunkLength)
+    for (int start = 0; start < numSamples; start += gateChunkLength)
     {
-        const auto length = juce::jmin (chunkLength, numSamples - start);
+        const auto length = juce::jmin (gateChunkLength, numSamples - start);
 
         for (int i = 0; i < length; ++i)
         {

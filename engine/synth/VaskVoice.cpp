@@ -238,14 +238,14 @@ void VaskVoice::filterChunk (int count) noexcept
     lowpassS2 = s2;
 }
 
-void VaskVoice::filterChunks (VaskVoice* const* voices, int numVoices, int count) noexcept
+void VaskVoice::filterChunks (VaskVoice* const* voices, int voiceCount, int count) noexcept
 {
     using Lanes = juce::dsp::SIMDRegister<float>;
     constexpr auto width = (int) Lanes::size();
 
-    for (int first = 0; first < numVoices; first += width)
+    for (int first = 0; first < voiceCount; first += width)
     {
-        const auto lanes = juce::jmin (width, numVoices - first);
+        const auto lanes = juce::jmin (width, voiceCount - first);
         auto* const* group = voices + first;
 
         // Lanes without a voice filter silence with the first voice's coefficients.

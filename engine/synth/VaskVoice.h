@@ -66,7 +66,7 @@ public:
     /** The low-pass and the gains over the first 'count' samples of the chunk. */
     void filterChunk (int count) noexcept;
     /** filterChunk for several voices at once; the same results. */
-    static void filterChunks (VaskVoice* const* voices, int numVoices, int count) noexcept;
+    static void filterChunks (VaskVoice* const* voices, int voiceCount, int count) noexcept;
     /** Adds the chunk's samples to every channel of the buffer. */
     void addChunk (juce::AudioBuffer<float>& out, int startSample, int count) const noexcept;
     bool chunkEndsTheNote() const noexcept { return chunkEndsNote; }

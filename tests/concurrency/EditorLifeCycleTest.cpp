@@ -19,9 +19,9 @@ using namespace testing_helpers;
 
 TEST (EditorLifeCycle, OpenedAndClosedAHundredTimesWhileAudioRuns)
 {
-    constexpr double sampleRate = 48000.0;
+    constexpr double rate = 48000.0;
     constexpr int blockSize = 256;
-    auto processor = makePrepared (sampleRate, blockSize);
+    auto processor = makePrepared (rate, blockSize);
     setRaw (*processor, "mode", 2.0f);
 
     std::atomic<bool> stop { false };
@@ -35,7 +35,7 @@ TEST (EditorLifeCycle, OpenedAndClosedAHundredTimesWhileAudioRuns)
 
         for (long position = 0; ! stop.load(); position += blockSize)
         {
-            fillSine (buffer, 55.0, sampleRate, 0.5f, position);
+            fillSine (buffer, 55.0, rate, 0.5f, position);
             processor->processBlock (buffer, midi);
 
             if (! allFinite (buffer))

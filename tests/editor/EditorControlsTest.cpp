@@ -212,7 +212,7 @@ TEST (EditorControls, AfterTheDnaLabClosesReturnRecallsNothing)
         EXPECT_TRUE (focused == &Access::snapshots (editor) || focused == &editor) << focused->getName();
     }
 
-    for (const auto key : { juce::KeyPress (juce::KeyPress::returnKey), juce::KeyPress (juce::KeyPress::spaceKey) })
+    for (const auto& key : { juce::KeyPress (juce::KeyPress::returnKey), juce::KeyPress (juce::KeyPress::spaceKey) })
     {
         peer->handleKeyPress (key);
         pumpMessages();

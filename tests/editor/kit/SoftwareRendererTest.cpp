@@ -33,7 +33,7 @@ juce::Image mixedImage (juce::Image::PixelFormat format, int width, int height, 
             // brighter (added light) where the alpha is 0.
             const auto channel = [&] { return (juce::uint8) (kind == 1 && x % 7 == 0 && ! opaqueOnly ? random.nextInt (40) : random.nextInt (alpha + 1)); };
             auto& pixel = *reinterpret_cast<juce::PixelARGB*> (p);
-            pixel.setARGB (alpha, channel(), channel(), channel());
+            pixel.setARGB ((juce::uint8) alpha, channel(), channel(), channel());
         }
 
     return image;

@@ -78,7 +78,7 @@ inline std::map<juce::String, float> allParameterValues (TovakAudioProcessor& pr
 inline void click (juce::Component& component, int numberOfClicks = 1)
 {
     auto source = juce::Desktop::getInstance().getMainMouseSource();
-    const juce::Point<float> centre (component.getWidth() * 0.5f, component.getHeight() * 0.5f);
+    const juce::Point<float> centre ((float) component.getWidth() * 0.5f, (float) component.getHeight() * 0.5f);
     const auto now = juce::Time::getCurrentTime();
 
     const juce::MouseEvent down (source, centre, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),

@@ -133,8 +133,8 @@ TEST (RealSpectrum, ComplexTransformMatchesTheDefiningSumAndInvertsItself)
 
         for (int t = 0; t < n; ++t)
         {
-            EXPECT_NEAR (backRe[(size_t) t] / n, re[(size_t) t], 1.0e-6 * order) << "point " << t;
-            EXPECT_NEAR (backIm[(size_t) t] / n, im[(size_t) t], 1.0e-6 * order) << "point " << t;
+            EXPECT_NEAR (backRe[(size_t) t] / (float) n, re[(size_t) t], 1.0e-6 * order) << "point " << t;
+            EXPECT_NEAR (backIm[(size_t) t] / (float) n, im[(size_t) t], 1.0e-6 * order) << "point " << t;
         }
     }
 }

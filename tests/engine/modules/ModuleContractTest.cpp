@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 using module_testing::makeSpec;
@@ -240,8 +241,16 @@ protected:
     }
 };
 
+/** Names each typed case by its position, as gtest does by default: named
+    explicitly, the macro's variadic arguments are not left empty. */
+struct CaseIndexNames
+{
+    template <typename T>
+    static std::string GetName (int index) { return std::to_string (index); }
+};
+
 using ModuleCases = ::testing::Types<OctaverCase, SynthLayerCase, DriveCase, FilterCase, ChorusCase, SpaceCase, CabCase>;
-TYPED_TEST_SUITE (ModuleContract, ModuleCases);
+TYPED_TEST_SUITE (ModuleContract, ModuleCases, CaseIndexNames);
 
 TYPED_TEST (ModuleContract, AmountAtTheThresholdLeavesBufferAndStateUntouched)
 {
@@ -373,7 +382,7 @@ template <typename Case>
 class MonoModule : public ModuleContract<Case> {};
 
 using MonoCases = ::testing::Types<OctaverCase, SynthLayerCase, DriveCase, FilterCase, NarrowChorusCase, CabCase>;
-TYPED_TEST_SUITE (MonoModule, MonoCases);
+TYPED_TEST_SUITE (MonoModule, MonoCases, CaseIndexNames);
 
 TYPED_TEST (MonoModule, MonoBufferIsProcessedLikeTwoEqualChannels)
 {

@@ -113,6 +113,8 @@ TEST (StateText, RealStateIsReadAsJucesParserReadsIt)
 }
 
 //==============================================================================
+namespace
+{
 /** A state text that the limits once checked differently from the parser:
     'wrap' puts a payload where the parser would read it. */
 struct ReadingDifference
@@ -238,6 +240,8 @@ TEST (StateText, StateAtTheLimitsStillLoadsAfterTheProcessorAddsItsOwn)
         EXPECT_EQ (saveState (refusing), before) << beyond.substr (0, 80);
     }
 }
+
+} // namespace
 
 //==============================================================================
 namespace
