@@ -87,6 +87,10 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     h.trimGain = 1.0f;
     h.processor.setStateInformation (data, (int) juce::jmin (size, (std::size_t) 1 << 24));
 
+    juce::MemoryBlock loaded;
+    h.processor.getStateInformation (loaded);
+    const auto refused = loaded == h.defaultState;
+
     for (int block = 0; block < 3; ++block)
         processOneBlock (h);
 
@@ -105,7 +109,11 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     VELMORA_FUZZ_CHECK (saved == savedAgain);
 
     // The player may then capture every slot over what came in: that state
-    // too loads whole into a fresh instance.
+    // too loads whole into a fresh instance. A refused input left the
+    // default state, whose captures every other such input would repeat.
+    if (refused)
+        return 0;
+
     for (int slot = 0; slot < TovakAudioProcessor::numSnapshotSlots; ++slot)
         h.processor.captureCognitiveSnapshot (slot);
 
