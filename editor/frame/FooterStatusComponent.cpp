@@ -169,8 +169,8 @@ void FooterStatusComponent::refresh()
     const auto levelDb = audioProcessor.inputLevelDb.load();
     const StatusReading reading { audioProcessor.getSampleRate(), isInputLevelActive (levelDb), UiLanguage };
 
-    if (levelDb != paintedMeterLevelDb
-        && (vuFraction (levelDb) != vuFraction (paintedMeterLevelDb) || levelReadoutText (levelDb) != levelReadoutText (paintedMeterLevelDb)))
+    if (! float_compare::exactlyEqual (levelDb, paintedMeterLevelDb)
+        && (! float_compare::exactlyEqual (vuFraction (levelDb), vuFraction (paintedMeterLevelDb)) || levelReadoutText (levelDb) != levelReadoutText (paintedMeterLevelDb)))
         repaint (meterBounds);
 
     if (reading != paintedStatusReading)

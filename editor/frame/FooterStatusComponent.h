@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/kit/CachedPaintLayer.h"
+#include "engine/dsp/FloatCompare.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -61,7 +62,7 @@ private:
 
         bool operator!= (const StatusReading& other) const
         {
-            return sampleRate != other.sampleRate || active != other.active || language != other.language;
+            return ! float_compare::exactlyEqual (sampleRate, other.sampleRate) || active != other.active || language != other.language;
         }
     };
 

@@ -79,6 +79,11 @@ private:
 
     std::optional<WindowOnDisplay> findWindow() const;
 
+    // The watcher's overloads that take the component stay the base's own;
+    // named here, they are not hidden by the callbacks below.
+    using juce::ComponentMovementWatcher::componentMovedOrResized;
+    using juce::ComponentMovementWatcher::componentVisibilityChanged;
+
     void componentMovedOrResized (bool wasMoved, bool wasResized) override;
     void componentPeerChanged() override;
     void componentVisibilityChanged() override;

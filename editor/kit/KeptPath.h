@@ -2,6 +2,7 @@
 
 #include "editor/kit/CachedPaintLayer.h"
 #include "editor/kit/SoftwareRenderer.h"
+#include "engine/dsp/FloatCompare.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -117,7 +118,7 @@ public:
     {
         const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
 
-        if (path != keptPath || type != keptType || scale != keptScale)
+        if (path != keptPath || type != keptType || ! float_compare::exactlyEqual (scale, keptScale))
         {
             keptPath = path;
             keptType = type;

@@ -2,6 +2,7 @@
 
 #include "editor/kit/CachedPaintLayer.h"
 #include "editor/kit/KeptPath.h"
+#include "engine/dsp/FloatCompare.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -114,7 +115,7 @@ private:
     {
         std::array<KeptPath, numStrokes>& forWidth (float width)
         {
-            if (widths[last] != width)
+            if (! float_compare::exactlyEqual (widths[last], width))
             {
                 last = 1 - last;
                 widths[last] = width;

@@ -267,7 +267,7 @@ void TovakLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int wi
     const auto glowWidth = keptGlowWidth (inputLevel * 0.8f + 3.8f);
     const auto segmentsMoved = shape != layers.ringShape || lit != layers.ringLit;
 
-    if (segmentsMoved || glowWidth != layers.ringGlowWidth)
+    if (segmentsMoved || ! float_compare::exactlyEqual (glowWidth, layers.ringGlowWidth))
     {
         for (auto* paths : { &layers.glows, &layers.lines, &layers.unlitLines })
             for (auto& path : *paths)

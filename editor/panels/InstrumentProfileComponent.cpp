@@ -5,6 +5,7 @@
 #include "editor/kit/SoftwareRenderer.h"
 #include "editor/texts/HelpTexts.h"
 #include "editor/texts/UiLanguage.h"
+#include "engine/dsp/FloatCompare.h"
 #include "engine/processor/TovakAudioProcessor.h"
 
 #include <algorithm>
@@ -145,7 +146,7 @@ void InstrumentProfileComponent::refresh()
     {
         const auto& shown = shownReadings[(size_t) row];
         return rowValueText (row, readings) != rowValueText (row, shown)
-            || (row < numRows - 1 && rowBarFraction (row, readings) != rowBarFraction (row, shown))
+            || (row < numRows - 1 && ! float_compare::exactlyEqual (rowBarFraction (row, readings), rowBarFraction (row, shown)))
             || (row == numRows - 1 && isInputLevelActive (readings.inputLevelDb) != isInputLevelActive (shown.inputLevelDb));
     };
 

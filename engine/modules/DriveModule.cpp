@@ -1,5 +1,6 @@
 #include "engine/modules/DriveModule.h"
 #include "engine/dsp/FastMath.h"
+#include "engine/dsp/FloatCompare.h"
 #include "engine/dsp/ModuleMath.h"
 #include "engine/dsp/VectorClones.h"
 
@@ -71,8 +72,9 @@ void DriveModule::process (juce::AudioBuffer<float>& buffer) noexcept
 
     // In LIVE and HYBRID both channels often arrive identical, with identical
     // filter states: the second channel is then a copy of the first.
-    const auto sameChannels = numChannels == 2 && splitLowState[0] == splitLowState[1] && dcIn[0] == dcIn[1]
-                              && dcOut[0] == dcOut[1]
+    const auto sameChannels = numChannels == 2 && float_compare::exactlyEqual (splitLowState[0], splitLowState[1])
+                              && float_compare::exactlyEqual (dcIn[0], dcIn[1])
+                              && float_compare::exactlyEqual (dcOut[0], dcOut[1])
                               && std::memcmp (buffer.getReadPointer (0), buffer.getReadPointer (1), sizeof (float) * (size_t) numSamples) == 0;
 
     float lowBand[chunkLength];

@@ -1,5 +1,6 @@
 #include "engine/processor/TovakAudioProcessor.h"
 #include "engine/dsp/FastMath.h"
+#include "engine/dsp/FloatCompare.h"
 
 void TovakAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
@@ -119,7 +120,7 @@ void TovakAudioProcessor::renderModeSignal (juce::AudioBuffer<float>& buffer, ju
         auto* out = first + start;
 
         // At grit 0 the saturation term is multiplied by 0: it is skipped.
-        if (saturation != 0.0f)
+        if (! float_compare::exactlyEqual (saturation, 0.0f))
             for (int i = 0; i < length; ++i)
                 out[i] = (gated[i] + saturation * (fast_math::tanh (k * gated[i]) / k - gated[i])) * level;
         else

@@ -1,4 +1,5 @@
 #include "engine/processor/TovakAudioProcessor.h"
+#include "engine/dsp/FloatCompare.h"
 
 namespace
 {
@@ -42,10 +43,10 @@ void TovakAudioProcessor::applyEq (juce::AudioBuffer<float>& buffer, int numSamp
     {
         const auto gainDb = eqParameters[(size_t) band]->load();
 
-        if (gainDb == eqBandDb[(size_t) band])
+        if (float_compare::exactlyEqual (gainDb, eqBandDb[(size_t) band]))
             continue;
 
-        if (eqBandDb[(size_t) band] == 0.0f)
+        if (float_compare::exactlyEqual (eqBandDb[(size_t) band], 0.0f))
             for (auto& channel : eqFilters)
                 channel[band].reset();
 
@@ -54,6 +55,6 @@ void TovakAudioProcessor::applyEq (juce::AudioBuffer<float>& buffer, int numSamp
 
     for (int channel = 0; channel < numChannels; ++channel)
         for (int band = 0; band < numBands; ++band)
-            if (eqBandDb[(size_t) band] != 0.0f)
+            if (! float_compare::exactlyEqual (eqBandDb[(size_t) band], 0.0f))
                 eqFilters[channel][band].processSamples (buffer.getWritePointer (channel), numSamples);
 }

@@ -1,4 +1,5 @@
 #include "engine/processor/TovakAudioProcessor.h"
+#include "engine/dsp/FloatCompare.h"
 #include "engine/state/ParameterLayout.h"
 #include "engine/state/StateKeys.h"
 #include "engine/state/StateXmlReader.h"
@@ -300,7 +301,7 @@ float settledParameterValue (const juce::RangedAudioParameter& parameter, float 
     {
         const auto next = roundTrip (value);
 
-        if (next == value)
+        if (float_compare::exactlyEqual (next, value))
             return value;
 
         value = next;

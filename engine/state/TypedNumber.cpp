@@ -1,5 +1,7 @@
 #include "engine/state/TypedNumber.h"
 
+#include "engine/dsp/FloatCompare.h"
+
 #include <charconv>
 #include <limits>
 #include <string>
@@ -109,7 +111,7 @@ std::optional<double> readTypedNumber (const juce::String& text)
     else if (error != std::errc())
         return std::nullopt; // cannot happen: the text was built to be read
 
-    if (value == 0.0)
+    if (float_compare::exactlyEqual (value, 0.0))
         return 0.0;
 
     return negative ? -value : value;

@@ -8,6 +8,7 @@
 // own configuration, this is where state shared between instances shows.
 
 #include "editor/texts/UiLanguage.h"
+#include "engine/dsp/FloatCompare.h"
 #include "engine/state/FactoryScene.h"
 #include "engine/state/ParameterLayout.h"
 #include "tests/TestHelpers.h"
@@ -292,7 +293,7 @@ TEST (ManyInstances, EightProcessorsOnTheirOwnThreadsShareNothing)
 
         for (int c = 0; c < 2 && firstDifference < 0; ++c)
             for (int s = 0; s < played.getNumSamples(); ++s)
-                if (played.getSample (c, s) != reference.getSample (c, s))
+                if (! float_compare::exactlyEqual (played.getSample (c, s), reference.getSample (c, s)))
                 {
                     firstDifference = s;
                     break;

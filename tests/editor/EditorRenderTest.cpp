@@ -4,6 +4,7 @@
 // with a few pixels that the drawing makes certain checked here.
 
 #include "editor/kit/Palette.h"
+#include "engine/dsp/FloatCompare.h"
 #include "tests/editor/EditorTestAccess.h"
 #include "tests/editor/RenderHelpers.h"
 
@@ -123,7 +124,7 @@ TEST (EditorRender, FreshEditorsForALookAtDisplayScales)
 
             for (const auto scale : { 1.0f, 1.25f, 1.5f })
             {
-                if (scale != 1.0f && size.x != 1380)
+                if (! float_compare::exactlyEqual (scale, 1.0f) && size.x != 1380)
                     continue;
 
                 juce::Image image (juce::Image::RGB, juce::roundToInt ((float) size.x * scale), juce::roundToInt ((float) size.y * scale), true);

@@ -1,3 +1,4 @@
+#include "engine/dsp/FloatCompare.h"
 #include "tests/AllocationCounter.h"
 #include "tests/engine/StressTestSupport.h"
 
@@ -112,7 +113,7 @@ TEST_P (LongRun, LoopedBassLineStaysSteady)
 
         samplesThisMinute += longRunBlock;
 
-        if (processor->getGestureRandom() != lastDraw)
+        if (! float_compare::exactlyEqual (processor->getGestureRandom(), lastDraw))
         {
             lastDraw = processor->getGestureRandom();
             ++drawsThisMinute;

@@ -1,3 +1,4 @@
+#include "engine/dsp/FloatCompare.h"
 #include "tests/TestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -130,7 +131,7 @@ TEST (WholeProcessor, ZanderDrawsAtEachNewNote)
                 block.clear();
             position += 256;
             processor->processBlock (block, midi);
-            if (draws.empty() || draws.back() != processor->getGestureRandom())
+            if (draws.empty() || ! float_compare::exactlyEqual (draws.back(), processor->getGestureRandom()))
                 draws.push_back (processor->getGestureRandom());
         }
         return draws;

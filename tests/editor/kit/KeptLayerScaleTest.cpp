@@ -12,6 +12,7 @@
 #include "editor/panels/InstrumentProfileComponent.h"
 #include "editor/views/BassVisionComponent.h"
 #include "editor/views/VaskifyCoreComponent.h"
+#include "engine/dsp/FloatCompare.h"
 #include "engine/processor/TovakAudioProcessor.h"
 #include "tests/editor/RenderHelpers.h"
 
@@ -181,7 +182,7 @@ TEST_P (KeptLayerAtDisplayScales, MatchesDirectPaintingAtOddOrigins)
                 render_helpers::writePng (diff, stem + "_diff.png");
             }
 
-            if (origin.x == 13 && (scale == 1.25f || scale == 1.5f))
+            if (origin.x == 13 && (float_compare::exactlyEqual (scale, 1.25f) || float_compare::exactlyEqual (scale, 1.5f)))
                 render_helpers::writePng (kept, juce::String ("kept_layer_") + c.name + "_" + juce::String (scale) + ".png");
         }
     }

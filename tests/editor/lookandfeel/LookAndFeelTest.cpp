@@ -1,5 +1,6 @@
 #include "editor/kit/Palette.h"
 #include "editor/lookandfeel/TovakLookAndFeel.h"
+#include "engine/dsp/FloatCompare.h"
 #include "tests/editor/RenderHelpers.h"
 
 #include <gtest/gtest.h>
@@ -352,7 +353,7 @@ TEST_F (KnobDrawing, KeptLayersMatchDirectDrawingAndTinyKnobsStillDraw)
                 EXPECT_LE (render_helpers::largestChannelDifference (kept, direct), 8)
                     << id << " at scale " << scale << ", level " << step.level << ", value " << step.proportion;
 
-                if (scale == 1.5f && step.level == 1.0f)
+                if (float_compare::exactlyEqual (scale, 1.5f) && float_compare::exactlyEqual (step.level, 1.0f))
                     render_helpers::writePng (kept, juce::String ("knob_glowing_") + id + ".png");
             }
 

@@ -3,6 +3,7 @@
 #include "editor/kit/UiMetrics.h"
 #include "editor/texts/UiLanguage.h"
 #include "editor/views/VaskifyCoreComponent.h"
+#include "engine/dsp/FloatCompare.h"
 #include "tests/editor/EditorTestAccess.h"
 #include "tests/editor/RenderHelpers.h"
 #include "tests/editor/views/AnalysisViewHelpers.h"
@@ -943,7 +944,7 @@ TEST_F (CoreFixture, CachedTickRingsMatchTheTickArcAtEveryLevel)
 
         for (const auto& ring : rings)
         {
-            const auto everyLevel = display.scale == 1.0f && ! display.clipped;
+            const auto everyLevel = float_compare::exactlyEqual (display.scale, 1.0f) && ! display.clipped;
             const auto levels = everyLevel ? std::vector<float> { 0.0f, 0.004f, 0.02f, 0.37f, 0.5f, 0.993f, 1.0f, 0.6f, 0.1f }
                                            : std::vector<float> { 0.02f, 0.5f, 1.0f, 0.1f };
 

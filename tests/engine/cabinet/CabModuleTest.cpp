@@ -6,6 +6,7 @@
 #include "tests/engine/modules/ModuleTestSupport.h"
 
 #include "engine/cabinet/CabModule.h"
+#include "engine/dsp/FloatCompare.h"
 
 #include <gtest/gtest.h>
 
@@ -144,7 +145,7 @@ TEST (CabPrepare, AllBuiltInImpulsesAreRebuiltForANewSampleRate)
         {
             cab.setType (type);
             const auto response = impulseResponse (cab, 600);
-            const auto expected = rate == 48000.0 ? expected48[type] : expected96[type];
+            const auto expected = float_compare::exactlyEqual (rate, 48000.0) ? expected48[type] : expected96[type];
             ASSERT_GT (response[0], 0.0f);
             EXPECT_NEAR (response[1] / response[0], expected, 1.0e-4f) << "type " << type << " at " << rate;
             EXPECT_NEAR (response[560], 0.0f, 1.0e-5f) << "the 512-sample impulse has ended";

@@ -3,6 +3,7 @@
 
 #include "tests/engine/modules/ModuleTestSupport.h"
 
+#include "engine/dsp/FloatCompare.h"
 #include "engine/dsp/ModuleMath.h"
 #include "engine/modules/ChorusModule.h"
 #include "engine/modules/SpaceModule.h"
@@ -285,7 +286,7 @@ TEST_P (SpaceEcho, TapsReadTheirLinesAtTheirDelays)
         int first = -1;
 
         for (int i = 1; i < 6000 && first < 0; ++i)
-            if (buffer.getSample (c, i) != 0.0f)
+            if (! float_compare::exactlyEqual (buffer.getSample (c, i), 0.0f))
                 first = i;
 
         EXPECT_EQ (first, row.firstEcho[c]) << row.name << ", channel " << c;

@@ -4,6 +4,7 @@
 #include "tests/AllocationCounter.h"
 #include "tests/engine/modules/ModuleTestSupport.h"
 
+#include "engine/dsp/FloatCompare.h"
 #include "engine/modules/ChorusModule.h"
 #include "engine/modules/DriveModule.h"
 #include "engine/modules/FilterModule.h"
@@ -279,7 +280,7 @@ TYPED_TEST (ModuleContract, AmountAtTheThresholdLeavesBufferAndStateUntouched)
     auto changed = false;
 
     for (int i = 0; i < maximumBlock; ++i)
-        changed = changed || buffer.getSample (0, i) != original.getSample (0, i);
+        changed = changed || ! float_compare::exactlyEqual (buffer.getSample (0, i), original.getSample (0, i));
 
     EXPECT_TRUE (changed);
 }

@@ -1,3 +1,4 @@
+#include "engine/dsp/FloatCompare.h"
 #include "tests/engine/processor/PitchMeasure.h"
 
 #include <gtest/gtest.h>
@@ -91,7 +92,7 @@ TEST (BassRecordings, DetectionsDoNotDependOnTheBlockSize)
         int differing = 0;
 
         for (size_t k = 0; k < pitches.size(); ++k)
-            differing += pitches[k] != reference[(k + 1) * (size_t) blockSize - 1] ? 1 : 0;
+            differing += ! float_compare::exactlyEqual (pitches[k], reference[(k + 1) * (size_t) blockSize - 1]) ? 1 : 0;
 
         EXPECT_EQ (differing, 0);
     }

@@ -1,3 +1,4 @@
+#include "engine/dsp/FloatCompare.h"
 #include "tests/TestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -110,7 +111,7 @@ TEST (Eq, EachBandFollowsThePeakingResponse)
             SCOPED_TRACE (::testing::Message() << c.id << " at " << c.gainDb << " dB, " << f << " Hz");
             const auto expected = peakingMagnitude (f, c.centre, c.q, c.gainDb, c.rate);
 
-            if (f == c.centre)
+            if (float_compare::exactlyEqual (f, c.centre))
             {
                 EXPECT_NEAR (expected, std::pow (10.0, c.gainDb / 20.0), 1.0e-9) << "a peaking filter's gain at its centre";
             }

@@ -1,3 +1,4 @@
+#include "engine/dsp/FloatCompare.h"
 #include "tests/TestHelpers.h"
 #include "tests/engine/processor/AnalysisTestAccess.h"
 
@@ -221,11 +222,11 @@ protected:
     static bool allZero (const TovakAudioProcessor& processor)
     {
         for (auto v : processor.getSpectrumSnapshot())
-            if (v != 0.0f)
+            if (! float_compare::exactlyEqual (v, 0.0f))
                 return false;
 
         for (auto v : processor.getLiveBands())
-            if (v != 0.0f)
+            if (! float_compare::exactlyEqual (v, 0.0f))
                 return false;
 
         return true;

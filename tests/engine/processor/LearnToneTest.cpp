@@ -1,3 +1,4 @@
+#include "engine/dsp/FloatCompare.h"
 #include "tests/AllocationCounter.h"
 #include "tests/TestHelpers.h"
 #include "tests/engine/processor/AnalysisTestAccess.h"
@@ -35,7 +36,7 @@ public:
 
 bool allZero (const std::array<float, TovakAudioProcessor::numBands>& bands)
 {
-    return std::all_of (bands.begin(), bands.end(), [] (float v) { return v == 0.0f; });
+    return std::all_of (bands.begin(), bands.end(), [] (float v) { return float_compare::exactlyEqual (v, 0.0f); });
 }
 
 //==============================================================================

@@ -1,3 +1,4 @@
+#include "engine/dsp/FloatCompare.h"
 #include "tests/TestHelpers.h"
 #include "tests/engine/processor/AnalysisTestAccess.h"
 #include "tests/engine/processor/PitchMeasure.h"
@@ -102,7 +103,7 @@ TEST_P (DetectionCadence, FirstDetectionWhenTheRingIsFullThenEveryHop)
         const auto before = processor->trackingStability.load();
         AnalysisTestAccess::push (*processor, 0.0f);
 
-        if (processor->trackingStability.load() != before)
+        if (! float_compare::exactlyEqual (processor->trackingStability.load(), before))
         {
             EXPECT_FLOAT_EQ (processor->trackingStability.load(), before * 0.72f);
             detections.push_back (n);
@@ -141,7 +142,7 @@ TEST (PitchTracking, LoweringTrackingMidHopKeepsDetecting)
             AnalysisTestAccess::push (*processor, 0.0f);
             ++n;
 
-            if (processor->trackingStability.load() != before)
+            if (! float_compare::exactlyEqual (processor->trackingStability.load(), before))
                 return n;
         }
 

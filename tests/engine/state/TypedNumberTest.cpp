@@ -1,6 +1,7 @@
 // How typed text reads as a number: the one reader behind the macro knobs'
 // value boxes, the DNA Lab's boxes and every float parameter's text from a host.
 
+#include "engine/dsp/FloatCompare.h"
 #include "engine/state/TypedNumber.h"
 
 #include <gtest/gtest.h>
@@ -102,7 +103,7 @@ TEST (TypedNumber, ReadsTheFirstNumberWithEitherDecimalSeparator)
             continue;
 
         EXPECT_TRUE (std::isfinite (*number));
-        EXPECT_FALSE (std::signbit (*number) && *number == 0.0) << "negative zero";
+        EXPECT_FALSE (std::signbit (*number) && float_compare::exactlyEqual (*number, 0.0)) << "negative zero";
         EXPECT_DOUBLE_EQ (*number, row.number);
     }
 }
