@@ -11,12 +11,12 @@ enum Character { sardona, quorven, zander, olvante };
 
 VaskVoice::VaskVoice (juce::AudioProcessorValueTreeState& params)
     : parameters (params),
-      character (params.getRawParameterValue ("character")),
-      grit (params.getRawParameterValue ("grit")),
-      soul (params.getRawParameterValue ("soul")),
-      chaos (params.getRawParameterValue ("chaos")),
-      power (params.getRawParameterValue ("power")),
-      cutoff (params.getRawParameterValue ("cutoff"))
+      character (parameters.getRawParameterValue ("character")),
+      grit (parameters.getRawParameterValue ("grit")),
+      soul (parameters.getRawParameterValue ("soul")),
+      chaos (parameters.getRawParameterValue ("chaos")),
+      power (parameters.getRawParameterValue ("power")),
+      cutoff (parameters.getRawParameterValue ("cutoff"))
 {
     jassert (character != nullptr && grit != nullptr && soul != nullptr
              && chaos != nullptr && power != nullptr && cutoff != nullptr);
