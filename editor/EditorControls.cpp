@@ -253,13 +253,12 @@ void TovakAudioProcessorEditor::setAdvancedPanelVisible (bool visible)
     {
         advancedPanel.toFront (true);
         advancedPanel.refreshModuleStates();
-        advancedPanel.grabKeyboardFocus();
     }
-    else
-    {
-        // Key presses keep reaching the editor through a child.
-        cognitiveSnapshots.grabKeyboardFocus();
-    }
+
+    // Key presses keep reaching the editor through a child. An editor not on
+    // the screen yet gets it from focusKeeper once its window is focused.
+    if (isShowing())
+        keyboardFocusHome().grabKeyboardFocus();
 }
 
 bool TovakAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
@@ -281,31 +280,12 @@ bool TovakAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
     return false;
 }
 
-// A value box's edit that ends with Return or Escape deletes the focused text
-// editor, and JUCE 7's text editor gives the focus away to no component: the
-// window's keys would then stop at the host's or the standalone's window and
-// never reach the editor. The focus goes back where the DNA Lab's showing and
-// hiding put it, once the edit is over; an edit ended by a click elsewhere
-// has given the focus to that component, and a window that lost the system's
-// focus keeps it lost.
-void TovakAudioProcessorEditor::focusOfChildComponentChanged (FocusChangeType)
+juce::Component& TovakAudioProcessorEditor::keyboardFocusHome()
 {
-    if (juce::Component::getCurrentlyFocusedComponent() != nullptr)
-        return;
+    if (advancedPanelVisible)
+        return advancedPanel;
 
-    juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<TovakAudioProcessorEditor> (this)]
-    {
-        if (safeThis == nullptr || juce::Component::getCurrentlyFocusedComponent() != nullptr || ! safeThis->isShowing())
-            return;
-
-        if (auto* peer = safeThis->getPeer(); peer != nullptr && peer->isFocused())
-        {
-            if (safeThis->advancedPanelVisible)
-                safeThis->advancedPanel.grabKeyboardFocus();
-            else
-                safeThis->cognitiveSnapshots.grabKeyboardFocus();
-        }
-    });
+    return cognitiveSnapshots;
 }
 
 //==============================================================================

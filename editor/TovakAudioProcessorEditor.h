@@ -2,6 +2,7 @@
 
 #include "editor/TovakTooltipOverlay.h"
 #include "editor/frame/FooterStatusComponent.h"
+#include "editor/frame/KeyboardFocusKeeper.h"
 #include "editor/frame/PremiumSectionComponent.h"
 #include "editor/frame/StandaloneWindowFit.h"
 #include "editor/frame/TopNavigationComponent.h"
@@ -43,8 +44,6 @@ public:
 
     void paint (juce::Graphics& g) override;
     bool keyPressed (const juce::KeyPress& key) override;
-    /** Takes the keyboard focus back when it left a child for no component. */
-    void focusOfChildComponentChanged (FocusChangeType cause) override;
     void resized() override;
     void timerCallback() override;
 
@@ -115,6 +114,9 @@ private:
     void refreshTipsButton();
     /** Repaints the macro knobs when the input level moved their glow. */
     void refreshKnobGlow();
+    /** Where the keyboard focus goes for the editor's keys to work: the DNA
+        Lab while it is shown, else the snapshot panel. */
+    juce::Component& keyboardFocusHome();
     void showTipAt (juce::Point<int> localPosition);
     /** A menu (a combo box's or the standalone window's), a file dialog or a
         message box is open: help bubbles wait until it has closed. */
@@ -170,6 +172,9 @@ private:
     juce::uint32 lastMoveTimeMs = 0;
     /** Only in the standalone application: keeps its window on the display. */
     std::unique_ptr<StandaloneWindowFit> standaloneWindowFit;
+    /** Hands the keyboard focus to keyboardFocusHome() when the window took
+        it or a closing text box left it nowhere. */
+    KeyboardFocusKeeper focusKeeper { *this, [this]() -> juce::Component& { return keyboardFocusHome(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TovakAudioProcessorEditor)
 };

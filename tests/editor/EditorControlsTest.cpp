@@ -324,6 +324,16 @@ TEST (EditorControls, TheEditorsKeysWorkAsSoonAsAValueBoxEditEnds)
     }
 }
 
+// A host gives its plug-in window the system's focus when it brings the
+// window up; JUCE's VST3 client holds the editor in a component of its own
+// that wants no keys. The keys work from there, with no click first.
+TEST (EditorControls, TheEditorsKeysWorkFromTheFirstOpenInAHostsWindow)
+{
+    EditorInHostWindow host;
+    ASSERT_TRUE (editor_testing::focusAsTheSystemDoes (host.window));
+    editor_testing::expectTheEditorsKeysWork (host.editor);
+}
+
 TEST (EditorControls, KnobTextBoxesReadAndShowPercent)
 {
     ShownEditor shown;

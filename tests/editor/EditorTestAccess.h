@@ -157,3 +157,70 @@ inline void pumpMessages()
     }
 }
 } // namespace editor_testing
+
+namespace editor_testing
+{
+/** Delivers messages, and what the window system sends, until 'done' holds
+    or a generous deadline has passed; returns whether it held. */
+template <typename Condition>
+bool deliverMessagesUntil (Condition&& done, double deadlineMs = 30000.0)
+{
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+
+    while (! done())
+    {
+        if (juce::Time::getMillisecondCounterHiRes() - started > deadlineMs)
+            return false;
+
+        if (! fontcompat::dispatchNextMessage())
+            juce::Thread::sleep (1);
+    }
+
+    return true;
+}
+
+/** Gives a window on the desktop the system's keyboard focus, as a window
+    manager or a host does when the window comes up (no click in it), and
+    delivers what JUCE makes of it: the focus event and the messages it
+    posts. False when the window did not get the focus in time. */
+inline bool focusAsTheSystemDoes (juce::Component& window)
+{
+    auto* peer = window.getPeer();
+
+    if (peer == nullptr)
+        return false;
+
+    // The window system takes the request once the window is mapped.
+    const auto focused = deliverMessagesUntil ([peer, &window]
+    {
+        peer->grabFocus();
+        return peer->isFocused() && window.hasKeyboardFocus (true);
+    });
+
+    pumpMessages();
+    return focused;
+}
+} // namespace editor_testing
+
+namespace editor_testing
+{
+/** Presses the editor's keys in its window as the window system delivers
+    them (to the component that has the keyboard focus, then its parents):
+    Ctrl+D opens the DNA Lab, Escape closes it, Ctrl+D opens and closes it. */
+inline void expectTheEditorsKeysWork (TovakAudioProcessorEditor& editor)
+{
+    auto* peer = editor.getPeer();
+    ASSERT_NE (peer, nullptr);
+    const auto ctrlD = juce::KeyPress ('D', juce::ModifierKeys::commandModifier, 0);
+    const auto escape = juce::KeyPress (juce::KeyPress::escapeKey);
+
+    EXPECT_TRUE (peer->handleKeyPress (ctrlD));
+    EXPECT_TRUE (EditorTestAccess::dnaLabShown (editor));
+    EXPECT_TRUE (peer->handleKeyPress (escape));
+    EXPECT_FALSE (EditorTestAccess::dnaLabShown (editor));
+    EXPECT_TRUE (peer->handleKeyPress (ctrlD));
+    EXPECT_TRUE (EditorTestAccess::dnaLabShown (editor));
+    EXPECT_TRUE (peer->handleKeyPress (ctrlD));
+    EXPECT_FALSE (EditorTestAccess::dnaLabShown (editor));
+}
+} // namespace editor_testing

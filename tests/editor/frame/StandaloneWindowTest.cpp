@@ -1,6 +1,7 @@
 #include "editor/TovakAudioProcessorEditor.h"
 #include "editor/frame/StandaloneWindowFit.h"
 #include "engine/processor/TovakAudioProcessor.h"
+#include "tests/editor/EditorTestAccess.h"
 #include "tests/editor/VirtualDisplay.h"
 
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
@@ -232,6 +233,15 @@ INSTANTIATE_TEST_SUITE_P (Scales, StandaloneWindowOnDesktop, ::testing::ValuesIn
                           [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 //==============================================================================
+// The application's window takes the keyboard focus itself when the system
+// first focuses it: the editor's keys must work from there, with no click.
+TEST (StandaloneWindowKeys, TheEditorsKeysWorkFromTheFirstOpen)
+{
+    OpenedStandaloneWindow opened (1.0f);
+    ASSERT_TRUE (editor_testing::focusAsTheSystemDoes (*opened.window));
+    editor_testing::expectTheEditorsKeysWork (dynamic_cast<TovakAudioProcessorEditor&> (opened.editor()));
+}
+
 TEST (PluginEditorInAHostWindow, KeepsItsSizeAndLimitsOnASmallDisplay)
 {
     const ScopedDesktopScale scale (2.0f);
