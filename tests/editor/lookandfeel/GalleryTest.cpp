@@ -135,7 +135,13 @@ private:
         const auto vertical = style == juce::Slider::LinearVertical;
         slider->setTextBoxStyle (vertical ? juce::Slider::TextBoxBelow : juce::Slider::TextBoxRight, false, vertical ? 50 : 56, vertical ? 17 : 18);
         slider->setRange (minimum, maximum, 0.01);
-        slider->setValue (value, juce::dontSendNotification);
+
+        // A two-value slider holds a range: from a quarter of the way up to 'value'.
+        if (style == juce::Slider::TwoValueHorizontal)
+            slider->setMinAndMaxValues (minimum + 0.25 * (maximum - minimum), value, juce::dontSendNotification);
+        else
+            slider->setValue (value, juce::dontSendNotification);
+
         slider->setColour (juce::Slider::trackColourId, track);
         slider->setColour (juce::Slider::thumbColourId, Palette::primaryText);
         slider->setColour (juce::Slider::backgroundColourId, Palette::sliderBackground);
