@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,16 @@
 
 namespace concurrency_testing
 {
+/** Closes an editor as JUCE's wrappers do: the processor hears that its
+    editor goes, then the editor goes. */
+inline void closeEditor (std::unique_ptr<juce::AudioProcessorEditor>& editor)
+{
+    if (editor != nullptr)
+        editor->processor.editorBeingDeleted (editor.get());
+
+    editor.reset();
+}
+
 /** A short decaying impulse file in WAV or AIFF. */
 inline juce::File writeImpulseFile (const juce::File& folder, const juce::String& name, bool aiff, int length)
 {

@@ -8,6 +8,7 @@
 #include "editor/TovakAudioProcessorEditor.h"
 #include "editor/texts/UiLanguage.h"
 #include "tests/TestHelpers.h"
+#include "tests/concurrency/ConcurrencyTestSupport.h"
 #include "tests/editor/VirtualDisplay.h"
 
 #include <gtest/gtest.h>
@@ -70,7 +71,7 @@ TEST (EditorLifeCycle, OpenedAndClosedAHundredTimesWhileAudioRuns)
         for (const auto before = blocks.load(); blocks.load() == before;)
             std::this_thread::yield();
 
-        editor.reset();
+        concurrency_testing::closeEditor (editor);
         EXPECT_EQ (processor->getActiveEditor(), nullptr);
     }
 

@@ -22,6 +22,7 @@
 #include <vector>
 
 using namespace testing_helpers;
+using concurrency_testing::closeEditor;
 using concurrency_testing::writeImpulseFile;
 
 namespace
@@ -130,13 +131,19 @@ struct MessageThreadActions
     int editorTicks = 0;
     float readings = 0.0f;
 
+    ~MessageThreadActions()
+    {
+        for (auto& editor : editors)
+            closeEditor (editor);
+    }
+
     void toggleEditor (int index)
     {
         auto& editor = editors[(size_t) index];
 
         if (editor != nullptr)
         {
-            editor.reset();
+            closeEditor (editor);
             return;
         }
 
