@@ -2,6 +2,7 @@
 # Set-up, build and run for a Debian 12 machine.
 #   ./dev.sh app    build and start the standalone application
 #   ./dev.sh test   build and run every test
+#   ./dev.sh setup  only install the packages the other two need
 set -euo pipefail
 
 cd "$(dirname "$0")"
@@ -99,16 +100,17 @@ fuzz_targets() {
     done
 
     # JUCE's leak detector reports at exit, after libFuzzer's last words, and
-    # leaves the exit status alone: its reports fail the run here, as they
-    # fail the tests (FAIL_REGULAR_EXPRESSION in tests/CMakeLists.txt).
+    # neither it nor JUCE's assertions change the exit status: their reports
+    # fail the run here, as they fail the tests (FAIL_REGULAR_EXPRESSION in
+    # tests/CMakeLists.txt).
     local failed=0 i=0 report
     for target in state cabinet; do
         if wait "${pids[$i]}"; then
-            report=$(grep -E 'Leaked objects detected|Dangling pointer deletion' "$work/$target.log" || true)
+            report=$(grep -E 'Leaked objects detected|Dangling pointer deletion|JUCE Assertion failure' "$work/$target.log" || true)
             if [ -n "$report" ]; then
                 failed=1
                 echo "$report"
-                echo "fuzz $target FAILED: JUCE's leak detector found objects alive at exit (the whole log: $work/$target.log)" >&2
+                echo "fuzz $target FAILED: JUCE reported a leak or a failed assertion (the whole log: $work/$target.log)" >&2
             else
                 echo "fuzz $target: $(grep -o 'number_of_executed_units: [0-9]*' "$work/$target.log" | cut -d' ' -f2) executions, no failure"
             fi
@@ -128,6 +130,9 @@ case "${1:-}" in
         build --target all velmora_benchmarks
         exec "$build_dir/targets/VELMORA_artefacts/Release/Standalone/VELMORA"
         ;;
+    setup)
+        install_missing_packages
+        ;;
     test)
         install_missing_packages
         build
@@ -139,7 +144,7 @@ case "${1:-}" in
         fi
         ;;
     *)
-        echo "usage: $0 app|test" >&2
+        echo "usage: $0 app|test|setup" >&2
         exit 2
         ;;
 esac
