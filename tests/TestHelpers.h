@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,12 +16,27 @@ namespace testing_helpers
 {
 constexpr double twoPi = juce::MathConstants<double>::twoPi;
 
-/** The wall-clock time a piece of work takes, in milliseconds. */
-inline double millisecondsToRun (const std::function<void()>& work)
+/** How much of its thread's processor time a hostile input may take before
+    it is decided: several times what the largest honest one takes in the
+    sanitized Debug build, and far below the seconds such inputs once
+    stalled the reader for. */
+constexpr double quickDecisionCpuMs = 250.0;
+
+/** The processor time that the calling thread spends on a piece of work, in
+    milliseconds. Unlike the wall clock, it does not grow while other
+    programs take turns on the cores: it bounds the work itself. */
+inline double cpuMillisecondsToRun (const std::function<void()>& work)
 {
-    const auto started = juce::Time::getMillisecondCounterHiRes();
+    const auto threadTimeMs = []
+    {
+        timespec now {};
+        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+        return (double) now.tv_sec * 1000.0 + (double) now.tv_nsec / 1.0e6;
+    };
+
+    const auto started = threadTimeMs();
     work();
-    return juce::Time::getMillisecondCounterHiRes() - started;
+    return threadTimeMs() - started;
 }
 
 /** Names the cases of a table-driven test after the 'name' field of each row. */

@@ -323,18 +323,15 @@ TEST (KeptFuzzInputs, CabinetFilesAreRefusedOrUsable)
 namespace
 {
 // Some kept inputs once took over a second to be refused, freezing the window
-// or the host's thread: each must be decided at once (the bound leaves room
-// for a loaded machine).
-constexpr double slowestDecisionMs = 100.0;
-
-TEST (KeptFuzzInputs, CabinetFilesAreDecidedWithinATenthOfASecond)
+// or the host's thread: each must be decided at once.
+TEST (KeptFuzzInputs, CabinetFilesAreDecidedAtOnce)
 {
     auto processor = makePrepared (48000.0, 256);
 
     for (const auto& file : keptFuzzInputs ("cabinet"))
     {
         SCOPED_TRACE (file.getFileName());
-        EXPECT_LT (millisecondsToRun ([&] { processor->loadCustomCabinet (file); }), slowestDecisionMs);
+        EXPECT_LT (cpuMillisecondsToRun ([&] { processor->loadCustomCabinet (file); }), quickDecisionCpuMs);
     }
 }
 
@@ -356,7 +353,7 @@ TEST (KeptFuzzInputs, CommentChunkClaimingThousandsOfCommentsIsRefused)
     EXPECT_FALSE (processor->getValueTreeState().state.hasProperty ("cabCustomPath"));
 }
 
-TEST (KeptFuzzInputs, StateBlobsAreDecidedWithinATenthOfASecond)
+TEST (KeptFuzzInputs, StateBlobsAreDecidedAtOnce)
 {
     auto processor = makePrepared (48000.0, 256);
     auto slowest = 0.0;
@@ -366,8 +363,8 @@ TEST (KeptFuzzInputs, StateBlobsAreDecidedWithinATenthOfASecond)
         SCOPED_TRACE (file.getFileName());
         juce::MemoryBlock data;
         ASSERT_TRUE (file.loadFileAsData (data));
-        const auto elapsed = millisecondsToRun ([&] { processor->setStateInformation (data.getData(), (int) data.getSize()); });
-        EXPECT_LT (elapsed, slowestDecisionMs);
+        const auto elapsed = cpuMillisecondsToRun ([&] { processor->setStateInformation (data.getData(), (int) data.getSize()); });
+        EXPECT_LT (elapsed, quickDecisionCpuMs);
         slowest = juce::jmax (slowest, elapsed);
     }
 

@@ -438,34 +438,63 @@ TEST (CabCustomFile, KeptAcrossAPrepareAtAnotherRate)
 }
 
 #if JUCE_LINUX
+/** The threads of this process that started since it was made and still run:
+    the ones a test started. Threads that were there before are left out,
+    also while they end (a JUCE thread's stop returns before the system's
+    thread is gone). A thread is listed from the moment its start returns. */
+class ThreadsStartedSince
+{
+public:
+    ThreadsStartedSince() : before (ids()) {}
+
+    int count() const
+    {
+        auto started = 0;
+
+        for (const auto& id : ids())
+            if (! before.contains (id))
+                ++started;
+
+        return started;
+    }
+
+private:
+    static juce::StringArray ids()
+    {
+        juce::StringArray result;
+
+        for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+            result.add (task.getFileName());
+
+        return result;
+    }
+
+    const juce::StringArray before;
+};
+
 TEST (CabCustomFile, TheLoaderThreadStartsWithTheFirstAcceptedFile)
 {
     // The custom convolution's loader wakes a hundred times a second: a
     // cabinet that never loads a file (nearly every one) must not run it.
-    const auto threads = []
-    {
-        return (int) juce::File ("/proc/self/task").getNumberOfChildFiles (juce::File::findDirectories);
-    };
-
     ScratchDirectory scratch;
     const auto good = scratch.folder.getChildFile ("cab.wav");
     const auto bad = scratch.folder.getChildFile ("cab.txt");
     module_testing::writeWav (good, shortImpulse(), 1, 48000);
     ASSERT_TRUE (bad.replaceWithText ("not a sound"));
 
-    const auto before = threads();
+    const ThreadsStartedSince threads;
     CabModule cab;
     cab.prepare (makeSpec (48000.0, cabBlock));
     module_testing::processSilence (cab, 2, cabBlock, 48000.0, 0.05);
-    EXPECT_EQ (threads(), before);
+    EXPECT_EQ (threads.count(), 0);
 
     EXPECT_FALSE (cab.loadCustomImpulse (bad));
-    EXPECT_EQ (threads(), before) << "a refused file";
+    EXPECT_EQ (threads.count(), 0) << "a refused file";
 
     ASSERT_TRUE (cab.loadCustomImpulse (good));
-    EXPECT_EQ (threads(), before + 1);
+    EXPECT_EQ (threads.count(), 1);
     ASSERT_TRUE (cab.loadCustomImpulse (good));
-    EXPECT_EQ (threads(), before + 1) << "one loader, kept for the next files";
+    EXPECT_EQ (threads.count(), 1) << "one loader, kept for the next files";
 }
 #endif
 

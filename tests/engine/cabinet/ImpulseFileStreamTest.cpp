@@ -14,6 +14,7 @@
 #include <functional>
 
 using namespace module_testing;
+using testing_helpers::cpuMillisecondsToRun;
 using testing_helpers::RowName;
 
 namespace
@@ -329,20 +330,16 @@ INSTANTIATE_TEST_SUITE_P (Rows, DamagedImpulseFile, ::testing::Values (
     RowName());
 
 /** Files of about 1 MB built to make a reader walk: each must be decided
-    (either way) well within the bound. */
+    (either way) at once. */
 class MegabyteImpulseFile : public ImpulseFileLayout {};
 
-TEST_P (MegabyteImpulseFile, IsDecidedWithinATenthOfASecond)
+TEST_P (MegabyteImpulseFile, IsDecidedAtOnce)
 {
     const auto file = writeRow();
     ASSERT_GT (file.getSize(), 900000);
 
-    const auto started = juce::Time::getMillisecondCounterHiRes();
     auto rate = 0.0;
-    CabModule::readImpulseFile (file, rate);
-    const auto elapsed = juce::Time::getMillisecondCounterHiRes() - started;
-
-    EXPECT_LT (elapsed, 100.0);
+    EXPECT_LT (cpuMillisecondsToRun ([&] { CabModule::readImpulseFile (file, rate); }), testing_helpers::quickDecisionCpuMs);
 }
 
 INSTANTIATE_TEST_SUITE_P (Rows, MegabyteImpulseFile, ::testing::Values (

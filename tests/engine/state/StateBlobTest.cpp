@@ -298,8 +298,7 @@ struct HugeText
 
 class HugeStateText : public ::testing::TestWithParam<HugeText> {};
 
-// A megabyte of XML built to make the parser or the tree work: refused
-// within a tenth of a second (a bound that leaves room for a loaded machine).
+// A megabyte of XML built to make the parser or the tree work: refused at once.
 TEST_P (HugeStateText, IsRefusedAtOnce)
 {
     const auto text = GetParam().make();
@@ -312,9 +311,7 @@ TEST_P (HugeStateText, IsRefusedAtOnce)
     configure (processor);
     const auto before = saveState (processor);
 
-    const auto started = juce::Time::getMillisecondCounterHiRes();
-    processor.setStateInformation (blob.getData(), (int) blob.getSize());
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 100.0);
+    EXPECT_LT (cpuMillisecondsToRun ([&] { processor.setStateInformation (blob.getData(), (int) blob.getSize()); }), quickDecisionCpuMs);
     EXPECT_EQ (saveState (processor), before);
 }
 

@@ -185,11 +185,10 @@ TEST_P (StateTextBypass, IsRefusedAtOnceAndChangesNothing)
     setRaw (processor, "grit", 0.37f);
     const auto before = saveState (processor);
 
-    const auto elapsed = millisecondsToRun ([&] { restoreState (processor, blob); });
+    const auto elapsed = cpuMillisecondsToRun ([&] { restoreState (processor, blob); });
 
     EXPECT_EQ (saveState (processor), before);
-    // Decided in a few milliseconds; the bound leaves room for a loaded machine.
-    EXPECT_LT (elapsed, 100.0);
+    EXPECT_LT (elapsed, quickDecisionCpuMs);
 }
 
 INSTANTIATE_TEST_SUITE_P (Rows, StateTextBypass, ::testing::ValuesIn (bypassCases()), RowName());
@@ -290,9 +289,8 @@ TEST_P (SizedStateText, IsDecidedAtOnceAndWhatLoadsSavesAgain)
     setRaw (processor, "grit", 0.37f);
     const auto before = saveState (processor);
 
-    const auto elapsed = millisecondsToRun ([&] { restoreState (processor, blob); });
-    // A few milliseconds; the bound leaves room for a loaded machine.
-    EXPECT_LT (elapsed, 100.0);
+    const auto elapsed = cpuMillisecondsToRun ([&] { restoreState (processor, blob); });
+    EXPECT_LT (elapsed, quickDecisionCpuMs);
 
     const auto saved = saveState (processor);
     EXPECT_EQ (saved != before, GetParam().accepted);
