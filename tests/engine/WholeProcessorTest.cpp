@@ -22,12 +22,14 @@ Rendered render (int engine, int mode, int dna, const juce::AudioBuffer<float>& 
     setRaw (*processor, "mode", (float) mode);
     setRaw (*processor, "dnaType", (float) dna);
 
+    // Whole blocks only: a part block at the end would stay unwritten.
+    const auto length = bass.getNumSamples() / 256 * 256;
     Rendered result;
-    result.audio.setSize (2, bass.getNumSamples());
+    result.audio.setSize (2, length);
     juce::AudioBuffer<float> block (2, 256);
     double sum = 0;
 
-    for (int start = 0; start + 256 <= bass.getNumSamples(); start += 256)
+    for (int start = 0; start < length; start += 256)
     {
         block.copyFrom (0, 0, bass, 0, start, 256);
         block.copyFrom (1, 0, bass, 0, start, 256);
@@ -44,7 +46,7 @@ Rendered render (int engine, int mode, int dna, const juce::AudioBuffer<float>& 
         }
     }
 
-    result.rms = std::sqrt (sum / (2.0 * bass.getNumSamples()));
+    result.rms = std::sqrt (sum / (2.0 * length));
     return result;
 }
 
