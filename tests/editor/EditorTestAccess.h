@@ -190,11 +190,16 @@ inline bool focusAsTheSystemDoes (juce::Component& window)
     if (peer == nullptr)
         return false;
 
-    // The window system takes the request once the window is mapped.
-    const auto focused = deliverMessagesUntil ([peer, &window]
+    peer->grabFocus();
+
+    // No asking the window system whether the window has the focus here: the
+    // answer would bring the focus event in with it, off the connection where
+    // JUCE's event loop looks for events only when more arrive. Repaints make
+    // the window system answer, which brings in whatever waits.
+    const auto focused = deliverMessagesUntil ([&window]
     {
-        peer->grabFocus();
-        return peer->isFocused() && window.hasKeyboardFocus (true);
+        window.repaint();
+        return window.hasKeyboardFocus (true);
     });
 
     pumpMessages();

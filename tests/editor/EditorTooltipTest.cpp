@@ -261,6 +261,10 @@ TEST (EditorTooltip, NoBubbleWhileAMenuOrADialogIsOpen)
         auto& editor = *shown.editor;
         auto& bubble = Access::bubble (editor);
 
+        // A menu opens from a click in a window that has the system's focus;
+        // JUCE closes one whose application is in the background.
+        ASSERT_TRUE (editor_testing::focusAsTheSystemDoes (editor));
+
         if (c.inDnaLab)
             editor.setAdvancedPanelVisible (true);
 
