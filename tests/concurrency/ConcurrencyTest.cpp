@@ -99,7 +99,7 @@ float readLikeTheEditor (TovakAudioProcessor& processor)
 TEST (Concurrency, AudioThreadKeepsRunningWhileTheEditorAndHostChangeEverything)
 {
     const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getNonexistentChildFile ("velmora-concurrency", {}, false);
+                            .getChildFile ("velmora-concurrency-" + juce::Uuid().toString());
     ASSERT_TRUE (folder.createDirectory());
     const std::array<juce::File, 2> cabinetFiles { writeImpulseFile (folder, "cabinet.wav", false, 300),
                                                    writeImpulseFile (folder, "cabinet.aiff", true, 900) };

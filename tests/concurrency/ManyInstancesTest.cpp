@@ -214,7 +214,7 @@ TEST (ManyInstances, EightProcessorsOnTheirOwnThreadsShareNothing)
         alone[(size_t) (i - numBusy)] = playAlone (setups[i]);
 
     const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getNonexistentChildFile ("velmora-many-instances", {}, false);
+                            .getChildFile ("velmora-many-instances-" + juce::Uuid().toString());
     ASSERT_TRUE (folder.createDirectory());
 
     std::array<std::unique_ptr<TovakAudioProcessor>, numInstances> instances;

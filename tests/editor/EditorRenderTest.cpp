@@ -54,9 +54,6 @@ TEST (EditorRender, WholeEditorAtThreeSizesInBothLanguages)
     const auto recording = readBassRecording ("e1_finger.wav", rate);
     ASSERT_GT (recording.getNumSamples(), 0);
 
-    const auto outputDir = juce::File (VELMORA_TEST_OUTPUT_DIR);
-    outputDir.createDirectory();
-
     for (const auto* language : { "en", "pt-BR" })
     {
         for (const auto size : { juce::Point<int> (1380, 900), juce::Point<int> (1060, 720), juce::Point<int> (1800, 1180) })
@@ -71,12 +68,7 @@ TEST (EditorRender, WholeEditorAtThreeSizesInBothLanguages)
             auto& editor = *shown.editor;
             const auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
             const auto name = "editor_" + juce::String (size.x) + "x" + juce::String (size.y) + "_" + language + ".png";
-            juce::PNGImageFormat png;
-            auto file = outputDir.getChildFile (name);
-            file.deleteFile();
-            juce::FileOutputStream stream (file);
-            ASSERT_TRUE (stream.openedOk()) << name;
-            png.writeImageToStream (image, stream);
+            render_helpers::writePng (image, name);
 
             ASSERT_EQ (image.getWidth(), size.x);
             ASSERT_EQ (image.getHeight(), size.y);

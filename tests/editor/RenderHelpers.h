@@ -77,16 +77,22 @@ inline bool fullyTransparent (const juce::Image& image)
     return true;
 }
 
-/** Writes an image as <test output folder>/<fileName> for a look by eye. */
+/** Writes an image as <test output folder>/<fileName> for a look by eye.
+    The file is written aside and then moved into place, so that test
+    programs running side by side never see one half written. */
 inline void writePng (const juce::Image& image, const juce::String& fileName)
 {
     const juce::File folder (VELMORA_TEST_OUTPUT_DIR);
     ASSERT_TRUE (folder.createDirectory());
-    const auto file = folder.getChildFile (fileName);
-    file.deleteFile();
-    juce::FileOutputStream stream (file);
-    ASSERT_TRUE (stream.openedOk());
-    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, stream));
+    juce::TemporaryFile file (folder.getChildFile (fileName));
+
+    {
+        juce::FileOutputStream stream (file.getFile());
+        ASSERT_TRUE (stream.openedOk());
+        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, stream));
+    }
+
+    ASSERT_TRUE (file.overwriteTargetFileWithTemporary());
 }
 
 /** Sets the interface language for one test and restores it afterwards. */

@@ -36,11 +36,12 @@ std::vector<RealTimeCase> realTimeCases()
     return cases;
 }
 
-/** A short stereo impulse file, written once for all cases. */
+/** A short stereo impulse file, written once for all cases, under a name
+    of its own so that test programs running side by side never share it. */
 juce::File writeImpulseFile (const juce::String& name, double rate, int length)
 {
-    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (name);
-    file.deleteFile();
+    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                          .getChildFile (name + "-" + juce::Uuid().toString() + ".wav");
 
     juce::AudioBuffer<float> impulse (2, length);
     juce::Random random (length);
@@ -66,8 +67,8 @@ class RealTimeSafety : public ::testing::TestWithParam<RealTimeCase>
 protected:
     static void SetUpTestSuite()
     {
-        impulses[0] = writeImpulseFile ("velmora_rt_impulse_a.wav", 48000.0, 4800);
-        impulses[1] = writeImpulseFile ("velmora_rt_impulse_b.wav", 44100.0, 30000);
+        impulses[0] = writeImpulseFile ("velmora_rt_impulse_a", 48000.0, 4800);
+        impulses[1] = writeImpulseFile ("velmora_rt_impulse_b", 44100.0, 30000);
     }
 
     static void TearDownTestSuite()

@@ -32,7 +32,7 @@ struct TemporaryHome
     TemporaryHome()
     {
         folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                     .getNonexistentChildFile ("velmora-standalone-home", {}, false);
+                     .getChildFile ("velmora-standalone-home-" + juce::Uuid().toString());
         folder.createDirectory();
     }
 

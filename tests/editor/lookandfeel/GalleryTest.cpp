@@ -275,17 +275,7 @@ TEST (Gallery, WritesAPngOfEveryControlStyle)
         EXPECT_TRUE (drawn) << child->getName() << " at " << bounds.toString() << " drew nothing";
     }
 
-    const juce::File directory (VELMORA_TEST_OUTPUT_DIR);
-    ASSERT_TRUE (directory.createDirectory());
-    const auto file = directory.getChildFile ("editor_gallery.png");
-    file.deleteFile();
-
-    {
-        juce::FileOutputStream stream (file);
-        ASSERT_TRUE (stream.openedOk());
-        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, stream));
-    }
-
-    EXPECT_GT (file.getSize(), 10000);
+    render_helpers::writePng (image, "editor_gallery.png");
+    EXPECT_GT (juce::File (VELMORA_TEST_OUTPUT_DIR).getChildFile ("editor_gallery.png").getSize(), 10000);
 }
 } // namespace
