@@ -3,6 +3,7 @@
 #   ./dev.sh app    build and start the standalone application
 #   ./dev.sh test   build and run every test
 #   ./dev.sh setup  only install the packages the other two need
+#   ./dev.sh load   after a test run: its tests again, under load (load_tests)
 set -euo pipefail
 
 cd "$(dirname "$0")"
@@ -65,16 +66,71 @@ stage() {
     echo "=== $1: $((SECONDS - started)) s"
 }
 
+# The CTest entries a build directory's stage runs: all of the normal
+# build's; of the others, the entries of the programs they build (the JUCE 8
+# build is .ci/run's).
+stage_entries() {
+    case "$1" in
+        build-asan) echo '^(engine_shard_[0-9]|editor_shard_[0-9]|concurrency)$' ;;
+        build-tsan) echo '^concurrency$' ;;
+        build-juce8) echo '^(engine|editor_shard_[0-9]|concurrency|host)$' ;;
+        *) echo '.' ;;
+    esac
+}
+
 asan_tests() {
     clang_build build-asan Debug address,undefined ON \
         velmora_engine_tests velmora_editor_tests velmora_concurrency_test \
         velmora_fuzz_state velmora_fuzz_cabinet velmora_fuzz_seeds
-    ctest --test-dir build-asan --output-on-failure --parallel "$(nproc)" --tests-regex '^(engine_shard_[0-9]|editor_shard_[0-9]|concurrency)$'
+    ctest --test-dir build-asan --output-on-failure --parallel "$(nproc)" --tests-regex "$(stage_entries build-asan)"
 }
 
 tsan_tests() {
     clang_build build-tsan RelWithDebInfo thread OFF velmora_concurrency_test
-    ctest --test-dir build-tsan --output-on-failure --tests-regex '^concurrency$'
+    ctest --test-dir build-tsan --output-on-failure --tests-regex "$(stage_entries build-tsan)"
+}
+
+# Runs the tests of stages already built as a busy two-core machine does, to
+# find the ones that fail only under load: for each build directory given
+# (default: every one there is), VELMORA_LOAD_COPIES (3) copies of its stage's
+# entries at once, two entries at a time each, all on the cores
+# VELMORA_LOAD_CORES (0,1), each copy in an order of its own (GoogleTest's
+# shuffle) and VELMORA_LOAD_REPEAT (1) times over. A copy's output is in
+# <dir>/load/copy-N.log. Directories run one after the other; give each its
+# own cores to run them side by side.
+load_tests() {
+    local copies=${VELMORA_LOAD_COPIES:-3} cores=${VELMORA_LOAD_CORES:-0,1} repeat=${VELMORA_LOAD_REPEAT:-1}
+    local dirs=("$@") dir failed=0
+
+    if [ ${#dirs[@]} -eq 0 ]; then
+        for dir in "$build_dir" build-asan build-tsan build-juce8; do
+            [ -f "$dir/CTestTestfile.cmake" ] && dirs+=("$dir")
+        done
+    fi
+
+    for dir in "${dirs[@]}"; do
+        mkdir -p "$dir/load"
+        local pids=() copy
+
+        for ((copy = 1; copy <= copies; copy++)); do
+            GTEST_SHUFFLE=1 GTEST_RANDOM_SEED=$((RANDOM % 99999 + 1)) GTEST_REPEAT=$repeat \
+                taskset -c "$cores" ctest --test-dir "$dir" --output-on-failure --parallel 2 \
+                --tests-regex "$(stage_entries "$dir")" > "$dir/load/copy-$copy.log" 2>&1 &
+            pids+=($!)
+        done
+
+        for ((copy = 1; copy <= copies; copy++)); do
+            if wait "${pids[$((copy - 1))]}"; then
+                echo "$dir, copy $copy: passed"
+            else
+                failed=1
+                echo "$dir, copy $copy FAILED (the whole log: $dir/load/copy-$copy.log):"
+                grep -E '^\[  FAILED  \]|Failure$|\*\*\*|random_seed|Note: Randomizing' "$dir/load/copy-$copy.log" | head -n 40
+            fi
+        done
+    done
+
+    return $failed
 }
 
 # Runs both fuzz targets at once for a bounded time. The corpus starts from
@@ -133,6 +189,12 @@ case "${1:-}" in
     setup)
         install_missing_packages
         ;;
+    load)
+        load_tests "${@:2}"
+        ;;
+    entries)
+        stage_entries "$2"
+        ;;
     test)
         install_missing_packages
         build
@@ -144,7 +206,7 @@ case "${1:-}" in
         fi
         ;;
     *)
-        echo "usage: $0 app|test|setup" >&2
+        echo "usage: $0 app|test|setup|load [build dir...]|entries <build dir>" >&2
         exit 2
         ;;
 esac
