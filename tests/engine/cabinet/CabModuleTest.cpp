@@ -352,24 +352,20 @@ TEST (CabCustomFile, ImpulseSwapsInOnTheAudioThreadWithoutAllocating)
 
     // The loader builds the new convolution in the background; the audio
     // thread swaps it in, still without allocating.
-    auto swapped = false;
-
-    for (int attempt = 0; attempt < 2500 && ! swapped; ++attempt)
+    long allocations = 0, frees = 0;
+    const auto swapped = module_testing::pollUntil ([&] { return cab.getCustomImpulseSize() == 3; }, [&]
     {
-        {
-            allocation_counter::Scope heap;
-            silence.clear();
-            cab.process (silence);
+        allocation_counter::Scope heap;
+        silence.clear();
+        cab.process (silence);
+        allocations += heap.allocations();
+        frees += heap.frees();
+    });
 
-            if (counting)
-            {
-                ASSERT_EQ (heap.allocations(), 0);
-                ASSERT_EQ (heap.frees(), 0);
-            }
-        }
-
-        swapped = cab.getCustomImpulseSize() == 3;
-        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    if (counting)
+    {
+        EXPECT_EQ (allocations, 0);
+        EXPECT_EQ (frees, 0);
     }
 
     ASSERT_TRUE (swapped);

@@ -17,24 +17,42 @@ inline juce::dsp::ProcessSpec makeSpec (double sampleRate, int maximumBlock, int
     return { sampleRate, (juce::uint32) maximumBlock, (juce::uint32) channels };
 }
 
-/** Processes silent blocks, polling every few milliseconds, until 'ready'
-    holds or about five seconds have passed; returns whether it held. */
+/** How long a test waits for JUCE's convolution loader, which builds a new
+    impulse on its own thread, before it gives up: a few milliseconds on an
+    idle machine, far longer than a busy one ever takes. */
+constexpr auto loaderDeadline = std::chrono::seconds (60);
+
+/** Calls 'step' every few milliseconds until 'ready' holds or the loader's
+    deadline has passed; returns whether it held. */
+template <typename Predicate, typename Step>
+bool pollUntil (Predicate&& ready, Step&& step)
+{
+    const auto deadline = std::chrono::steady_clock::now() + loaderDeadline;
+
+    while (! ready())
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+
+        step();
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    }
+
+    return true;
+}
+
+/** Processes silent blocks until 'ready' holds or the loader's deadline has
+    passed; returns whether it held. */
 template <typename Module, typename Predicate>
 bool processUntil (Module& module, int channels, int blockSize, Predicate&& ready)
 {
     juce::AudioBuffer<float> silence (channels, blockSize);
 
-    for (int attempt = 0; attempt < 2500; ++attempt)
+    return pollUntil (ready, [&]
     {
-        if (ready())
-            return true;
-
         silence.clear();
         module.process (silence);
-        std::this_thread::sleep_for (std::chrono::milliseconds (2));
-    }
-
-    return ready();
+    });
 }
 
 /** Runs 'seconds' of silence through the module (lets crossfades and tails end). */

@@ -6,9 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
-#include <thread>
 
 #if ! JUCE_WINDOWS
  #include <sys/stat.h>
@@ -152,12 +150,11 @@ TEST (LoadCustomCabinet, ASoundingCabinetGoesWithTheProcessor)
     juce::AudioBuffer<float> buffer (2, 256);
     juce::MidiBuffer midi;
 
-    for (int attempt = 0; attempt < 2500 && processor->getCabModule().getCustomImpulseSize() != 3; ++attempt)
+    module_testing::pollUntil ([&] { return processor->getCabModule().getCustomImpulseSize() == 3; }, [&]
     {
         buffer.clear();
         processor->processBlock (buffer, midi);
-        std::this_thread::sleep_for (std::chrono::milliseconds (2));
-    }
+    });
 
     EXPECT_EQ (processor->getCabModule().getCustomImpulseSize(), 3);
 }
