@@ -278,9 +278,6 @@ TEST (EditorControls, TheEditorsKeysWorkAsSoonAsAValueBoxEditEnds)
         { "EQ slider", true, [] (TovakAudioProcessorEditor& e) -> juce::Slider& { return Lab::eqSlider (Access::dnaLab (e), 2); }, "3", juce::KeyPress::returnKey },
     };
 
-    const auto ctrlD = juce::KeyPress ('D', juce::ModifierKeys::commandModifier, 0);
-    const auto escape = juce::KeyPress (juce::KeyPress::escapeKey);
-
     for (const auto& row : rows)
     {
         SCOPED_TRACE (juce::String (row.control) + (row.endKey == juce::KeyPress::returnKey ? " ended by Return" : " ended by Escape"));
@@ -306,21 +303,11 @@ TEST (EditorControls, TheEditorsKeysWorkAsSoonAsAValueBoxEditEnds)
 
         if (row.inDnaLab)
         {
-            // Escape closes the DNA Lab, Ctrl+D opens it again and closes it.
-            EXPECT_TRUE (peer->handleKeyPress (escape));
-            EXPECT_FALSE (Access::dnaLabShown (editor));
-            EXPECT_TRUE (peer->handleKeyPress (ctrlD));
-            EXPECT_TRUE (Access::dnaLabShown (editor));
-            EXPECT_TRUE (peer->handleKeyPress (ctrlD));
+            EXPECT_TRUE (peer->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey)));
             EXPECT_FALSE (Access::dnaLabShown (editor));
         }
-        else
-        {
-            EXPECT_TRUE (peer->handleKeyPress (ctrlD));
-            EXPECT_TRUE (Access::dnaLabShown (editor));
-            EXPECT_TRUE (peer->handleKeyPress (escape));
-            EXPECT_FALSE (Access::dnaLabShown (editor));
-        }
+
+        editor_testing::expectTheEditorsKeysWork (editor);
     }
 }
 
