@@ -91,6 +91,14 @@ struct OpenedStandaloneWindow
             settings.setValue ("windowY", savedPosition->y);
         }
 
+        // JUCE's window centres itself on the primary display, which it
+        // takes to exist: a test on a desktop without one fails here.
+        if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        {
+            ADD_FAILURE() << "JUCE sees no display";
+            return;
+        }
+
         window = std::make_unique<juce::StandaloneFilterWindow> ("VELMORA", juce::Colours::black, &settings, false);
         window->setVisible (true);
     }
@@ -184,6 +192,7 @@ TEST_P (StandaloneWindowOnDesktop, OpensOnTheUserAreaAtTheLargestSizeThatFits)
 {
     const auto& c = GetParam();
     OpenedStandaloneWindow opened (c.scale);
+    ASSERT_NE (opened.window, nullptr);
     const auto& window = *opened.window;
     const auto& editor = opened.editor();
     const auto userArea = OpenedStandaloneWindow::userArea();
@@ -197,6 +206,7 @@ TEST_P (StandaloneWindowOnDesktop, ResizingStopsAtTheUserAreaAndAtTheMinimum)
 {
     const auto& c = GetParam();
     OpenedStandaloneWindow opened (c.scale);
+    ASSERT_NE (opened.window, nullptr);
     const auto& editor = opened.editor();
     const auto userArea = OpenedStandaloneWindow::userArea();
 
@@ -225,6 +235,7 @@ TEST_P (StandaloneWindowOnDesktop, ASavedPositionOffTheDisplayComesBack)
     {
         SCOPED_TRACE (saved.toString());
         OpenedStandaloneWindow opened (c.scale, saved);
+        ASSERT_NE (opened.window, nullptr);
         expectOnUserArea (*opened.window, opened.editor(), OpenedStandaloneWindow::userArea());
     }
 }
@@ -238,6 +249,7 @@ INSTANTIATE_TEST_SUITE_P (Scales, StandaloneWindowOnDesktop, ::testing::ValuesIn
 TEST (StandaloneWindowKeys, TheEditorsKeysWorkFromTheFirstOpen)
 {
     OpenedStandaloneWindow opened (1.0f);
+    ASSERT_NE (opened.window, nullptr);
     ASSERT_TRUE (editor_testing::focusAsTheSystemDoes (*opened.window));
     editor_testing::expectTheEditorsKeysWork (dynamic_cast<TovakAudioProcessorEditor&> (opened.editor()));
 }
