@@ -301,7 +301,7 @@ void runAndQuit (const TemporaryHome& home, const std::string& displayName = {},
                  const std::function<void (Desktop&, RunningApplication&)>& whileOpen = {})
 {
     Desktop desktop (displayName);
-    ASSERT_TRUE (desktop.isOpen()) << "no X display (the test runs under xvfb-run)";
+    ASSERT_TRUE (desktop.isOpen()) << "no X display (the test runs under velmora_xvfb_run)";
 
     RunningApplication application (home, displayName);
     ASSERT_TRUE (application.started()) << "could not start " << VELMORA_STANDALONE_APP;
@@ -405,22 +405,23 @@ TEST (StandaloneApplication, SettingsFileKeepsTheStateAcrossRestarts)
 namespace
 {
 /** A virtual X server of its own with one screen of the given size, for as
-    long as the object lives. */
+    long as the object lives. The runner that gives each test entry its
+    server starts it, with a command that reports the display and then waits
+    for its input to close. The server grants every client (-ac): the test's
+    own connection carries the cookie of the server the test runs on. */
 class VirtualScreen
 {
 public:
     VirtualScreen (int width, int height)
     {
-        int ready[2] {};
+        int display[2] {}, hold[2] {};
 
-        if (pipe (ready) != 0)
+        if (pipe2 (display, O_CLOEXEC) != 0 || pipe2 (hold, O_CLOEXEC) != 0)
             return;
 
-        // Xvfb writes its display number to the descriptor once it accepts
-        // connections.
         const auto size = std::to_string (width) + "x" + std::to_string (height) + "x24";
-        std::string program = "Xvfb";
-        std::vector<std::string> words { program, "-displayfd", "3", "-screen", "0", size, "-nolisten", "tcp", "-ac" };
+        std::vector<std::string> words { VELMORA_XVFB_RUN, "-screen", "0", size, "-ac", "--",
+                                         "/bin/sh", "-c", "echo \"$DISPLAY\" && exec cat > /dev/null" };
         std::vector<char*> arguments;
         for (auto& word : words)
             arguments.push_back (word.data());
@@ -428,34 +429,37 @@ public:
 
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init (&actions);
-        posix_spawn_file_actions_adddup2 (&actions, ready[1], 3);
-        posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_adddup2 (&actions, hold[0], STDIN_FILENO);
+        posix_spawn_file_actions_adddup2 (&actions, display[1], STDOUT_FILENO);
 
-        if (posix_spawnp (&pid, program.c_str(), &actions, nullptr, arguments.data(), environ) != 0)
+        if (posix_spawn (&pid, arguments[0], &actions, nullptr, arguments.data(), environ) != 0)
             pid = -1;
 
         posix_spawn_file_actions_destroy (&actions);
-        close (ready[1]);
+        close (display[1]);
+        close (hold[0]);
+        holdOpen = hold[1];
 
-        std::string number;
+        std::string line;
         char c = 0;
 
-        while (pid > 0 && read (ready[0], &c, 1) == 1 && c != '\n')
-            number += c;
+        while (pid > 0 && read (display[0], &c, 1) == 1 && c != '\n')
+            line += c;
 
-        close (ready[0]);
+        close (display[0]);
 
-        if (! number.empty())
-            name = ":" + number;
+        if (line.rfind (":", 0) == 0)
+            name = line;
     }
 
     ~VirtualScreen()
     {
+        // The command ends when its input closes, and the runner ends its
+        // server before it ends itself.
+        close (holdOpen);
+
         if (pid > 0)
-        {
-            kill (pid, SIGTERM);
             waitpid (pid, nullptr, 0);
-        }
     }
 
     /** The display name (":5"), or empty when the server did not start. */
@@ -463,6 +467,7 @@ public:
 
 private:
     pid_t pid = -1;
+    int holdOpen = -1;
 };
 
 /** What JUCE's standalone window adds around the editor: its title bar (26),
@@ -527,7 +532,7 @@ TEST (StandaloneApplication, WindowOpensOnASmallScreen)
         SCOPED_TRACE (std::to_string (screen.width) + " x " + std::to_string (screen.height)
                       + (screen.savedOffScreen ? ", saved off the screen" : ""));
         VirtualScreen virtualScreen (screen.width, screen.height);
-        ASSERT_FALSE (virtualScreen.name.empty()) << "could not start Xvfb";
+        ASSERT_FALSE (virtualScreen.name.empty()) << "could not start Xvfb (the runner printed why)";
 
         TemporaryHome home;
 
