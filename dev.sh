@@ -13,7 +13,7 @@ build_dir=${VELMORA_BUILD_DIR:-build}
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
 
 packages=(cmake ninja-build g++ pkg-config ccache juce-modules-source libgtest-dev libbenchmark-dev
-          xvfb xauth clang libclang-rt-14-dev lld)
+          xvfb libxau-dev clang libclang-rt-14-dev lld)
 
 install_missing_packages() {
     local missing=()

@@ -1,7 +1,7 @@
 // Cost of the editor's refresh: one timer tick plus a full paint of the whole
 // editor into an image, while the processor plays the bass recordings of the
-// tests. Run under a display (xvfb-run): the editor is shown so that its tick
-// runs. Counters: median_ms and worst_ms over the timed iterations.
+// tests. Run under a display (build/tests/xvfb/velmora_xvfb_run -- ...):
+// the editor is shown so that its tick runs. Counters: median_ms and worst_ms over the timed iterations.
 //
 // To time another part of the editor, add a case that builds an EditorRig,
 // sets it up as it needs and passes a lambda to timeEditorSteps.
@@ -25,6 +25,7 @@ namespace
 {
 constexpr double sampleRate = 44100.0;
 constexpr int blockSize = 512;
+constexpr const char* noDisplay = "the editor needs a display (run under build/tests/xvfb/velmora_xvfb_run)";
 
 /** A processor playing the bass line in a mode, and its editor shown at a size. */
 struct EditorRig
@@ -138,7 +139,7 @@ void timeEditorSteps (benchmark::State& state, EditorRig& rig, const std::functi
 {
     if (! rig.editor->isShowing())
     {
-        state.SkipWithError ("the editor needs a display (run under xvfb-run)");
+        state.SkipWithError (noDisplay);
         return;
     }
 
@@ -196,7 +197,7 @@ void editorTickAndPaintDirty (benchmark::State& state)
 
     if (! rig.editor->isShowing())
     {
-        state.SkipWithError ("the editor needs a display (run under xvfb-run)");
+        state.SkipWithError (noDisplay);
         return;
     }
 
@@ -250,7 +251,7 @@ void editorSilenceTickAndPaintDirty (benchmark::State& state)
 
     if (! rig.editor->isShowing())
     {
-        state.SkipWithError ("the editor needs a display (run under xvfb-run)");
+        state.SkipWithError (noDisplay);
         return;
     }
 

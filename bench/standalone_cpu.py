@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
 """CPU cost of the standalone application with its window open and no input.
 
-    bench/standalone_cpu.py [--app PATH] [--seconds 20] [--settle 5] [--learn] [--runs 1]
+    bench/standalone_cpu.py [--app PATH] [--runner PATH] [--seconds 20] [--settle 5] [--learn] [--runs 1]
 
-Starts the application under a virtual display (re-running itself under
-xvfb-run when DISPLAY is not set), waits until its window is shown and has
-settled, and reads the process's CPU time (user + system, all threads) from
+Starts the application under a virtual display (re-running itself under the
+tests' runner, build/tests/xvfb/velmora_xvfb_run, when DISPLAY is not set),
+waits until its window is shown and has settled, and reads the process's CPU time (user + system, all threads) from
 /proc/<pid>/stat over the given seconds. With --learn, the LEARN button is
 clicked first (through the XTest extension) and the cost is measured while
 the learn waits for a signal that never comes; the click is checked on the
@@ -31,10 +31,10 @@ EDITOR_WIDTH, EDITOR_HEIGHT = 1380, 900
 LEARN_BUTTON = (1045, 473, 312, 39)  # in the editor at its default size
 
 
-def rerun_under_xvfb():
-    if shutil.which("xvfb-run") is None:
-        sys.exit("no DISPLAY and no xvfb-run")
-    os.execvp("xvfb-run", ["xvfb-run", "-a", "-s", "-screen 0 1920x1200x24", sys.executable] + sys.argv)
+def rerun_under_xvfb(runner):
+    if not os.access(runner, os.X_OK):
+        sys.exit(f"no DISPLAY and no runner at {runner}")
+    os.execv(runner, [runner, "-screen", "0", "1920x1200x24", "--", sys.executable] + sys.argv)
 
 
 class X11:
@@ -215,8 +215,9 @@ def measure(args, x11):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--app", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "build", "targets",
-                                                      "VELMORA_artefacts", "Release", "Standalone", "VELMORA"))
+    build = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "build")
+    parser.add_argument("--app", default=os.path.join(build, "targets", "VELMORA_artefacts", "Release", "Standalone", "VELMORA"))
+    parser.add_argument("--runner", default=os.path.join(build, "tests", "xvfb", "velmora_xvfb_run"))
     parser.add_argument("--seconds", type=float, default=20.0)
     parser.add_argument("--settle", type=float, default=5.0)
     parser.add_argument("--learn", action="store_true")
@@ -224,7 +225,7 @@ def main():
     args = parser.parse_args()
 
     if not os.environ.get("DISPLAY"):
-        rerun_under_xvfb()
+        rerun_under_xvfb(args.runner)
     if not os.access(args.app, os.X_OK):
         sys.exit(f"no application at {args.app}")
 

@@ -42,7 +42,7 @@ constexpr const char* programName = "velmora_xvfb_run";
 
 // How long a server may take to accept connections on a busy machine, and
 // how long it has to end once asked before it is killed.
-constexpr int startDeadlineMs = 60000;
+constexpr int startDeadlineMs = 120000;
 constexpr int endDeadlineMs = 10000;
 
 struct Pipe
