@@ -414,10 +414,15 @@ class VirtualScreen
 public:
     VirtualScreen (int width, int height)
     {
-        int display[2] {}, hold[2] {};
+        int display[2] { -1, -1 }, hold[2] { -1, -1 };
 
         if (pipe2 (display, O_CLOEXEC) != 0 || pipe2 (hold, O_CLOEXEC) != 0)
+        {
+            for (auto fd : display)
+                close (fd);
+
             return;
+        }
 
         const auto size = std::to_string (width) + "x" + std::to_string (height) + "x24";
         std::vector<std::string> words { VELMORA_XVFB_RUN, "-screen", "0", size, "-ac", "--",

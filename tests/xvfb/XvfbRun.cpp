@@ -9,23 +9,27 @@
 // status, or by the signal that killed it. When the server does not start,
 // the command does not run and this program fails with Xvfb's own words.
 //
-// The server lives as long as this program. A guard process that is not a
-// descendant of this one holds it: CTest, when a test outlives its timeout,
-// kills the test's process and all its descendants with SIGKILL, and a server
-// killed so would leave its socket file behind. The guard sees this program
-// end (the pipe it reads from closes), ends the server with SIGTERM, waits
-// for it and removes the scratch folder (the authority file and the server's
-// log). This program, when it ends normally, waits for the guard first.
+// The server lives as long as this program. A guard process holds it, which
+// is neither a descendant of this one nor in its process group: CTest, when a
+// test outlives its timeout, kills the test's process and all its descendants
+// with SIGKILL, as a cancelled job or `timeout -s KILL` kill a process group,
+// and a server killed so would leave its socket file behind. The guard sees
+// this program end (the pipe it reads from closes), ends the server with
+// SIGTERM, waits for it and removes the scratch folder (the authority file
+// and the server's log). This program, when it ends, waits for the guard.
 
 #include <X11/Xauth.h>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <poll.h>
 #include <string>
@@ -43,24 +47,56 @@ constexpr const char* programName = "velmora_xvfb_run";
 // How long a server may take to accept connections on a busy machine, and
 // how long it has to end once asked before it is killed.
 constexpr int startDeadlineMs = 120000;
-constexpr int endDeadlineMs = 10000;
+constexpr int endDeadlineMs = 60000;
+
+// The signals that end a run: the runner hands them on to its command.
+constexpr int endingSignals[] { SIGINT, SIGTERM, SIGHUP, SIGQUIT };
+
+void setEndingSignals (void (*handler) (int))
+{
+    for (auto number : endingSignals)
+    {
+        struct sigaction action {};
+        action.sa_handler = handler;
+        sigaction (number, &action, nullptr);
+    }
+}
+
+void setEndingSignalsBlocked (bool blocked)
+{
+    sigset_t set;
+    sigemptyset (&set);
+
+    for (auto number : endingSignals)
+        sigaddset (&set, number);
+
+    sigprocmask (blocked ? SIG_BLOCK : SIG_UNBLOCK, &set, nullptr);
+}
+
+/** Before a child runs a program: the program starts with the signal
+    handling a program expects, whatever its parent had. */
+void resetSignalsForProgram()
+{
+    setEndingSignals (SIG_DFL);
+    sigset_t none;
+    sigemptyset (&none);
+    sigprocmask (SIG_SETMASK, &none, nullptr);
+}
 
 struct Pipe
 {
     int read = -1, write = -1;
 };
 
-Pipe makePipe()
+bool makePipe (Pipe& pipe)
 {
     int ends[2] {};
 
     if (pipe2 (ends, O_CLOEXEC) != 0)
-    {
-        std::perror (programName);
-        std::exit (1);
-    }
+        return false;
 
-    return { ends[0], ends[1] };
+    pipe = { ends[0], ends[1] };
+    return true;
 }
 
 /** Reads until the other end is closed (by every process that held it). */
@@ -75,6 +111,24 @@ void waitForEndOfPipe (int fd)
         if (count == 0 || (count < 0 && errno != EINTR))
             return;
     }
+}
+
+/** Closes every descriptor above standard error but the ones given. */
+void closeDescriptorsBut (std::initializer_list<int> kept)
+{
+    std::vector<int> open;
+
+    if (auto* folder = opendir ("/proc/self/fd"))
+    {
+        while (auto* entry = readdir (folder))
+            open.push_back (std::atoi (entry->d_name));
+
+        closedir (folder);
+    }
+
+    for (auto fd : open)
+        if (fd > STDERR_FILENO && std::find (kept.begin(), kept.end(), fd) == kept.end())
+            close (fd);
 }
 
 std::vector<char*> argumentVector (std::vector<std::string>& words)
@@ -93,18 +147,16 @@ struct Scratch
 {
     std::string folder, authority, log;
 
-    static Scratch make()
+    static bool make (Scratch& scratch)
     {
         const char* temporary = std::getenv ("TMPDIR");
         std::string pattern = std::string (temporary != nullptr && *temporary != '\0' ? temporary : "/tmp") + "/velmora-xvfb-XXXXXX";
 
         if (mkdtemp (pattern.data()) == nullptr)
-        {
-            std::fprintf (stderr, "%s: cannot make a scratch folder in %s: %s\n", programName, pattern.c_str(), std::strerror (errno));
-            std::exit (1);
-        }
+            return false;
 
-        return { pattern, pattern + "/Xauthority", pattern + "/Xvfb.log" };
+        scratch = { pattern, pattern + "/Xauthority", pattern + "/Xvfb.log" };
+        return true;
     }
 
     void remove() const
@@ -150,46 +202,51 @@ bool writeAuthority (const std::string& path)
     display number on `ready`; waits until every writer of `alive` is gone;
     ends the server and removes the scratch folder. It ends with its end of
     `done`, which the runner waits for. */
-[[noreturn]] void guardServer (const Scratch& scratch, std::vector<std::string> serverOptions, Pipe ready, Pipe alive, Pipe done)
+[[noreturn]] void guardServer (const Scratch& scratch, const std::vector<std::string>& serverOptions, Pipe ready, Pipe alive, Pipe done)
 {
-    close (ready.read);
-    close (alive.write);
-    close (done.read);
+    // A session of its own: a signal to the runner's process group (a
+    // Ctrl+C, a timeout's kill) reaches neither the guard nor the server.
+    setsid();
+    setEndingSignals (SIG_IGN);
 
-    // Off the runner's output, which CTest reads to its end: the guard and
-    // the server write only to the log.
-    const auto log = open (scratch.log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    // Off the runner's output, which CTest reads to its end, and off every
+    // other descriptor the runner's caller handed down: the guard and the
+    // server write only to the log.
     const auto nothing = open ("/dev/null", O_RDWR);
+    const auto log = open (scratch.log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
     dup2 (nothing, STDIN_FILENO);
     dup2 (nothing, STDOUT_FILENO);
-    dup2 (log, STDERR_FILENO);
-    close (nothing);
-    close (log);
+    dup2 (log >= 0 ? log : nothing, STDERR_FILENO);
+    closeDescriptorsBut ({ ready.write, alive.read, done.write });
 
     std::vector<std::string> words { "Xvfb", "-displayfd", std::to_string (ready.write) };
     words.insert (words.end(), serverOptions.begin(), serverOptions.end());
     words.insert (words.end(), { "-nolisten", "tcp", "-auth", scratch.authority });
     auto arguments = argumentVector (words);
 
+    const auto guard = getpid();
     const auto server = fork();
 
     if (server == 0)
     {
+        resetSignalsForProgram();
+
         // Should the guard itself be killed, the server still ends cleanly.
         prctl (PR_SET_PDEATHSIG, SIGTERM);
+
+        if (getppid() != guard)
+            _exit (1);
+
         fcntl (ready.write, F_SETFD, 0);
         execvp (arguments[0], arguments.data());
         std::fprintf (stderr, "cannot run Xvfb: %s\n", std::strerror (errno));
         _exit (127);
     }
 
+    if (server < 0)
+        std::fprintf (stderr, "cannot start Xvfb: %s\n", std::strerror (errno));
+
     close (ready.write);
-
-    // A Ctrl+C in a terminal reaches the whole process group: the server and
-    // the runner end on it, and the guard stays to clean up after them.
-    for (auto signal : { SIGINT, SIGTERM, SIGHUP, SIGQUIT })
-        std::signal (signal, SIG_IGN);
-
     waitForEndOfPipe (alive.read);
 
     if (server > 0)
@@ -213,19 +270,31 @@ bool writeAuthority (const std::string& path)
     _exit (0);
 }
 
+// The runner's signal handling: a signal that ends a run goes on to the
+// command while it runs, and is kept while none runs.
+volatile sig_atomic_t commandPid = 0;
+volatile sig_atomic_t receivedSignal = 0;
+
+void onEndingSignal (int number)
+{
+    receivedSignal = number;
+
+    if (commandPid > 0)
+        kill ((pid_t) commandPid, number);
+}
+
 /** The display number the server reports, or empty when it ends (or takes
-    longer than the deadline) without one. */
+    longer than the deadline, or the run is told to end) without one. */
 std::string readDisplayNumber (int fd)
 {
     using namespace std::chrono;
     const auto deadline = steady_clock::now() + milliseconds (startDeadlineMs);
     std::string number;
 
-    for (;;)
+    while (receivedSignal == 0)
     {
         const auto remaining = duration_cast<milliseconds> (deadline - steady_clock::now()).count();
         pollfd readable { fd, POLLIN, 0 };
-
         const auto polled = remaining > 0 ? poll (&readable, 1, (int) remaining) : 0;
 
         if (polled < 0 && errno == EINTR)
@@ -241,6 +310,8 @@ std::string readDisplayNumber (int fd)
 
         number += c;
     }
+
+    return {};
 }
 
 std::string fileText (const std::string& path)
@@ -249,32 +320,35 @@ std::string fileText (const std::string& path)
     return { std::istreambuf_iterator<char> (file), std::istreambuf_iterator<char>() };
 }
 
-volatile pid_t commandPid = -1;
-
-void forwardSignal (int signal)
+/** Ends this process by the given signal, as a process killed by it. */
+[[noreturn]] void endBySignal (int number)
 {
-    if (commandPid > 0)
-        kill (commandPid, signal);
+    const rlimit noCore {};
+    setrlimit (RLIMIT_CORE, &noCore);
+    std::signal (number, SIG_DFL);
+    sigset_t only;
+    sigemptyset (&only);
+    sigaddset (&only, number);
+    sigprocmask (SIG_UNBLOCK, &only, nullptr);
+    raise (number);
+    std::exit (128 + number);
 }
 
-/** Ends this process as the command ended. */
-[[noreturn]] void endAs (int status)
+/** Waits for the command to end, handing on the ending signals meanwhile; its
+    wait status, or -1 when it could not be had. */
+int waitForCommand (pid_t command)
 {
-    if (WIFSIGNALED (status))
-    {
-        const auto signal = WTERMSIG (status);
-        const rlimit noCore {};
-        setrlimit (RLIMIT_CORE, &noCore);
-        std::signal (signal, SIG_DFL);
-        sigset_t only;
-        sigemptyset (&only);
-        sigaddset (&only, signal);
-        sigprocmask (SIG_UNBLOCK, &only, nullptr);
-        raise (signal);
-        std::exit (128 + signal);
-    }
+    // The command is left unreaped until it no longer receives signals, so
+    // that no signal reaches a process that took its id since.
+    siginfo_t ended {};
 
-    std::exit (WIFEXITED (status) ? WEXITSTATUS (status) : 1);
+    while (waitid (P_PID, (id_t) command, &ended, WEXITED | WNOWAIT) != 0)
+        if (errno != EINTR)
+            return -1;
+
+    commandPid = 0;
+    int status = 0;
+    return waitpid (command, &status, 0) == command ? status : -1;
 }
 } // namespace
 
@@ -292,18 +366,28 @@ int main (int argc, char** argv)
         return 2;
     }
 
-    const auto scratch = Scratch::make();
+    // Whatever the caller handed down: children are waited for (not reaped
+    // on their own, as with SIGCHLD ignored), and the ending signals arrive.
+    std::signal (SIGCHLD, SIG_DFL);
+    setEndingSignals (onEndingSignal);
+    setEndingSignalsBlocked (false);
 
-    if (! writeAuthority (scratch.authority))
+    Scratch scratch;
+
+    if (! Scratch::make (scratch))
     {
-        std::fprintf (stderr, "%s: cannot write %s: %s\n", programName, scratch.authority.c_str(), std::strerror (errno));
-        scratch.remove();
+        std::fprintf (stderr, "%s: cannot make a scratch folder: %s\n", programName, std::strerror (errno));
         return 1;
     }
 
-    const auto ready = makePipe();
-    const auto alive = makePipe();
-    const auto done = makePipe();
+    Pipe ready, alive, done;
+
+    if (! writeAuthority (scratch.authority) || ! makePipe (ready) || ! makePipe (alive) || ! makePipe (done))
+    {
+        std::fprintf (stderr, "%s: cannot prepare the server in %s\n", programName, scratch.folder.c_str());
+        scratch.remove();
+        return 1;
+    }
 
     // The guard is the child of a child that ends at once: it belongs to no
     // process tree of this one.
@@ -317,7 +401,9 @@ int main (int argc, char** argv)
         _exit (0);
     }
 
-    if (intermediate > 0)
+    if (intermediate < 0)
+        std::fprintf (stderr, "%s: cannot start the server's guard: %s\n", programName, std::strerror (errno));
+    else
         waitpid (intermediate, nullptr, 0);
 
     close (ready.write);
@@ -328,29 +414,41 @@ int main (int argc, char** argv)
     close (ready.read);
 
     // Closing `alive` tells the guard to end the server; it is gone, and the
-    // scratch folder with it, when the guard's end of `done` closes.
+    // scratch folder with it, when the guard's end of `done` closes. The
+    // runner removes the folder too, for a guard that never started.
     const auto endServer = [&]
     {
         close (alive.write);
         waitForEndOfPipe (done.read);
+        scratch.remove();
     };
 
     if (number.empty())
     {
-        std::fprintf (stderr, "%s: Xvfb did not start, so the command did not run. Its log:\n%s", programName,
-                      fileText (scratch.log).c_str());
+        if (receivedSignal == 0)
+            std::fprintf (stderr, "%s: Xvfb did not start, so the command did not run. Its log:\n%s", programName,
+                          fileText (scratch.log).c_str());
+
         endServer();
+
+        if (receivedSignal != 0)
+            endBySignal (receivedSignal);
+
         return 1;
     }
 
     setenv ("DISPLAY", (":" + number).c_str(), 1);
     setenv ("XAUTHORITY", scratch.authority.c_str(), 1);
 
+    // Held back until the command's id is known, so that none is lost.
+    setEndingSignalsBlocked (true);
     const auto runner = getpid();
     const auto command = fork();
 
     if (command == 0)
     {
+        resetSignalsForProgram();
+
         // Killed alone, the runner takes its command with it.
         prctl (PR_SET_PDEATHSIG, SIGTERM);
 
@@ -364,26 +462,30 @@ int main (int argc, char** argv)
 
     if (command < 0)
     {
-        std::perror (programName);
+        std::fprintf (stderr, "%s: cannot start the command: %s\n", programName, std::strerror (errno));
         endServer();
         return 1;
     }
 
     commandPid = command;
+    setEndingSignalsBlocked (false);
 
-    for (auto signal : { SIGINT, SIGTERM, SIGHUP, SIGQUIT })
-    {
-        struct sigaction forward {};
-        forward.sa_handler = forwardSignal;
-        sigaction (signal, &forward, nullptr);
-    }
+    // A signal that came between the server's report and the command's start
+    // ends the command at once.
+    if (receivedSignal != 0)
+        kill (command, receivedSignal);
 
-    int status = 0;
-
-    while (waitpid (command, &status, 0) < 0 && errno == EINTR)
-    {
-    }
-
+    const auto status = waitForCommand (command);
     endServer();
-    endAs (status);
+
+    if (status == -1)
+    {
+        std::fprintf (stderr, "%s: lost track of the command\n", programName);
+        return 1;
+    }
+
+    if (WIFSIGNALED (status))
+        endBySignal (WTERMSIG (status));
+
+    return WIFEXITED (status) ? WEXITSTATUS (status) : 1;
 }

@@ -12,7 +12,10 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <memory>
 #include <poll.h>
 #include <set>
 #include <spawn.h>
@@ -32,9 +35,9 @@
 namespace
 {
 /** As the command of a run (this program started again with
-    "--open-display"): opens the display the run named and prints its name,
-    the server's process id (the peer of the connection) and its own; with
-    "--hold", then keeps the connection until its input closes. */
+    "--open-display"): opens the display the run named and prints its name
+    and the server's process id (the peer of the connection); with "--hold",
+    then keeps the connection until its input closes. */
 int openDisplayAndReport (bool hold)
 {
     auto* display = XOpenDisplay (nullptr);
@@ -48,7 +51,7 @@ int openDisplayAndReport (bool hold)
     ucred server {};
     socklen_t size = sizeof (server);
     getsockopt (ConnectionNumber (display), SOL_SOCKET, SO_PEERCRED, &server, &size);
-    std::printf ("%s %d %d\n", DisplayString (display), (int) server.pid, (int) getpid());
+    std::printf ("%s %d\n", DisplayString (display), (int) server.pid);
     std::fflush (stdout);
 
     char byte = 0;
@@ -70,14 +73,30 @@ std::string thisProgram()
     return length > 0 ? std::string (path, (size_t) length) : std::string();
 }
 
-/** One run of the runner: its output (standard output and error together)
-    and its input are pipes of the test. */
+/** How a run is started: as CTest starts it, or by a harness that hands
+    down SIGCHLD ignored and the ending signals blocked. */
+enum class Start
+{
+    plain,
+    withAHarnesssSignals
+};
+
+/** One run of the runner, in a process group of its own: its output
+    (standard output and error together) and its input are pipes of the
+    test. */
 class RunnerProcess
 {
 public:
-    RunnerProcess (const std::vector<std::string>& words, const std::vector<std::string>& environment)
+    RunnerProcess (const std::vector<std::string>& words, const std::vector<std::string>& environment, Start start = Start::plain)
     {
-        std::vector<std::string> all { VELMORA_XVFB_RUN };
+        std::vector<std::string> all;
+
+        // Bash sets SIGCHLD to be ignored and leaves it so for the program
+        // it becomes; the blocked signals come from the spawn.
+        if (start == Start::withAHarnesssSignals)
+            all = { "/bin/bash", "-c", "trap '' CHLD; exec \"$@\"", "bash" };
+
+        all.push_back (VELMORA_XVFB_RUN);
         all.insert (all.end(), words.begin(), words.end());
         std::vector<char*> arguments;
         for (auto& word : all)
@@ -90,10 +109,15 @@ public:
             environmentVector.push_back (variable.data());
         environmentVector.push_back (nullptr);
 
-        int outputPipe[2] {}, inputPipe[2] {};
+        int outputPipe[2] { -1, -1 }, inputPipe[2] { -1, -1 };
 
         if (pipe2 (outputPipe, O_CLOEXEC) != 0 || pipe2 (inputPipe, O_CLOEXEC) != 0)
+        {
+            for (auto fd : { outputPipe[0], outputPipe[1] })
+                close (fd);
+
             return;
+        }
 
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init (&actions);
@@ -101,9 +125,27 @@ public:
         posix_spawn_file_actions_adddup2 (&actions, outputPipe[1], STDOUT_FILENO);
         posix_spawn_file_actions_adddup2 (&actions, outputPipe[1], STDERR_FILENO);
 
-        if (posix_spawn (&pid, arguments[0], &actions, nullptr, arguments.data(), environmentVector.data()) != 0)
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init (&attributes);
+        posix_spawnattr_setpgroup (&attributes, 0);
+        short flags = POSIX_SPAWN_SETPGROUP;
+
+        if (start == Start::withAHarnesssSignals)
+        {
+            sigset_t blocked;
+            sigemptyset (&blocked);
+            sigaddset (&blocked, SIGTERM);
+            sigaddset (&blocked, SIGINT);
+            posix_spawnattr_setsigmask (&attributes, &blocked);
+            flags |= POSIX_SPAWN_SETSIGMASK;
+        }
+
+        posix_spawnattr_setflags (&attributes, flags);
+
+        if (posix_spawn (&pid, arguments[0], &actions, &attributes, arguments.data(), environmentVector.data()) != 0)
             pid = -1;
 
+        posix_spawnattr_destroy (&attributes);
         posix_spawn_file_actions_destroy (&actions);
         close (outputPipe[1]);
         close (inputPipe[0]);
@@ -182,20 +224,60 @@ private:
     bool ended = false;
 };
 
-/** What the command printed: the display's name, the server's process id and its own. */
+/** The socket file a server listens on, as it was while the server ran. */
+struct SocketFile
+{
+    std::string path;
+    ino_t inode = 0;
+    timespec changed {};
+
+    static SocketFile of (const std::string& display)
+    {
+        SocketFile file { "/tmp/.X11-unix/X" + display.substr (1) };
+        struct stat info {};
+
+        if (stat (file.path.c_str(), &info) == 0)
+        {
+            file.inode = info.st_ino;
+            file.changed = info.st_ctim;
+        }
+
+        return file;
+    }
+
+    bool found() const { return inode != 0; }
+
+    /** Still there, after its server ended: what a server killed with
+        SIGKILL leaves behind. (Another server may have made a file of the
+        same name since.) */
+    bool leftBehind() const
+    {
+        struct stat info {};
+        return stat (path.c_str(), &info) == 0 && info.st_ino == inode && info.st_ctim.tv_sec == changed.tv_sec
+            && info.st_ctim.tv_nsec == changed.tv_nsec;
+    }
+};
+
+/** What the command printed: the display's name and the server's process
+    id; with the server's socket file, seen while the server runs. */
 struct Opened
 {
     std::string display;
-    pid_t server = -1, command = -1;
+    pid_t server = -1;
+    SocketFile socket;
 
     static Opened from (const std::string& line)
     {
         Opened opened;
-        std::istringstream (line) >> opened.display >> opened.server >> opened.command;
+        std::istringstream (line) >> opened.display >> opened.server;
+
+        if (opened.display.rfind (":", 0) == 0)
+            opened.socket = SocketFile::of (opened.display);
+
         return opened;
     }
 
-    bool valid() const { return display.rfind (":", 0) == 0 && server > 0 && command > 0; }
+    bool valid() const { return server > 0 && socket.found(); }
 };
 
 std::string searchPath()
@@ -209,22 +291,14 @@ bool processGone (pid_t pid)
     return kill (pid, 0) != 0 && errno == ESRCH;
 }
 
-/** A socket file of the display that no server listens on: what a server
-    killed with SIGKILL leaves behind. */
-bool socketLeftBehind (const std::string& display)
+bool exitedWith (int status, int code)
 {
-    sockaddr_un address {};
-    address.sun_family = AF_UNIX;
-    std::snprintf (address.sun_path, sizeof (address.sun_path), "/tmp/.X11-unix/X%s", display.substr (1).c_str());
-    struct stat info {};
+    return WIFEXITED (status) && WEXITSTATUS (status) == code;
+}
 
-    if (stat (address.sun_path, &info) != 0)
-        return false;
-
-    const auto fd = socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const auto refused = connect (fd, reinterpret_cast<sockaddr*> (&address), sizeof (address)) != 0 && errno == ECONNREFUSED;
-    close (fd);
-    return refused;
+bool killedBy (int status, int signal)
+{
+    return WIFSIGNALED (status) && WTERMSIG (status) == signal;
 }
 
 std::vector<pid_t> childrenOf (pid_t parent)
@@ -295,7 +369,7 @@ protected:
         temporary = pattern;
     }
 
-    void TearDown() override { rmdir (temporary.c_str()); }
+    void TearDown() override { std::filesystem::remove_all (temporary); }
 
     std::vector<std::string> environment (const std::string& path = searchPath()) const
     {
@@ -316,14 +390,17 @@ protected:
         return folder != nullptr && entries == 0;
     }
 
-    std::vector<std::string> openDisplay (bool hold) const
+    static std::vector<std::string> onASmallScreen (const std::vector<std::string>& command)
     {
-        std::vector<std::string> words { "-screen", "0", "320x240x24", "--", thisProgram(), "--open-display" };
-
-        if (hold)
-            words.push_back ("--hold");
-
+        std::vector<std::string> words { "-screen", "0", "320x240x24", "--" };
+        words.insert (words.end(), command.begin(), command.end());
         return words;
+    }
+
+    /** The command that opens the display and keeps it until its input closes. */
+    static std::vector<std::string> openDisplayAndHold()
+    {
+        return onASmallScreen ({ thisProgram(), "--open-display", "--hold" });
     }
 
     std::string temporary;
@@ -333,11 +410,14 @@ TEST_F (XvfbRun, RunsStartedAtOnceEachHaveAServerOfTheirOwn)
 {
     // CTest starts as many entries at once as it has slots; on a two-core
     // machine with a few suites side by side, as many as this.
-    constexpr int runCount = 24;
+    constexpr size_t runCount = 24;
     std::vector<std::unique_ptr<RunnerProcess>> runs;
 
-    for (int i = 0; i < runCount; ++i)
-        runs.push_back (std::make_unique<RunnerProcess> (openDisplay (true), environment()));
+    for (size_t i = 0; i < runCount; ++i)
+    {
+        runs.push_back (std::make_unique<RunnerProcess> (openDisplayAndHold(), environment()));
+        ASSERT_TRUE (runs.back()->started());
+    }
 
     std::set<std::string> displays;
     std::set<pid_t> servers;
@@ -345,7 +425,6 @@ TEST_F (XvfbRun, RunsStartedAtOnceEachHaveAServerOfTheirOwn)
 
     for (auto& run : runs)
     {
-        ASSERT_TRUE (run->started());
         const auto line = run->readLine();
         opened.push_back (Opened::from (line));
         EXPECT_TRUE (opened.back().valid()) << line;
@@ -353,18 +432,18 @@ TEST_F (XvfbRun, RunsStartedAtOnceEachHaveAServerOfTheirOwn)
         servers.insert (opened.back().server);
     }
 
-    EXPECT_EQ (displays.size(), (size_t) runCount);
-    EXPECT_EQ (servers.size(), (size_t) runCount);
+    EXPECT_EQ (displays.size(), runCount);
+    EXPECT_EQ (servers.size(), runCount);
 
     for (size_t i = 0; i < runs.size(); ++i)
     {
         runs[i]->closeInput();
         const auto status = runs[i]->wait();
-        EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << runs[i]->readAll();
+        EXPECT_TRUE (exitedWith (status, 0)) << status << runs[i]->readAll();
 
         // A run waits for its server to end before it ends itself.
         EXPECT_TRUE (processGone (opened[i].server)) << opened[i].display;
-        EXPECT_FALSE (socketLeftBehind (opened[i].display)) << opened[i].display;
+        EXPECT_FALSE (opened[i].socket.leftBehind()) << opened[i].display;
     }
 
     EXPECT_TRUE (temporaryFolderEmpty());
@@ -386,10 +465,11 @@ TEST_F (XvfbRun, AServerThatDoesNotStartFailsTheRunAndTheCommandDoesNotRun)
         auto words = c.serverOptions;
         words.insert (words.end(), { "--", "/bin/echo", "the command ran" });
         RunnerProcess run (words, environment (c.path));
+        ASSERT_TRUE (run.started());
         const auto output = run.readAll();
         const auto status = run.wait();
 
-        EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 1) << output;
+        EXPECT_TRUE (exitedWith (status, 1)) << status << output;
         EXPECT_NE (output.find ("Xvfb did not start"), std::string::npos) << output;
         EXPECT_EQ (output.find ("the command ran"), std::string::npos) << output;
         EXPECT_TRUE (temporaryFolderEmpty());
@@ -401,25 +481,30 @@ TEST_F (XvfbRun, TheRunEndsAsItsCommandEnded)
     struct Case
     {
         std::vector<std::string> command;
+        Start start;
         bool exited;
         int codeOrSignal;
     };
 
-    for (const auto& c : { Case { { "/bin/sh", "-c", "exit 0" }, true, 0 }, Case { { "/bin/sh", "-c", "exit 3" }, true, 3 },
-                           Case { { "/nonexistent" }, true, 127 }, Case { { "/bin/sh", "-c", "kill -ABRT $$" }, false, SIGABRT },
-                           Case { { "/bin/sh", "-c", "kill -SEGV $$" }, false, SIGSEGV } })
+    // A shell that kills itself leaves no core file.
+    const auto shell = [] (const std::string& script) { return std::vector<std::string> { "/bin/sh", "-c", "ulimit -c 0; " + script }; };
+
+    for (const auto& c : { Case { shell ("exit 0"), Start::plain, true, 0 }, Case { shell ("exit 3"), Start::plain, true, 3 },
+                           Case { { "/nonexistent" }, Start::plain, true, 127 },
+                           Case { shell ("kill -ABRT $$"), Start::plain, false, SIGABRT },
+                           Case { shell ("kill -SEGV $$"), Start::plain, false, SIGSEGV },
+                           Case { shell ("exit 3"), Start::withAHarnesssSignals, true, 3 } })
     {
-        SCOPED_TRACE (c.command.back());
-        std::vector<std::string> words { "-screen", "0", "320x240x24", "--" };
-        words.insert (words.end(), c.command.begin(), c.command.end());
-        RunnerProcess run (words, environment());
+        SCOPED_TRACE (c.command.back() + (c.start == Start::withAHarnesssSignals ? ", SIGCHLD ignored" : ""));
+        RunnerProcess run (onASmallScreen (c.command), environment(), c.start);
+        ASSERT_TRUE (run.started());
         const auto output = run.readAll();
         const auto status = run.wait();
 
         if (c.exited)
-            EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == c.codeOrSignal) << status << output;
+            EXPECT_TRUE (exitedWith (status, c.codeOrSignal)) << status << output;
         else
-            EXPECT_TRUE (WIFSIGNALED (status) && WTERMSIG (status) == c.codeOrSignal) << status << output;
+            EXPECT_TRUE (killedBy (status, c.codeOrSignal)) << status << output;
 
         EXPECT_TRUE (temporaryFolderEmpty());
     }
@@ -430,23 +515,27 @@ TEST_F (XvfbRun, TheServerEndsWithTheRunHoweverTheRunEnds)
     enum class End
     {
         commandEnds,
+        commandEndsUnderAHarnesssSignals,
         runnerTerminated,
-        killedAsCTestDoesAtATimeout
+        killedAsCTestDoesAtATimeout,
+        processGroupKilled
     };
 
-    for (const auto end : { End::commandEnds, End::runnerTerminated, End::killedAsCTestDoesAtATimeout })
+    for (const auto end : { End::commandEnds, End::commandEndsUnderAHarnesssSignals, End::runnerTerminated,
+                            End::killedAsCTestDoesAtATimeout, End::processGroupKilled })
     {
-        SCOPED_TRACE ((int) end);
-        RunnerProcess run (openDisplay (true), environment());
+        SCOPED_TRACE ("end " + std::to_string ((int) end));
+        const auto start = end == End::commandEndsUnderAHarnesssSignals ? Start::withAHarnesssSignals : Start::plain;
+        RunnerProcess run (openDisplayAndHold(), environment(), start);
+        ASSERT_TRUE (run.started());
         const auto line = run.readLine();
         const auto opened = Opened::from (line);
         ASSERT_TRUE (opened.valid()) << line;
 
-        if (end == End::commandEnds)
+        if (end == End::commandEnds || end == End::commandEndsUnderAHarnesssSignals)
         {
             run.closeInput();
-            const auto status = run.wait();
-            EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0);
+            EXPECT_TRUE (exitedWith (run.wait(), 0));
             EXPECT_TRUE (processGone (opened.server));
         }
         else if (end == End::runnerTerminated)
@@ -454,18 +543,23 @@ TEST_F (XvfbRun, TheServerEndsWithTheRunHoweverTheRunEnds)
             // The runner hands the signal on to its command and ends as the
             // command did.
             kill (run.processId(), SIGTERM);
-            const auto status = run.wait();
-            EXPECT_TRUE (WIFSIGNALED (status) && WTERMSIG (status) == SIGTERM) << status;
+            EXPECT_TRUE (killedBy (run.wait(), SIGTERM));
             EXPECT_TRUE (processGone (opened.server));
         }
         else
         {
-            killAsCTestDoes (run.processId());
-            run.wait();
+            // Neither the runner nor its command can act: the server ends
+            // once they are gone.
+            if (end == End::killedAsCTestDoesAtATimeout)
+                killAsCTestDoes (run.processId());
+            else
+                kill (-run.processId(), SIGKILL);
+
+            EXPECT_TRUE (killedBy (run.wait(), SIGKILL));
             EXPECT_TRUE (pollUntil ([&] { return processGone (opened.server) && temporaryFolderEmpty(); }));
         }
 
-        EXPECT_FALSE (socketLeftBehind (opened.display));
+        EXPECT_FALSE (opened.socket.leftBehind());
         EXPECT_TRUE (temporaryFolderEmpty());
     }
 }
