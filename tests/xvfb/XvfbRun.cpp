@@ -73,14 +73,17 @@ void setEndingSignalsBlocked (bool blocked)
     sigprocmask (blocked ? SIG_BLOCK : SIG_UNBLOCK, &set, nullptr);
 }
 
-/** Before a child runs a program: the program starts with the signal
-    handling a program expects, whatever its parent had. */
-void resetSignalsForProgram()
+/** In a child about to run a program: gives it the signal handling a
+    program expects, whatever its parent had, and has it end (SIGTERM) when
+    its parent ends; false when the parent has ended already. */
+bool becomeProgramOf (pid_t parent)
 {
     setEndingSignals (SIG_DFL);
     sigset_t none;
     sigemptyset (&none);
     sigprocmask (SIG_SETMASK, &none, nullptr);
+    prctl (PR_SET_PDEATHSIG, SIGTERM);
+    return getppid() == parent;
 }
 
 struct Pipe
@@ -88,14 +91,14 @@ struct Pipe
     int read = -1, write = -1;
 };
 
-bool makePipe (Pipe& pipe)
+bool makePipe (Pipe& made)
 {
     int ends[2] {};
 
     if (pipe2 (ends, O_CLOEXEC) != 0)
         return false;
 
-    pipe = { ends[0], ends[1] };
+    made = { ends[0], ends[1] };
     return true;
 }
 
@@ -229,12 +232,8 @@ bool writeAuthority (const std::string& path)
 
     if (server == 0)
     {
-        resetSignalsForProgram();
-
         // Should the guard itself be killed, the server still ends cleanly.
-        prctl (PR_SET_PDEATHSIG, SIGTERM);
-
-        if (getppid() != guard)
+        if (! becomeProgramOf (guard))
             _exit (1);
 
         fcntl (ready.write, F_SETFD, 0);
@@ -447,12 +446,8 @@ int main (int argc, char** argv)
 
     if (command == 0)
     {
-        resetSignalsForProgram();
-
         // Killed alone, the runner takes its command with it.
-        prctl (PR_SET_PDEATHSIG, SIGTERM);
-
-        if (getppid() != runner)
+        if (! becomeProgramOf (runner))
             _exit (1);
 
         execvp (argv[commandStart + 1], argv + commandStart + 1);
