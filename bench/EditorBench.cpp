@@ -1,7 +1,8 @@
 // Cost of the editor's refresh: one timer tick plus a full paint of the whole
 // editor into an image, while the processor plays the bass recordings of the
 // tests. Run under a display (build/tests/xvfb/velmora_xvfb_run -- ...):
-// the editor is shown so that its tick runs. Counters: median_ms and worst_ms over the timed iterations.
+// the editor is shown so that its tick runs. Counters: median_ms and
+// worst_ms over the timed iterations.
 //
 // To time another part of the editor, add a case that builds an EditorRig,
 // sets it up as it needs and passes a lambda to timeEditorSteps.

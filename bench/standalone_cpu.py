@@ -5,11 +5,12 @@
 
 Starts the application under a virtual display (re-running itself under the
 tests' runner, build/tests/xvfb/velmora_xvfb_run, when DISPLAY is not set),
-waits until its window is shown and has settled, and reads the process's CPU time (user + system, all threads) from
-/proc/<pid>/stat over the given seconds. With --learn, the LEARN button is
-clicked first (through the XTest extension) and the cost is measured while
-the learn waits for a signal that never comes; the click is checked on the
-screen (the button's text turns magenta).
+waits until its window is shown and has settled, and reads the process's
+CPU time (user + system, all threads) from /proc/<pid>/stat over the given
+seconds. With --learn, the LEARN button is clicked first (through the XTest
+extension) and the cost is measured while the learn waits for a signal that
+never comes; the click is checked on the screen (the button's text turns
+magenta).
 
 The application runs with a fresh HOME, so it starts at its default size with
 no stored audio settings. Without a sound card (as under this virtual display)

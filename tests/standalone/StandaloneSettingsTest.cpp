@@ -1,4 +1,5 @@
 #include "tests/TestHelpers.h"
+#include "tests/xvfb/RunnerProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -413,66 +414,44 @@ class VirtualScreen
 {
 public:
     VirtualScreen (int width, int height)
+        : run ({ "-screen", "0", std::to_string (width) + "x" + std::to_string (height) + "x24", "-ac", "--",
+                 "/bin/sh", "-c", "echo \"$DISPLAY\" && exec cat > /dev/null" },
+               { environ, environ + environmentSize() })
     {
-        int display[2] { -1, -1 }, hold[2] { -1, -1 };
-
-        if (pipe2 (display, O_CLOEXEC) != 0 || pipe2 (hold, O_CLOEXEC) != 0)
-        {
-            for (auto fd : display)
-                close (fd);
-
-            return;
-        }
-
-        const auto size = std::to_string (width) + "x" + std::to_string (height) + "x24";
-        std::vector<std::string> words { VELMORA_XVFB_RUN, "-screen", "0", size, "-ac", "--",
-                                         "/bin/sh", "-c", "echo \"$DISPLAY\" && exec cat > /dev/null" };
-        std::vector<char*> arguments;
-        for (auto& word : words)
-            arguments.push_back (word.data());
-        arguments.push_back (nullptr);
-
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init (&actions);
-        posix_spawn_file_actions_adddup2 (&actions, hold[0], STDIN_FILENO);
-        posix_spawn_file_actions_adddup2 (&actions, display[1], STDOUT_FILENO);
-
-        if (posix_spawn (&pid, arguments[0], &actions, nullptr, arguments.data(), environ) != 0)
-            pid = -1;
-
-        posix_spawn_file_actions_destroy (&actions);
-        close (display[1]);
-        close (hold[0]);
-        holdOpen = hold[1];
-
-        std::string line;
-        char c = 0;
-
-        while (pid > 0 && read (display[0], &c, 1) == 1 && c != '\n')
-            line += c;
-
-        close (display[0]);
+        const auto line = run.readLine();
 
         if (line.rfind (":", 0) == 0)
             name = line;
+        else
+            failure = line + "\n" + run.readAll();
     }
 
     ~VirtualScreen()
     {
         // The command ends when its input closes, and the runner ends its
         // server before it ends itself.
-        close (holdOpen);
-
-        if (pid > 0)
-            waitpid (pid, nullptr, 0);
+        run.closeInput();
+        run.wait();
     }
 
     /** The display name (":5"), or empty when the server did not start. */
     std::string name;
 
+    /** What the runner printed when the server did not start. */
+    std::string failure;
+
 private:
-    pid_t pid = -1;
-    int holdOpen = -1;
+    static size_t environmentSize()
+    {
+        size_t size = 0;
+
+        while (environ[size] != nullptr)
+            ++size;
+
+        return size;
+    }
+
+    xvfb_run_testing::RunnerProcess run;
 };
 
 /** What JUCE's standalone window adds around the editor: its title bar (26),
@@ -537,7 +516,7 @@ TEST (StandaloneApplication, WindowOpensOnASmallScreen)
         SCOPED_TRACE (std::to_string (screen.width) + " x " + std::to_string (screen.height)
                       + (screen.savedOffScreen ? ", saved off the screen" : ""));
         VirtualScreen virtualScreen (screen.width, screen.height);
-        ASSERT_FALSE (virtualScreen.name.empty()) << "could not start Xvfb (the runner printed why)";
+        ASSERT_FALSE (virtualScreen.name.empty()) << "could not start Xvfb:\n" << virtualScreen.failure;
 
         TemporaryHome home;
 

@@ -2,6 +2,8 @@
 // (XvfbRun.cpp), used as CTest uses it: many runs started at once, and runs
 // killed with all their processes when they outlive their timeout.
 
+#include "RunnerProcess.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -11,14 +13,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <poll.h>
 #include <set>
-#include <spawn.h>
 #include <sstream>
 #include <string>
 #include <sys/socket.h>
@@ -34,6 +33,8 @@
 
 namespace
 {
+using namespace xvfb_run_testing;
+
 /** As the command of a run (this program started again with
     "--open-display"): opens the display the run named and prints its name
     and the server's process id (the peer of the connection); with "--hold",
@@ -64,7 +65,6 @@ int openDisplayAndReport (bool hold)
     return 0;
 }
 
-constexpr auto deadline = std::chrono::minutes (2);
 
 std::string thisProgram()
 {
@@ -72,157 +72,6 @@ std::string thisProgram()
     const auto length = readlink ("/proc/self/exe", path, sizeof (path) - 1);
     return length > 0 ? std::string (path, (size_t) length) : std::string();
 }
-
-/** How a run is started: as CTest starts it, or by a harness that hands
-    down SIGCHLD ignored and the ending signals blocked. */
-enum class Start
-{
-    plain,
-    withAHarnesssSignals
-};
-
-/** One run of the runner, in a process group of its own: its output
-    (standard output and error together) and its input are pipes of the
-    test. */
-class RunnerProcess
-{
-public:
-    RunnerProcess (const std::vector<std::string>& words, const std::vector<std::string>& environment, Start start = Start::plain)
-    {
-        std::vector<std::string> all;
-
-        // Bash sets SIGCHLD to be ignored and leaves it so for the program
-        // it becomes; the blocked signals come from the spawn.
-        if (start == Start::withAHarnesssSignals)
-            all = { "/bin/bash", "-c", "trap '' CHLD; exec \"$@\"", "bash" };
-
-        all.push_back (VELMORA_XVFB_RUN);
-        all.insert (all.end(), words.begin(), words.end());
-        std::vector<char*> arguments;
-        for (auto& word : all)
-            arguments.push_back (word.data());
-        arguments.push_back (nullptr);
-
-        auto variables = environment;
-        std::vector<char*> environmentVector;
-        for (auto& variable : variables)
-            environmentVector.push_back (variable.data());
-        environmentVector.push_back (nullptr);
-
-        int outputPipe[2] { -1, -1 }, inputPipe[2] { -1, -1 };
-
-        if (pipe2 (outputPipe, O_CLOEXEC) != 0 || pipe2 (inputPipe, O_CLOEXEC) != 0)
-        {
-            for (auto fd : { outputPipe[0], outputPipe[1] })
-                close (fd);
-
-            return;
-        }
-
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init (&actions);
-        posix_spawn_file_actions_adddup2 (&actions, inputPipe[0], STDIN_FILENO);
-        posix_spawn_file_actions_adddup2 (&actions, outputPipe[1], STDOUT_FILENO);
-        posix_spawn_file_actions_adddup2 (&actions, outputPipe[1], STDERR_FILENO);
-
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init (&attributes);
-        posix_spawnattr_setpgroup (&attributes, 0);
-        short flags = POSIX_SPAWN_SETPGROUP;
-
-        if (start == Start::withAHarnesssSignals)
-        {
-            sigset_t blocked;
-            sigemptyset (&blocked);
-            sigaddset (&blocked, SIGTERM);
-            sigaddset (&blocked, SIGINT);
-            posix_spawnattr_setsigmask (&attributes, &blocked);
-            flags |= POSIX_SPAWN_SETSIGMASK;
-        }
-
-        posix_spawnattr_setflags (&attributes, flags);
-
-        if (posix_spawn (&pid, arguments[0], &actions, &attributes, arguments.data(), environmentVector.data()) != 0)
-            pid = -1;
-
-        posix_spawnattr_destroy (&attributes);
-        posix_spawn_file_actions_destroy (&actions);
-        close (outputPipe[1]);
-        close (inputPipe[0]);
-        output = outputPipe[0];
-        input = inputPipe[1];
-    }
-
-    ~RunnerProcess()
-    {
-        closeInput();
-
-        if (pid > 0 && ! ended)
-        {
-            kill (pid, SIGKILL);
-            waitpid (pid, nullptr, 0);
-        }
-
-        close (output);
-    }
-
-    bool started() const { return pid > 0; }
-    pid_t processId() const { return pid; }
-
-    /** Everything printed up to the next line's end, or to the output's end
-        (empty when nothing comes before the deadline). */
-    std::string readLine()
-    {
-        std::string line;
-        char c = 0;
-
-        while (waitForOutput() && read (output, &c, 1) == 1 && c != '\n')
-            line += c;
-
-        return line;
-    }
-
-    /** Everything printed until the output ends. */
-    std::string readAll()
-    {
-        std::string text;
-        char buffer[4096];
-        ssize_t count = 0;
-
-        while (waitForOutput() && (count = read (output, buffer, sizeof (buffer))) > 0)
-            text.append (buffer, (size_t) count);
-
-        return text;
-    }
-
-    void closeInput()
-    {
-        if (input >= 0)
-            close (input);
-
-        input = -1;
-    }
-
-    /** Waits for the run to end; its wait status. */
-    int wait()
-    {
-        if (! ended && waitpid (pid, &status, 0) == pid)
-            ended = true;
-
-        return status;
-    }
-
-private:
-    bool waitForOutput() const
-    {
-        pollfd readable { output, POLLIN, 0 };
-        return poll (&readable, 1, (int) std::chrono::milliseconds (deadline).count()) == 1;
-    }
-
-    pid_t pid = -1;
-    int output = -1, input = -1, status = 0;
-    bool ended = false;
-};
 
 /** The socket file a server listens on, as it was while the server ran. */
 struct SocketFile
