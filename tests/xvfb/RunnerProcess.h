@@ -149,7 +149,7 @@ public:
     /** Waits for the run to end; its wait status. */
     int wait()
     {
-        if (! ended && waitpid (pid, &status, 0) == pid)
+        if (pid > 0 && ! ended && waitpid (pid, &status, 0) == pid)
             ended = true;
 
         return status;
@@ -159,7 +159,7 @@ private:
     bool waitForOutput() const
     {
         pollfd readable { output, POLLIN, 0 };
-        return poll (&readable, 1, (int) std::chrono::milliseconds (deadline).count()) == 1;
+        return output >= 0 && poll (&readable, 1, (int) std::chrono::milliseconds (deadline).count()) == 1;
     }
 
     pid_t pid = -1;
