@@ -27,6 +27,17 @@ constexpr int exitWaitMs = 30000;
 constexpr int closeRetryMs = 1000;
 constexpr int pollMs = 50;
 
+/** This process's environment variables ("NAME=value"). */
+std::vector<std::string> currentEnvironment()
+{
+    std::vector<std::string> variables;
+
+    for (auto** entry = environ; *entry != nullptr; ++entry)
+        variables.emplace_back (*entry);
+
+    return variables;
+}
+
 /** A home folder of its own, so the application never sees a real user's settings. */
 struct TemporaryHome
 {
@@ -84,10 +95,8 @@ public:
         std::vector<std::string> variables;
         std::string sanitizerOptions = "ASAN_OPTIONS=";
 
-        for (auto** entry = environ; *entry != nullptr; ++entry)
+        for (const auto& variable : currentEnvironment())
         {
-            const std::string variable (*entry);
-
             if (variable.rfind ("ASAN_OPTIONS=", 0) == 0)
                 sanitizerOptions = variable + ":";
             else if (variable.rfind ("HOME=", 0) != 0 && (displayName.empty() || variable.rfind ("DISPLAY=", 0) != 0))
@@ -416,7 +425,7 @@ public:
     VirtualScreen (int width, int height)
         : run ({ "-screen", "0", std::to_string (width) + "x" + std::to_string (height) + "x24", "-ac", "--",
                  "/bin/sh", "-c", "echo \"$DISPLAY\" && exec cat > /dev/null" },
-               { environ, environ + environmentSize() })
+               currentEnvironment())
     {
         const auto line = run.readLine();
 
@@ -441,16 +450,6 @@ public:
     std::string failure;
 
 private:
-    static size_t environmentSize()
-    {
-        size_t size = 0;
-
-        while (environ[size] != nullptr)
-            ++size;
-
-        return size;
-    }
-
     xvfb_run_testing::RunnerProcess run;
 };
 

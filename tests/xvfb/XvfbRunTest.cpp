@@ -65,7 +65,6 @@ int openDisplayAndReport (bool hold)
     return 0;
 }
 
-
 std::string thisProgram()
 {
     char path[4096] {};
