@@ -1,7 +1,8 @@
 // Cost of the whole processBlock as a fraction of real time: the counter
 // "realtime" is processing time divided by the duration of the audio processed
 // (0.01 means 1 % of one core). The input is the bass recordings of the tests
-// (44.1 kHz notes, played here at 48 kHz: a little sharp, which does not matter for cost).
+// (44.1 kHz notes, played here at 48 kHz, or 96 and 192 kHz for the "highRate"
+// cases: out of tune, which does not matter for cost).
 #include "bench/BassRecordings.h"
 #include "engine/processor/TovakAudioProcessor.h"
 
@@ -64,18 +65,20 @@ void fillFromBassLine (juce::AudioBuffer<float>& buffer, int position)
         buffer.copyFrom (c, 0, source, buffer.getNumSamples());
 }
 
-/** Arguments: mode, engine, block size, module (-1: all modules on; 0..6: that module alone). */
+/** Arguments: mode, engine, block size, module (-1: all modules on; 0..6:
+    that module alone), sample rate in Hz. */
 void processBlockCost (benchmark::State& state)
 {
     const auto mode = (int) state.range (0);
     const auto engine = (int) state.range (1);
     const auto blockSize = (int) state.range (2);
     const auto soloModule = (int) state.range (3);
+    const auto rate = (double) state.range (4);
 
     juce::ScopedJuceInitialiser_GUI juce;
     loopedBassLine(); // read before the timing starts
     TovakAudioProcessor processor;
-    processor.prepareToPlay (sampleRate, blockSize);
+    processor.prepareToPlay (rate, blockSize);
     setRaw (processor, "mode", (float) mode);
     setRaw (processor, "engine", (float) engine);
 
@@ -108,26 +111,40 @@ void processBlockCost (benchmark::State& state)
     }
 
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    const auto audioSeconds = (double) state.iterations() * blockSize / sampleRate;
+    const auto audioSeconds = (double) state.iterations() * blockSize / rate;
     state.counters["realtime"] = elapsed.count() / audioSeconds;
 }
 
 void allModes (benchmark::internal::Benchmark* bench)
 {
-    bench->ArgNames ({ "mode", "engine", "block", "module" });
+    bench->ArgNames ({ "mode", "engine", "block", "module", "rate" });
 
     for (int mode : { 0, 2 })
         for (int engine = 0; engine < 5; ++engine)
             for (int block : { 32, 128, 512 })
-                bench->Args ({ mode, engine, block, -1 });
+                bench->Args ({ mode, engine, block, -1, (int) sampleRate });
+}
+
+/** HYBRID with every module on at the high rates of studio sessions, where
+    every module has more samples to process and the cabinet's impulse is longer. */
+void highRates (benchmark::internal::Benchmark* bench)
+{
+    bench->ArgNames ({ "mode", "engine", "block", "module", "rate" });
+
+    for (int rate : { 96000, 192000 })
+        for (int engine = 0; engine < 5; ++engine)
+            bench->Args ({ 2, engine, 128, -1, rate });
 }
 
 void eachModuleAlone (benchmark::internal::Benchmark* bench)
 {
-    bench->ArgNames ({ "mode", "engine", "block", "module" });
+    bench->ArgNames ({ "mode", "engine", "block", "module", "rate" });
 
     for (int module = 0; module < 7; ++module)
-        bench->Args ({ 0, 0, 128, module });
+        bench->Args ({ 0, 0, 128, module, (int) sampleRate });
+
+    for (int rate : { 96000, 192000 })
+        bench->Args ({ 0, 0, 128, 6, rate }); // the cabinet
 }
 
 /** A two-second custom cabinet impulse (decaying noise, fixed seed) written once to a temporary WAV file. */
@@ -324,6 +341,7 @@ void blockSpread (benchmark::State& state)
 } // namespace
 
 BENCHMARK (processBlockCost)->Apply (allModes)->Unit (benchmark::kMicrosecond);
+BENCHMARK (processBlockCost)->Name ("highRate")->Apply (highRates)->Unit (benchmark::kMicrosecond);
 BENCHMARK (processBlockCost)->Name ("moduleAlone")->Apply (eachModuleAlone)->Unit (benchmark::kMicrosecond);
 
 BENCHMARK (synthVoicesCost)->ArgNames ({ "block", "character" })->ArgsProduct ({ { 32, 128 }, { 0, 1, 2, 3 } })->Unit (benchmark::kMicrosecond);
