@@ -6,7 +6,6 @@
 #include <cmath>
 #include <filesystem>
 #include <thread>
-#include <vector>
 
 namespace
 {
@@ -27,6 +26,9 @@ constexpr CabinetShape cabinetShapes[CabModule::numBuiltInTypes] {
 };
 
 constexpr int cleanStudio = 4;
+
+// The rate the built-in impulses are drawn for: there they last builtInLength samples.
+constexpr double builtInDesignRate = 44100.0;
 
 // Sample rates a real impulse file can have; anything else is a damaged header.
 constexpr double lowestFileRate = 1000.0;
@@ -66,6 +68,65 @@ bool scaleToUsableImpulse (juce::AudioBuffer<float>& impulse)
         }
 
     return true;
+}
+
+/** The impulse without its leading and trailing samples below -80 dB (taken
+    over all channels alike), as JUCE's convolution trims one; a single zero
+    when nothing is left. */
+juce::AudioBuffer<float> trimmedImpulse (const juce::AudioBuffer<float>& impulse)
+{
+    const auto threshold = juce::Decibels::decibelsToGain (-80.0f);
+    const auto numSamples = impulse.getNumSamples();
+    auto first = numSamples;
+    auto end = 0;
+
+    for (int c = 0; c < impulse.getNumChannels(); ++c)
+    {
+        const auto* h = impulse.getReadPointer (c);
+        auto channelFirst = 0;
+        auto channelEnd = numSamples;
+
+        while (channelFirst < numSamples && std::abs (h[channelFirst]) < threshold)
+            ++channelFirst;
+
+        while (channelEnd > channelFirst && std::abs (h[channelEnd - 1]) < threshold)
+            --channelEnd;
+
+        if (channelFirst < channelEnd)
+        {
+            first = juce::jmin (first, channelFirst);
+            end = juce::jmax (end, channelEnd);
+        }
+    }
+
+    juce::AudioBuffer<float> trimmed (juce::jmax (impulse.getNumChannels(), 1), juce::jmax (end - first, 1));
+    trimmed.clear();
+
+    for (int c = 0; c < impulse.getNumChannels() && first < end; ++c)
+        trimmed.copyFrom (c, 0, impulse, c, first, end - first);
+
+    return trimmed;
+}
+
+/** The gain that JUCE's convolution normalises an impulse with: 0.125 over the
+    root of the largest channel's sum of squares (summed in order in single
+    precision), or 1 for a near-silent impulse. */
+float normalisingGain (const juce::AudioBuffer<float>& impulse)
+{
+    auto largestSumOfSquares = 0.0f;
+
+    for (int c = 0; c < impulse.getNumChannels(); ++c)
+    {
+        const auto* h = impulse.getReadPointer (c);
+        auto sumOfSquares = 0.0f;
+
+        for (int i = 0; i < impulse.getNumSamples(); ++i)
+            sumOfSquares += h[i] * h[i];
+
+        largestSumOfSquares = juce::jmax (largestSumOfSquares, sumOfSquares);
+    }
+
+    return largestSumOfSquares < 1.0e-8f ? 1.0f : 0.125f / std::sqrt (largestSumOfSquares);
 }
 
 bool isRegularFile (const juce::File& file)
@@ -108,6 +169,11 @@ void CabModule::prepare (const juce::dsp::ProcessSpec& spec)
 void CabModule::setType (int type) noexcept   { impulseType = juce::jlimit (0, customType, type); }
 void CabModule::setMix (float amount) noexcept { mix = juce::jlimit (0.0f, 1.0f, amount); }
 
+int CabModule::builtInImpulseLength (double rate)
+{
+    return (int) std::ceil (builtInLength * juce::jmax (rate, 1.0) / builtInDesignRate);
+}
+
 juce::AudioBuffer<float> CabModule::makeBuiltInImpulse (int type, double rate)
 {
     const auto& shape = cabinetShapes[juce::jlimit (0, numBuiltInTypes - 1, type)];
@@ -115,17 +181,22 @@ juce::AudioBuffer<float> CabModule::makeBuiltInImpulse (int type, double rate)
     const auto twoPi = juce::MathConstants<float>::twoPi;
     const auto tau = shape.decayMs / 1000.0f;
 
-    juce::AudioBuffer<float> impulse (1, builtInLength);
+    // Each sample of the ringing stands for 1 / fs of it: at a higher rate
+    // there are more of them, each weighing less, so that their sum against
+    // the unit sample, and with it the response, stays as it is at 44.1 kHz.
+    const auto tailWeight = (float) (builtInDesignRate / fs);
+
+    juce::AudioBuffer<float> impulse (1, builtInImpulseLength (fs));
     auto* h = impulse.getWritePointer (0);
     h[0] = 1.0f;
 
-    for (int i = 1; i < builtInLength; ++i)
+    for (int i = 1; i < impulse.getNumSamples(); ++i)
     {
         const auto t = (float) (i / fs);
         h[i] = (0.055f * std::sin (twoPi * shape.resonanceHigh * t)
                 + 0.19f * std::sin (twoPi * shape.resonanceLow * t)
                 - 0.028f * std::sin (twoPi * 0.47f * shape.resonanceHigh * t))
-               * std::exp (-t / tau);
+               * std::exp (-t / tau) * tailWeight;
     }
 
     return impulse;
@@ -134,38 +205,15 @@ juce::AudioBuffer<float> CabModule::makeBuiltInImpulse (int type, double rate)
 void CabModule::buildBuiltInImpulse (int type)
 {
     const auto index = juce::jlimit (0, numBuiltInTypes - 1, type);
-    const auto impulse = makeBuiltInImpulse (index, sampleRate);
-    const auto* h = impulse.getReadPointer (0);
 
-    // Prepared as the custom impulses are: leading and trailing samples below
-    // -80 dB trimmed, then scaled to an energy of 1/64 (0.125 / the root of the
-    // sum of squares, summed in order in single precision).
-    const auto threshold = juce::Decibels::decibelsToGain (-80.0f);
-    auto first = 0;
-    auto end = impulse.getNumSamples();
+    // Prepared as JUCE's convolution prepares an impulse at its own rate:
+    // trimmed, then scaled to an energy of 1/64. The scale is the one of the
+    // 44.1 kHz impulse, whatever the rate: an impulse of more, lighter samples
+    // has less energy for the same response.
+    auto impulse = trimmedImpulse (makeBuiltInImpulse (index, sampleRate));
+    impulse.applyGain (normalisingGain (trimmedImpulse (makeBuiltInImpulse (index, builtInDesignRate))));
 
-    while (first < end && std::abs (h[first]) < threshold)
-        ++first;
-
-    while (end > first && std::abs (h[end - 1]) < threshold)
-        --end;
-
-    std::vector<float> trimmed (h + first, h + juce::jmax (end, first + 1));
-
-    if (end <= first)
-        trimmed.assign (1, 0.0f);
-
-    auto sumOfSquares = 0.0f;
-
-    for (auto sample : trimmed)
-        sumOfSquares += sample * sample;
-
-    const auto scale = sumOfSquares < 1.0e-8f ? 1.0f : 0.125f / std::sqrt (sumOfSquares);
-
-    for (auto& sample : trimmed)
-        sample *= scale;
-
-    builtInFirs[(size_t) index].setImpulse (trimmed.data(), (int) trimmed.size());
+    builtInFirs[(size_t) index].setImpulse (impulse.getReadPointer (0), impulse.getNumSamples());
 }
 
 juce::AudioBuffer<float> CabModule::readImpulseFile (const juce::File& file, double& fileSampleRate)

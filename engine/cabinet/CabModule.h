@@ -11,10 +11,14 @@
     module synthesises itself, or with an impulse response file chosen by the
     user, mixed with the dry signal.
 
-    The five built-in impulses (512 samples) run through ImpulseFir, made in
-    prepare(): a direct FIR for their first taps, partitioned FFT convolution
-    for the rest, without latency. A custom impulse (up to two seconds) runs through JUCE's
-    partitioned convolution, which builds it on its loader thread: its first
+    The five built-in impulses (512 samples at 44.1 kHz, as long in time at any
+    other rate) run through ImpulseFir, made in prepare(): a direct FIR for
+    their first taps, partitioned FFT convolution for the rest, without
+    latency. Each describes one cabinet whatever the rate: its response is
+    the one it has at 44.1 kHz.
+
+    A custom impulse (up to two seconds) runs through JUCE's partitioned
+    convolution, which builds it on its loader thread: its first
     customHeadSize samples in partitions of the block length (no latency), the
     rest in partitions of customHeadSize, which cost far less per sample than
     hundreds of block-length partitions.
@@ -30,7 +34,7 @@ class CabModule
 public:
     static constexpr int numBuiltInTypes = 5;
     static constexpr int customType = 5;
-    static constexpr int builtInLength = 512;
+    static constexpr int builtInLength = 512; // at 44.1 kHz
     static constexpr double longestCustomImpulseSeconds = 2.0;
     static constexpr int customHeadSize = 1024;
 
@@ -55,7 +59,13 @@ public:
         and not while prepare() runs. */
     bool loadCustomImpulse (const juce::File& file);
 
-    /** The 512-sample impulse of a built-in type (clamped to 0..4) at a sample rate. */
+    /** Length in samples of the built-in impulses at a sample rate: builtInLength
+        at 44.1 kHz, the same time at any other rate. */
+    static int builtInImpulseLength (double sampleRate);
+
+    /** The impulse of a built-in type (clamped to 0..4) at a sample rate, before
+        it is trimmed and scaled: a unit sample, then the cabinet's ringing,
+        each sample of it weighted by 44100 / rate. */
     static juce::AudioBuffer<float> makeBuiltInImpulse (int type, double sampleRate);
 
     /** Reads the first two seconds of a regular WAV or AIFF file (its first

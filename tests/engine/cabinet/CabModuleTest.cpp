@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <complex>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -80,6 +81,7 @@ struct ImpulseCase
 {
     int type;
     double sampleRate;
+    int length;         // as long as 512 samples at 44.1 kHz
     float secondSample; // h[1], worked out by hand from the type's f1, f2 and decay
 };
 
@@ -92,19 +94,23 @@ TEST_P (BuiltInImpulse, UnitSampleThenTheDecayingResonances)
     const auto& row = GetParam();
     const auto impulse = CabModule::makeBuiltInImpulse (row.type, row.sampleRate);
     ASSERT_EQ (impulse.getNumChannels(), 1);
-    ASSERT_EQ (impulse.getNumSamples(), 512);
+    ASSERT_EQ (impulse.getNumSamples(), row.length);
+    EXPECT_EQ (CabModule::builtInImpulseLength (row.sampleRate), row.length);
     EXPECT_EQ (impulse.getSample (0, 0), 1.0f);
     EXPECT_NEAR (impulse.getSample (0, 1), row.secondSample, 2.0e-7f);
 }
 
-// h[1] = (0.055 sin (2 pi f1 t) + 0.19 sin (2 pi f2 t) - 0.028 sin (2 pi 0.47 f1 t)) exp (-t / decay), t = 1 / fs
+// h[1] = (0.055 sin (2 pi f1 t) + 0.19 sin (2 pi f2 t) - 0.028 sin (2 pi 0.47 f1 t)) exp (-t / decay) x 44100 / fs,
+// t = 1 / fs; 512 x fs / 44100 samples, rounded up
 INSTANTIATE_TEST_SUITE_P (Rows, BuiltInImpulse, ::testing::Values (
-    ImpulseCase { 0, 48000.0, 0.0096278954f },
-    ImpulseCase { 4, 48000.0, 0.0174796284f },
-    ImpulseCase { 0, 96000.0, 0.0048334131f },
-    ImpulseCase { 4, 96000.0, 0.0088736888f },
-    ImpulseCase { -3, 48000.0, 0.0096278954f }, // types are clamped to 0..4
-    ImpulseCase { 9, 48000.0, 0.0174796284f }));
+    ImpulseCase { 0, 44100.0, 512, 0.0104691551f },
+    ImpulseCase { 4, 44100.0, 512, 0.0189551090f },
+    ImpulseCase { 0, 48000.0, 558, 0.0088456289f },
+    ImpulseCase { 4, 48000.0, 558, 0.0160594086f },
+    ImpulseCase { 0, 96000.0, 1115, 0.0022203491f },
+    ImpulseCase { 4, 96000.0, 1115, 0.0040763508f },
+    ImpulseCase { -3, 48000.0, 558, 0.0088456289f }, // types are clamped to 0..4
+    ImpulseCase { 9, 48000.0, 558, 0.0160594086f }));
 
 TEST (BuiltInImpulse, LowResonanceDominatesAndDecays)
 {
@@ -128,10 +134,10 @@ TEST (BuiltInImpulse, LowResonanceDominatesAndDecays)
 
 TEST (CabPrepare, AllBuiltInImpulsesAreRebuiltForANewSampleRate)
 {
-    // The convolution normalises the impulse, so the response is g x h: the
-    // ratio of its first two samples is h[1] at the module's rate.
-    const float expected48[] { 0.0096278954f, 0.0068117775f, 0.0129331102f, 0.0042082375f, 0.0174796284f };
-    const float expected96[] { 0.0048334131f, 0.0034121905f, 0.0065153351f, 0.0021063671f, 0.0088736888f };
+    // The impulse is scaled as a whole, so the response is g x h: the ratio
+    // of its first two samples is h[1] at the module's rate.
+    const float expected48[] { 0.0088456289f, 0.0062583206f, 0.0118822950f, 0.0038663182f, 0.0160594086f };
+    const float expected96[] { 0.0022203491f, 0.0015674750f, 0.0029929821f, 0.0009676124f, 0.0040763508f };
 
     CabModule cab;
     cab.setMix (1.0f);
@@ -144,11 +150,14 @@ TEST (CabPrepare, AllBuiltInImpulsesAreRebuiltForANewSampleRate)
         for (int type = 0; type < CabModule::numBuiltInTypes; ++type)
         {
             cab.setType (type);
-            const auto response = impulseResponse (cab, 600);
+            const auto length = CabModule::builtInImpulseLength (rate);
+            const auto response = impulseResponse (cab, length + 64);
             const auto expected = float_compare::exactlyEqual (rate, 48000.0) ? expected48[type] : expected96[type];
             ASSERT_GT (response[0], 0.0f);
             EXPECT_NEAR (response[1] / response[0], expected, 1.0e-4f) << "type " << type << " at " << rate;
-            EXPECT_NEAR (response[560], 0.0f, 1.0e-5f) << "the 512-sample impulse has ended";
+            const auto lastSamples = juce::FloatVectorOperations::findMinAndMax (response.data() + length - 8, 8);
+            EXPECT_GT (lastSamples.getLength(), 1.0e-5f) << "the impulse lasts its whole length";
+            EXPECT_NEAR (response[(size_t) length + 2], 0.0f, 1.0e-5f) << "the impulse has ended";
         }
     }
 }
@@ -577,4 +586,101 @@ TEST (CabCustomFile, ANewerFileReplacesOneNotYetTaken)
     EXPECT_NEAR (response[4] / response[0], 0.5f, 1.0e-4f);
     EXPECT_NEAR (response[1], 0.0f, 1.0e-5f);
 }
+
+//==============================================================================
+// One cabinet at every sample rate: the module's response to a unit impulse,
+// in third-octave bands from 31.5 Hz, stays within 1 dB of its response at
+// 44.1 kHz.
+
+constexpr double builtInReferenceRate = 44100.0;
+constexpr double sessionRates[] { 8000.0, 22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0, 384000.0 };
+
+struct RateCase
+{
+    int type;
+    double sessionRate;
+};
+
+void PrintTo (const RateCase& row, std::ostream* os)
+{
+    *os << "type " << row.type << " at " << row.sessionRate << " Hz";
+}
+
+std::vector<RateCase> rateCases()
+{
+    std::vector<RateCase> cases;
+
+    for (auto rate : sessionRates)
+        for (int type = 0; type < CabModule::numBuiltInTypes; ++type)
+            if (! float_compare::exactlyEqual (rate, builtInReferenceRate))
+                cases.push_back ({ type, rate });
+
+    return cases;
+}
+
+/** The wet response of a module at a rate with a built-in type. */
+std::vector<float> cabinetResponse (int type, double rate)
+{
+    CabModule cab;
+    cab.setMix (1.0f);
+    cab.setType (type);
+    cab.prepare (makeSpec (rate, cabBlock));
+    return impulseResponse (cab, (int) (0.08 * rate));
+}
+
+/** Level in dB of a response in the third-octave bands from 31.5 Hz whose
+    centres lie below 'highest': the mean of |H (f)|^2 over frequencies
+    spread evenly across each band, on a logarithmic scale. */
+std::vector<double> thirdOctaveLevels (const std::vector<float>& response, double rate, double highest)
+{
+    constexpr int pointsPerBand = 16;
+    std::vector<double> levels;
+
+    for (int k = -15; k <= 9 && 1000.0 * std::pow (2.0, k / 3.0) < highest; ++k)
+    {
+        auto power = 0.0;
+
+        for (int p = 0; p < pointsPerBand; ++p)
+        {
+            const auto f = 1000.0 * std::pow (2.0, (k + (p + 0.5) / pointsPerBand - 0.5) / 3.0);
+            const auto step = std::polar (1.0, -juce::MathConstants<double>::twoPi * f / rate);
+            std::complex<double> phasor (1.0), sum;
+
+            for (auto h : response)
+            {
+                sum += (double) h * phasor;
+                phasor *= step;
+            }
+
+            power += std::norm (sum);
+        }
+
+        levels.push_back (10.0 * std::log10 (power / pointsPerBand + 1.0e-30));
+    }
+
+    return levels;
+}
+
+class CabAtEveryRate : public ::testing::TestWithParam<RateCase> {};
+
+TEST_P (CabAtEveryRate, ThirdOctaveResponseIsTheOneAtTheReferenceRate)
+{
+    const auto& row = GetParam();
+    const auto highest = 0.4 * row.sessionRate;
+    const auto reference = thirdOctaveLevels (cabinetResponse (row.type, builtInReferenceRate), builtInReferenceRate, highest);
+    const auto atRate = thirdOctaveLevels (cabinetResponse (row.type, row.sessionRate), row.sessionRate, highest);
+    ASSERT_EQ (atRate.size(), reference.size());
+    ASSERT_GE (reference.size(), 15u) << "bands up to 1 kHz at least";
+
+    auto worstBand = 0;
+
+    for (size_t b = 0; b < reference.size(); ++b)
+        if (std::abs (atRate[b] - reference[b]) > std::abs (atRate[(size_t) worstBand] - reference[(size_t) worstBand]))
+            worstBand = (int) b;
+
+    EXPECT_NEAR (atRate[(size_t) worstBand], reference[(size_t) worstBand], 1.0)
+        << "worst in the band at " << 1000.0 * std::pow (2.0, (worstBand - 15) / 3.0) << " Hz";
+}
+
+INSTANTIATE_TEST_SUITE_P (Rows, CabAtEveryRate, ::testing::ValuesIn (rateCases()));
 } // namespace
