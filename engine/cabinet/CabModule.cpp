@@ -263,6 +263,15 @@ bool CabModule::loadCustomImpulse (const juce::File& file)
     if (impulse.getNumSamples() == 0)
         return false;
 
+    // Trimmed and normalised here, at the file's own rate, as JUCE's
+    // convolution would do there, and handed over as it is: the convolution
+    // resamples it to the session's rate keeping its response. Normalised
+    // after the resampling, it would sound louder the higher the session's
+    // rate: twice the rate doubles what the resampled samples add up to, and
+    // normalising their energy takes back only the square root of that.
+    impulse = trimmedImpulse (impulse);
+    impulse.applyGain (normalisingGain (impulse));
+
     if (customConvolution.load() == nullptr)
         makeCustomConvolution();
 
@@ -315,8 +324,8 @@ void CabModule::takePendingCustomImpulse() noexcept
     // The buffer moves into the loader's command: nothing is allocated or freed here.
     customConvolution.load()->convolution.loadImpulseResponse (std::move (pendingImpulse), pendingImpulseRate,
                                                         juce::dsp::Convolution::Stereo::yes,
-                                                        juce::dsp::Convolution::Trim::yes,
-                                                        juce::dsp::Convolution::Normalise::yes);
+                                                        juce::dsp::Convolution::Trim::no,
+                                                        juce::dsp::Convolution::Normalise::no);
     customLoaded = true;
     pendingState.store (pendingEmpty, std::memory_order_release);
 }

@@ -28,7 +28,9 @@
     block: JUCE's convolution must not be loaded from one thread while another
     one processes it. The custom convolution and its loader thread (which
     wakes every 10 ms for as long as it exists) are made by the first custom
-    file accepted, so a cabinet that never loads one runs no thread. */
+    file accepted, so a cabinet that never loads one runs no thread. A file
+    is normalised at its own rate, so it sounds the same whatever the
+    session's rate. */
 class CabModule
 {
 public:

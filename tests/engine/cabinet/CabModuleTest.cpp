@@ -379,7 +379,8 @@ TEST (CabCustomFile, ImpulseSwapsInOnTheAudioThreadWithoutAllocating)
 
     ASSERT_TRUE (swapped);
     const auto response = impulseResponse (cab, 300);
-    ASSERT_GT (response[0], 0.0f);
+    EXPECT_NEAR (response[0], 0.5f * 0.125f / std::sqrt (0.5f * 0.5f + 0.25f * 0.25f + 0.125f * 0.125f), 1.0e-6f)
+        << "at the file's own rate, scaled to an energy of 1/64";
     EXPECT_NEAR (response[1] / response[0], 0.5f, 1.0e-4f);
     EXPECT_NEAR (response[2] / response[0], -0.25f, 1.0e-4f);
     EXPECT_NEAR (response[3], 0.0f, 1.0e-5f);
@@ -589,21 +590,28 @@ TEST (CabCustomFile, ANewerFileReplacesOneNotYetTaken)
 
 //==============================================================================
 // One cabinet at every sample rate: the module's response to a unit impulse,
-// in third-octave bands from 31.5 Hz, stays within 1 dB of its response at
-// 44.1 kHz.
+// in third-octave bands from 31.5 Hz, stays within 1 dB of its response at the
+// reference rate: 44.1 kHz for the built-in types, a custom file's own rate.
 
 constexpr double builtInReferenceRate = 44100.0;
 constexpr double sessionRates[] { 8000.0, 22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0, 384000.0 };
 
 struct RateCase
 {
-    int type;
+    int type;           // a built-in type, or CabModule::customType
+    double fileRate;    // of the custom file
     double sessionRate;
+    bool keptAcrossPrepare = false; // the file loaded at its own rate, then the module prepared at the session's
 };
 
 void PrintTo (const RateCase& row, std::ostream* os)
 {
-    *os << "type " << row.type << " at " << row.sessionRate << " Hz";
+    if (row.type == CabModule::customType)
+        *os << "a " << row.fileRate << " Hz file";
+    else
+        *os << "type " << row.type;
+
+    *os << " at " << row.sessionRate << " Hz" << (row.keptAcrossPrepare ? ", kept across a prepare" : "");
 }
 
 std::vector<RateCase> rateCases()
@@ -611,20 +619,75 @@ std::vector<RateCase> rateCases()
     std::vector<RateCase> cases;
 
     for (auto rate : sessionRates)
+    {
         for (int type = 0; type < CabModule::numBuiltInTypes; ++type)
             if (! float_compare::exactlyEqual (rate, builtInReferenceRate))
-                cases.push_back ({ type, rate });
+                cases.push_back ({ type, 0.0, rate });
+
+        for (auto fileRate : { 44100.0, 96000.0 })
+            if (! float_compare::exactlyEqual (rate, fileRate))
+                for (auto kept : { false, true })
+                    cases.push_back ({ CabModule::customType, fileRate, rate, kept });
+    }
 
     return cases;
 }
 
-/** The wet response of a module at a rate with a built-in type. */
-std::vector<float> cabinetResponse (int type, double rate)
+/** A cabinet-like impulse file of 60 ms: a unit impulse through a high-pass
+    at 60 Hz, a 6 dB bump at 110 Hz, a 4 dB dip at 700 Hz and a steep low-pass
+    at 4.5 kHz, scaled to a peak of 0.8. */
+juce::File writeCabinetFile (const juce::File& folder, double rate)
+{
+    using Coefficients = juce::dsp::IIR::Coefficients<double>;
+    juce::dsp::IIR::Filter<double> stages[] {
+        { Coefficients::makeHighPass (rate, 60.0) },
+        { Coefficients::makePeakFilter (rate, 110.0, 1.2, 2.0) },
+        { Coefficients::makePeakFilter (rate, 700.0, 1.0, 0.63) },
+        { Coefficients::makeLowPass (rate, 4500.0) },
+        { Coefficients::makeLowPass (rate, 4500.0) },
+    };
+
+    std::vector<float> samples ((size_t) (0.06 * rate));
+    auto peak = 0.0f;
+
+    for (size_t i = 0; i < samples.size(); ++i)
+    {
+        auto sample = i == 0 ? 1.0 : 0.0;
+
+        for (auto& stage : stages)
+            sample = stage.processSample (sample);
+
+        samples[i] = (float) sample;
+        peak = juce::jmax (peak, std::abs (samples[i]));
+    }
+
+    for (auto& sample : samples)
+        sample *= 0.8f / peak;
+
+    auto file = folder.getChildFile ("cabinet-" + juce::String ((int) rate) + ".wav");
+    module_testing::writeWav (file, samples, 1, (int) rate);
+    return file;
+}
+
+/** The wet response of a module at a rate: a built-in type, or the custom file
+    given, loaded at 'loadRate' (then the module is prepared at 'rate'). */
+std::vector<float> cabinetResponse (int type, const juce::File& customFile, double rate, double loadRate)
 {
     CabModule cab;
     cab.setMix (1.0f);
     cab.setType (type);
+
+    if (type == CabModule::customType)
+    {
+        cab.prepare (makeSpec (loadRate, cabBlock));
+        EXPECT_TRUE (cab.loadCustomImpulse (customFile));
+        // The file's impulse, not the few samples the convolution starts with.
+        EXPECT_TRUE (module_testing::processUntil (cab, 2, cabBlock, [&] { return cab.getCustomImpulseSize() > 0.01 * loadRate; }));
+        module_testing::processSilence (cab, 2, cabBlock, loadRate, 0.1); // the crossfade to it
+    }
+
     cab.prepare (makeSpec (rate, cabBlock));
+    EXPECT_TRUE (type != CabModule::customType || cab.getCustomImpulseSize() > 0.01 * rate);
     return impulseResponse (cab, (int) (0.08 * rate));
 }
 
@@ -666,9 +729,18 @@ class CabAtEveryRate : public ::testing::TestWithParam<RateCase> {};
 TEST_P (CabAtEveryRate, ThirdOctaveResponseIsTheOneAtTheReferenceRate)
 {
     const auto& row = GetParam();
-    const auto highest = 0.4 * row.sessionRate;
-    const auto reference = thirdOctaveLevels (cabinetResponse (row.type, builtInReferenceRate), builtInReferenceRate, highest);
-    const auto atRate = thirdOctaveLevels (cabinetResponse (row.type, row.sessionRate), row.sessionRate, highest);
+    const auto custom = row.type == CabModule::customType;
+    const auto referenceRate = custom ? row.fileRate : builtInReferenceRate;
+
+    // JUCE resamples a file by linear interpolation, which dulls its top
+    // octaves whatever the gain: only the bands well below both rates count.
+    const auto highest = custom ? 0.15 * juce::jmin (row.fileRate, row.sessionRate) : 0.4 * row.sessionRate;
+
+    ScratchDirectory scratch;
+    const auto file = custom ? writeCabinetFile (scratch.folder, row.fileRate) : juce::File();
+    const auto loadRate = row.keptAcrossPrepare ? row.fileRate : row.sessionRate;
+    const auto reference = thirdOctaveLevels (cabinetResponse (row.type, file, referenceRate, referenceRate), referenceRate, highest);
+    const auto atRate = thirdOctaveLevels (cabinetResponse (row.type, file, row.sessionRate, loadRate), row.sessionRate, highest);
     ASSERT_EQ (atRate.size(), reference.size());
     ASSERT_GE (reference.size(), 15u) << "bands up to 1 kHz at least";
 
