@@ -8,7 +8,7 @@ using namespace stress_testing;
 
 namespace
 {
-constexpr double sampleRates[] { 8000.0, 22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0 };
+constexpr double sampleRates[] { 8000.0, 22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0, 384000.0 };
 constexpr int blockSizes[] { 1, 7, 64, 441, 512, 4096, 8192 };
 constexpr int varyingBlocks = 0;       // blocks of 1..512 samples, prepared for 512
 constexpr int varyingPrepared = 512;
