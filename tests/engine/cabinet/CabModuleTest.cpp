@@ -688,7 +688,9 @@ std::vector<float> cabinetResponse (int type, const juce::File& customFile, doub
 
     cab.prepare (makeSpec (rate, cabBlock));
     EXPECT_TRUE (type != CabModule::customType || cab.getCustomImpulseSize() > 0.01 * rate);
-    return impulseResponse (cab, (int) (0.08 * rate));
+
+    // The built-in impulses last 11.6 ms, the file 60 ms.
+    return impulseResponse (cab, (int) ((type == CabModule::customType ? 0.08 : 0.02) * rate));
 }
 
 /** Level in dB of a response in the third-octave bands from 31.5 Hz whose
