@@ -2,7 +2,7 @@
 // "realtime" is processing time divided by the duration of the audio processed
 // (0.01 means 1 % of one core). The input is the bass recordings of the tests
 // (44.1 kHz notes, played here at 48 kHz, or 96 and 192 kHz for the "highRate"
-// cases: out of tune, which does not matter for cost).
+// cases and the cabinet alone: out of tune, which does not matter for cost).
 #include "bench/BassRecordings.h"
 #include "engine/processor/TovakAudioProcessor.h"
 

@@ -30,13 +30,15 @@ constexpr int cleanStudio = 4;
 // The rate the built-in impulses are drawn for: there they last builtInLength samples.
 constexpr double builtInDesignRate = 44100.0;
 
-// Sample rates a real impulse file can have; anything else is a damaged header.
-constexpr double lowestFileRate = 1000.0;
-constexpr double highestFileRate = 768000.0;
+// Sample rates real audio runs at, in a file or a converter: a file's rate
+// outside them is a damaged header, and the built-in impulses grow no longer
+// than they are at the highest.
+constexpr double lowestAudioRate = 1000.0;
+constexpr double highestAudioRate = 768000.0;
 
 /** A float file can hold NaN, Inf or values far beyond full scale: one
     non-finite sample turns the whole convolution into NaN, and huge ones
-    overflow when the convolution resamples and normalises the impulse. A
+    overflow when the impulse's energy is summed to normalise it. A
     non-finite impulse is refused (false); one that peaks above 1 is scaled to
     a peak of 1, which changes nothing audible since the impulse is normalised. */
 bool scaleToUsableImpulse (juce::AudioBuffer<float>& impulse)
@@ -171,7 +173,8 @@ void CabModule::setMix (float amount) noexcept { mix = juce::jlimit (0.0f, 1.0f,
 
 int CabModule::builtInImpulseLength (double rate)
 {
-    return (int) std::ceil (builtInLength * juce::jmax (rate, 1.0) / builtInDesignRate);
+    const auto usableRate = rate > 1.0 ? juce::jmin (rate, highestAudioRate) : 1.0;
+    return (int) std::ceil (builtInLength * usableRate / builtInDesignRate);
 }
 
 juce::AudioBuffer<float> CabModule::makeBuiltInImpulse (int type, double rate)
@@ -207,9 +210,9 @@ void CabModule::buildBuiltInImpulse (int type)
     const auto index = juce::jlimit (0, numBuiltInTypes - 1, type);
 
     // Prepared as JUCE's convolution prepares an impulse at its own rate:
-    // trimmed, then scaled to an energy of 1/64. The scale is the one of the
-    // 44.1 kHz impulse, whatever the rate: an impulse of more, lighter samples
-    // has less energy for the same response.
+    // trimmed, then scaled, here by the gain that gives the 44.1 kHz impulse
+    // an energy of 1/64. The same gain at every rate keeps the response, not
+    // the energy: an impulse of more, lighter samples has less of it.
     auto impulse = trimmedImpulse (makeBuiltInImpulse (index, sampleRate));
     impulse.applyGain (normalisingGain (trimmedImpulse (makeBuiltInImpulse (index, builtInDesignRate))));
 
@@ -240,7 +243,7 @@ juce::AudioBuffer<float> CabModule::readImpulseFile (const juce::File& file, dou
 
     if (reader == nullptr || reader->numChannels < 1 || reader->numChannels > (unsigned int) ImpulseFileStream::mostChannels
         || ! ImpulseFileStream::isSampleSize ((int) reader->bitsPerSample) || reader->lengthInSamples < 1
-        || ! (reader->sampleRate >= lowestFileRate && reader->sampleRate <= highestFileRate))
+        || ! (reader->sampleRate >= lowestAudioRate && reader->sampleRate <= highestAudioRate))
         return {};
 
     const auto longest = (juce::int64) std::ceil (longestCustomImpulseSeconds * reader->sampleRate);

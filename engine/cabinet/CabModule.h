@@ -62,7 +62,8 @@ public:
     bool loadCustomImpulse (const juce::File& file);
 
     /** Length in samples of the built-in impulses at a sample rate: builtInLength
-        at 44.1 kHz, the same time at any other rate. */
+        at 44.1 kHz, the same time at any other rate up to 768 kHz (and no
+        longer than there at a higher one). */
     static int builtInImpulseLength (double sampleRate);
 
     /** The impulse of a built-in type (clamped to 0..4) at a sample rate, before

@@ -6,7 +6,7 @@
 #include <vector>
 
 /** Convolution of up to two channels with one short impulse (a few hundred
-    taps), without latency, at an even cost per block.
+    to a few thousand taps), without latency, at an even cost per block.
 
     The first blockLength taps run as a direct FIR: each channel keeps its
     input in a line long enough for them and a run of samples, and outputs are

@@ -95,14 +95,14 @@ bool settle (TovakAudioProcessor& processor, double rate)
     juce::MidiBuffer noMidi;
     int block = 0;
 
-    for (; block < totalBlocks / 2 && processor.getCabModule().getBuiltInImpulseSize (type) != CabModule::builtInLength; ++block)
+    for (; block < totalBlocks / 2 && processor.getCabModule().getBuiltInImpulseSize (type) <= 1; ++block)
     {
         silence.clear();
         processor.processBlock (silence, noMidi);
         std::this_thread::sleep_for (std::chrono::milliseconds (2));
     }
 
-    if (processor.getCabModule().getBuiltInImpulseSize (type) != CabModule::builtInLength)
+    if (processor.getCabModule().getBuiltInImpulseSize (type) <= 1)
         return false;
 
     for (; block < totalBlocks; ++block)

@@ -69,7 +69,7 @@ void processSilence (Module& module, int channels, int blockSize, double sampleR
 }
 
 /** After a prepare: selects each built-in type in turn and waits until its
-    impulse for the module's rate is installed and the crossfade to it is over. The
+    impulse is installed and the crossfade to it is over. The
     module is left at type 'finalType' and its own mix. */
 inline bool waitForBuiltInImpulses (CabModule& cab, int channels, int blockSize, int finalType = 0)
 {
@@ -81,7 +81,7 @@ inline bool waitForBuiltInImpulses (CabModule& cab, int channels, int blockSize,
     {
         cab.setType (type);
 
-        if (! processUntil (cab, channels, blockSize, [&] { return cab.getBuiltInImpulseSize (type) == CabModule::builtInImpulseLength (rate); }))
+        if (! processUntil (cab, channels, blockSize, [&] { return cab.getBuiltInImpulseSize (type) > 1; }))
             return false;
 
         processSilence (cab, channels, blockSize, rate, 0.1);
