@@ -3,6 +3,7 @@
 // second limit and the hand-over to the audio thread).
 
 #include "tests/AllocationCounter.h"
+#include "tests/TestHelpers.h"
 #include "tests/engine/modules/ModuleTestSupport.h"
 
 #include "engine/cabinet/CabModule.h"
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <complex>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -178,6 +180,28 @@ TEST (CabPrepare, SampleRateIsNeverBelowOne)
 
     for (int i = 0; i < 64; ++i)
         ASSERT_TRUE (std::isfinite (buffer.getSample (0, i)));
+}
+
+TEST (CabPrepare, ARateBeyondAnyConverterGetsTheImpulseOfTheHighest)
+{
+    // 512 samples at 44.1 kHz last 8917 samples at 768 kHz (rounded up).
+    EXPECT_EQ (CabModule::builtInImpulseLength (768000.0), 8917);
+
+    for (auto rate : { 1.0e12, std::numeric_limits<double>::infinity() })
+    {
+        EXPECT_EQ (CabModule::builtInImpulseLength (rate), 8917) << rate;
+
+        CabModule cab;
+        cab.prepare (makeSpec (rate, 64));
+        cab.setMix (1.0f);
+        juce::AudioBuffer<float> buffer (2, 64);
+        buffer.clear();
+        buffer.setSample (0, 0, 1.0f);
+        cab.process (buffer);
+
+        for (int i = 0; i < 64; ++i)
+            ASSERT_TRUE (std::isfinite (buffer.getSample (0, i))) << rate;
+    }
 }
 
 TEST (CabMix, WetAmountBlendsWithTheDryBlock)
@@ -385,6 +409,42 @@ TEST (CabCustomFile, ImpulseSwapsInOnTheAudioThreadWithoutAllocating)
     EXPECT_NEAR (response[2] / response[0], -0.25f, 1.0e-4f);
     EXPECT_NEAR (response[3], 0.0f, 1.0e-5f);
 }
+
+struct TrimCase
+{
+    const char* name;
+    std::vector<float> samples;
+};
+
+class CabCustomFileTrim : public ::testing::TestWithParam<TrimCase> {};
+
+// The impulse 0.5, 0.25, -0.125 within silence, or within samples below
+// -80 dB (2 / 32768 in the file): only the impulse is kept, so the cabinet
+// adds no delay, and it is scaled to an energy of 1/64.
+TEST_P (CabCustomFileTrim, OnlyTheImpulseIsKept)
+{
+    ScratchDirectory scratch;
+    const auto file = scratch.folder.getChildFile ("padded.wav");
+    module_testing::writeWav (file, GetParam().samples, 1, 48000);
+
+    CabModule cab;
+    cab.prepare (makeSpec (48000.0, cabBlock));
+    cab.setMix (1.0f);
+    ASSERT_TRUE (cab.loadCustomImpulse (file));
+    ASSERT_TRUE (waitForCustomImpulse (cab, 3)) << "size " << cab.getCustomImpulseSize();
+
+    const auto gain = 0.125f / std::sqrt (0.5f * 0.5f + 0.25f * 0.25f + 0.125f * 0.125f);
+    const auto response = impulseResponse (cab, 8);
+    EXPECT_NEAR (response[0], 0.5f * gain, 1.0e-6f);
+    EXPECT_NEAR (response[1], 0.25f * gain, 1.0e-6f);
+    EXPECT_NEAR (response[2], -0.125f * gain, 1.0e-6f);
+    EXPECT_NEAR (response[3], 0.0f, 1.0e-6f);
+}
+
+INSTANTIATE_TEST_SUITE_P (Rows, CabCustomFileTrim, ::testing::Values (
+    TrimCase { "SilenceAround", { 0.0f, 0.0f, 0.0f, 0.5f, 0.25f, -0.125f, 0.0f, 0.0f } },
+    TrimCase { "BelowMinus80dBAround", { 2.0f / 32768.0f, -2.0f / 32768.0f, 0.5f, 0.25f, -0.125f, 2.0f / 32768.0f } }),
+    testing_helpers::RowName());
 
 TEST (CabCustomFile, StereoFileKeepsItsTwoChannels)
 {
@@ -670,27 +730,36 @@ juce::File writeCabinetFile (const juce::File& folder, double rate)
 }
 
 /** The wet response of a module at a rate: a built-in type, or the custom file
-    given, loaded at 'loadRate' (then the module is prepared at 'rate'). */
+    given, loaded with the module prepared at 'loadRate' (then prepared again
+    at 'rate' when that differs). Empty when the file never reached the
+    convolution. */
 std::vector<float> cabinetResponse (int type, const juce::File& customFile, double rate, double loadRate)
 {
+    const auto custom = type == CabModule::customType;
     CabModule cab;
     cab.setMix (1.0f);
     cab.setType (type);
+    cab.prepare (makeSpec (loadRate, cabBlock));
 
-    if (type == CabModule::customType)
+    // The file's impulse, not the few samples the convolution starts with.
+    const auto fileIsIn = [&] { return cab.getCustomImpulseSize() > 0.01 * cab.getSampleRate(); };
+
+    if (custom)
     {
-        cab.prepare (makeSpec (loadRate, cabBlock));
-        EXPECT_TRUE (cab.loadCustomImpulse (customFile));
-        // The file's impulse, not the few samples the convolution starts with.
-        EXPECT_TRUE (module_testing::processUntil (cab, 2, cabBlock, [&] { return cab.getCustomImpulseSize() > 0.01 * loadRate; }));
+        if (! cab.loadCustomImpulse (customFile) || ! module_testing::processUntil (cab, 2, cabBlock, fileIsIn))
+            return {};
+
         module_testing::processSilence (cab, 2, cabBlock, loadRate, 0.1); // the crossfade to it
     }
 
-    cab.prepare (makeSpec (rate, cabBlock));
-    EXPECT_TRUE (type != CabModule::customType || cab.getCustomImpulseSize() > 0.01 * rate);
+    if (! float_compare::exactlyEqual (rate, loadRate))
+        cab.prepare (makeSpec (rate, cabBlock));
+
+    if (custom && ! fileIsIn())
+        return {};
 
     // The built-in impulses last 11.6 ms, the file 60 ms.
-    return impulseResponse (cab, (int) ((type == CabModule::customType ? 0.08 : 0.02) * rate));
+    return impulseResponse (cab, (int) ((custom ? 0.08 : 0.02) * rate));
 }
 
 /** Level in dB of a response in the third-octave bands from 31.5 Hz whose
@@ -741,8 +810,12 @@ TEST_P (CabAtEveryRate, ThirdOctaveResponseIsTheOneAtTheReferenceRate)
     ScratchDirectory scratch;
     const auto file = custom ? writeCabinetFile (scratch.folder, row.fileRate) : juce::File();
     const auto loadRate = row.keptAcrossPrepare ? row.fileRate : row.sessionRate;
-    const auto reference = thirdOctaveLevels (cabinetResponse (row.type, file, referenceRate, referenceRate), referenceRate, highest);
-    const auto atRate = thirdOctaveLevels (cabinetResponse (row.type, file, row.sessionRate, loadRate), row.sessionRate, highest);
+    const auto referenceResponse = cabinetResponse (row.type, file, referenceRate, referenceRate);
+    const auto responseAtRate = cabinetResponse (row.type, file, row.sessionRate, loadRate);
+    ASSERT_FALSE (referenceResponse.empty() || responseAtRate.empty()) << "the file did not reach the convolution";
+
+    const auto reference = thirdOctaveLevels (referenceResponse, referenceRate, highest);
+    const auto atRate = thirdOctaveLevels (responseAtRate, row.sessionRate, highest);
     ASSERT_EQ (atRate.size(), reference.size());
     ASSERT_GE (reference.size(), 15u) << "bands up to 1 kHz at least";
 
