@@ -212,7 +212,8 @@ void CabModule::buildBuiltInImpulse (int type)
     // Prepared as JUCE's convolution prepares an impulse at its own rate:
     // trimmed, then scaled, here by the gain that gives the 44.1 kHz impulse
     // an energy of 1/64. The same gain at every rate keeps the response, not
-    // the energy: an impulse of more, lighter samples has less of it.
+    // the energy: an impulse of more, lighter samples has less of it, one of
+    // fewer, heavier samples more.
     auto impulse = trimmedImpulse (makeBuiltInImpulse (index, sampleRate));
     impulse.applyGain (normalisingGain (trimmedImpulse (makeBuiltInImpulse (index, builtInDesignRate))));
 
