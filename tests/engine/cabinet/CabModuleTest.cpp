@@ -164,6 +164,17 @@ TEST (CabPrepare, AllBuiltInImpulsesAreRebuiltForANewSampleRate)
     }
 }
 
+/** Whether a click through the module at full mix comes out finite. */
+bool clickComesOutFinite (CabModule& cab)
+{
+    cab.setMix (1.0f);
+    juce::AudioBuffer<float> buffer (2, 64);
+    buffer.clear();
+    buffer.setSample (0, 0, 1.0f);
+    cab.process (buffer);
+    return testing_helpers::allFinite (buffer);
+}
+
 TEST (CabPrepare, SampleRateIsNeverBelowOne)
 {
     CabModule cab;
@@ -171,15 +182,7 @@ TEST (CabPrepare, SampleRateIsNeverBelowOne)
     EXPECT_EQ (cab.getSampleRate(), 1.0);
     EXPECT_EQ (cab.getDryCopyChannels(), 2);
     EXPECT_EQ (cab.getDryCopySamples(), 64);
-
-    cab.setMix (1.0f);
-    juce::AudioBuffer<float> buffer (2, 64);
-    buffer.clear();
-    buffer.setSample (0, 0, 1.0f);
-    cab.process (buffer);
-
-    for (int i = 0; i < 64; ++i)
-        ASSERT_TRUE (std::isfinite (buffer.getSample (0, i)));
+    EXPECT_TRUE (clickComesOutFinite (cab));
 }
 
 TEST (CabPrepare, ARateBeyondAnyConverterGetsTheImpulseOfTheHighest)
@@ -193,14 +196,7 @@ TEST (CabPrepare, ARateBeyondAnyConverterGetsTheImpulseOfTheHighest)
 
         CabModule cab;
         cab.prepare (makeSpec (rate, 64));
-        cab.setMix (1.0f);
-        juce::AudioBuffer<float> buffer (2, 64);
-        buffer.clear();
-        buffer.setSample (0, 0, 1.0f);
-        cab.process (buffer);
-
-        for (int i = 0; i < 64; ++i)
-            ASSERT_TRUE (std::isfinite (buffer.getSample (0, i))) << rate;
+        EXPECT_TRUE (clickComesOutFinite (cab)) << rate;
     }
 }
 
