@@ -255,6 +255,9 @@ struct FileCase
 
 std::vector<float> shortImpulse() { return { 0.5f, 0.25f, -0.125f }; }
 
+/** The gain that scales shortImpulse() to an energy of 1/64. */
+const float shortImpulseGain = 0.125f / std::sqrt (0.5f * 0.5f + 0.25f * 0.25f + 0.125f * 0.125f);
+
 /** Makes 'name' in the folder with a writer of module_testing (writeWav, writeAiff). */
 template <typename Writer>
 std::function<juce::File (const juce::File&)> audioFile (const char* name, Writer write, std::vector<float> samples, int channels, int rate)
@@ -399,7 +402,7 @@ TEST (CabCustomFile, ImpulseSwapsInOnTheAudioThreadWithoutAllocating)
 
     ASSERT_TRUE (swapped);
     const auto response = impulseResponse (cab, 300);
-    EXPECT_NEAR (response[0], 0.5f * 0.125f / std::sqrt (0.5f * 0.5f + 0.25f * 0.25f + 0.125f * 0.125f), 1.0e-6f)
+    EXPECT_NEAR (response[0], 0.5f * shortImpulseGain, 1.0e-6f)
         << "at the file's own rate, scaled to an energy of 1/64";
     EXPECT_NEAR (response[1] / response[0], 0.5f, 1.0e-4f);
     EXPECT_NEAR (response[2] / response[0], -0.25f, 1.0e-4f);
@@ -414,7 +417,7 @@ struct TrimCase
 
 class CabCustomFileTrim : public ::testing::TestWithParam<TrimCase> {};
 
-// The impulse 0.5, 0.25, -0.125 within silence, or within samples below
+// shortImpulse() within silence, or within samples below
 // -80 dB (2 / 32768 in the file): only the impulse is kept, so the cabinet
 // adds no delay, and it is scaled to an energy of 1/64.
 TEST_P (CabCustomFileTrim, OnlyTheImpulseIsKept)
@@ -429,11 +432,10 @@ TEST_P (CabCustomFileTrim, OnlyTheImpulseIsKept)
     ASSERT_TRUE (cab.loadCustomImpulse (file));
     ASSERT_TRUE (waitForCustomImpulse (cab, 3)) << "size " << cab.getCustomImpulseSize();
 
-    const auto gain = 0.125f / std::sqrt (0.5f * 0.5f + 0.25f * 0.25f + 0.125f * 0.125f);
     const auto response = impulseResponse (cab, 8);
-    EXPECT_NEAR (response[0], 0.5f * gain, 1.0e-6f);
-    EXPECT_NEAR (response[1], 0.25f * gain, 1.0e-6f);
-    EXPECT_NEAR (response[2], -0.125f * gain, 1.0e-6f);
+    EXPECT_NEAR (response[0], 0.5f * shortImpulseGain, 1.0e-6f);
+    EXPECT_NEAR (response[1], 0.25f * shortImpulseGain, 1.0e-6f);
+    EXPECT_NEAR (response[2], -0.125f * shortImpulseGain, 1.0e-6f);
     EXPECT_NEAR (response[3], 0.0f, 1.0e-6f);
 }
 
