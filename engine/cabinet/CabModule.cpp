@@ -156,6 +156,13 @@ void CabModule::prepare (const juce::dsp::ProcessSpec& spec)
 
     const auto maximumBlock = juce::jmax (spec.maximumBlockSize, (juce::uint32) 1);
     dryCopy.setSize ((int) juce::jmin (spec.numChannels, (juce::uint32) 2), (int) maximumBlock, false, false, true);
+    incomingCopy.setSize (dryCopy.getNumChannels(), (int) maximumBlock, false, false, true);
+    fadeWeights.setSize (1, (int) maximumBlock, false, false, true);
+    fade.prepare (sampleRate, fadeSeconds);
+    mixRamp.forget();
+    playing = silent;
+    switching = false;
+    streamStarts = true;
 
     convolutionSpec = { sampleRate, maximumBlock, juce::jlimit ((juce::uint32) 1, (juce::uint32) 2, spec.numChannels) };
 
@@ -345,6 +352,67 @@ int CabModule::getCustomImpulseSize() const
     return customLoaded.load() ? customConvolution.load()->convolution.getCurrentIRSize() : 1;
 }
 
+int CabModule::chosenSource() const noexcept
+{
+    if (mix <= 0.0001f && mixRamp.getStart() <= 0.0001f)
+        return silent;
+
+    return impulseType == customType && customLoaded.load() ? customType : juce::jlimit (0, cleanStudio, impulseType);
+}
+
+int CabModule::warmUpLength (int source) const noexcept
+{
+    // After as many samples as the impulse is long, and one partition more
+    // (the partitions take their input a block at a time), nothing older is left.
+    if (source != customType)
+        return builtInFirs[(size_t) source].getLength() + ImpulseFir::blockLength;
+
+    const auto heard = juce::jmin (getCustomImpulseSize(), (int) (longestCustomWarmUpSeconds * sampleRate));
+    return heard + 2 * customHeadSize;
+}
+
+void CabModule::followChoice (int chosen) noexcept
+{
+    // The mix is inaudible: the convolutions stop at once.
+    if (chosen == silent)
+    {
+        playing = silent;
+        switching = false;
+        return;
+    }
+
+    // A fade under way runs to its end; a change then starts from there.
+    if (switching && warmUpLeft == 0)
+        return;
+
+    if (chosen == playing)
+    {
+        switching = false;
+        return;
+    }
+
+    if (! switching || chosen != incoming)
+    {
+        incoming = chosen;
+        warmUpLeft = warmUpLength (chosen);
+        switching = true;
+        fade.start(); // it moves once the warm-up is over
+    }
+}
+
+void CabModule::convolve (int source, float* const* channels, int numChannels, int numSamples) noexcept
+{
+    if (source == customType)
+    {
+        juce::dsp::AudioBlock<float> block (channels, (size_t) numChannels, (size_t) numSamples);
+        customConvolution.load()->convolution.process (juce::dsp::ProcessContextReplacing<float> (block));
+    }
+    else
+    {
+        builtInFirs[(size_t) source].process (channels, numChannels, numSamples);
+    }
+}
+
 void CabModule::process (juce::AudioBuffer<float>& buffer) noexcept
 {
     const auto numSamples = buffer.getNumSamples();
@@ -354,41 +422,87 @@ void CabModule::process (juce::AudioBuffer<float>& buffer) noexcept
         return;
 
     takePendingCustomImpulse();
+    mixRamp.set (mix);
 
-    if (mix <= 0.0001f)
-        return;
+    // A stream starts with every convolution's history silent, as its past is.
+    if (streamStarts)
+        playing = chosenSource();
+    else
+        followChoice (chosenSource());
 
-    // Blocks longer than the prepared size run in pieces that fit the dry copy.
-    const auto chunkSize = dryCopy.getNumSamples();
+    streamStarts = false;
 
-    for (int start = 0; start < numSamples; start += chunkSize)
-        processChunk (buffer, start, juce::jmin (chunkSize, numSamples - start), numChannels);
+    if (playing != silent || switching)
+    {
+        // Blocks longer than the prepared size run in pieces that fit the dry copy.
+        const auto chunkSize = dryCopy.getNumSamples();
+
+        for (int start = 0; start < numSamples; start += chunkSize)
+            processChunk (buffer, start, juce::jmin (chunkSize, numSamples - start), numChannels, numSamples);
+    }
+
+    mixRamp.finish();
 }
 
-void CabModule::processChunk (juce::AudioBuffer<float>& buffer, int start, int numSamples, int numChannels) noexcept
+void CabModule::processChunk (juce::AudioBuffer<float>& buffer, int start, int numSamples, int numChannels, int blockLength) noexcept
 {
-    for (int c = 0; c < numChannels; ++c)
-        dryCopy.copyFrom (c, 0, buffer, c, start, numSamples);
+    float* channels[ImpulseFir::maxChannels] { buffer.getWritePointer (0, start),
+                                               numChannels > 1 ? buffer.getWritePointer (1, start) : nullptr };
 
-    if (impulseType == customType && customLoaded.load())
+    for (int c = 0; c < numChannels; ++c)
+        dryCopy.copyFrom (c, 0, channels[c], numSamples);
+
+    // The incoming convolution runs on its own copy of the input; its weight
+    // stays 0 while it warms up, then rises along the fade.
+    auto* weights = fadeWeights.getWritePointer (0);
+
+    if (switching)
     {
-        juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), (size_t) numChannels,
-                                            (size_t) start, (size_t) numSamples);
-        customConvolution.load()->convolution.process (juce::dsp::ProcessContextReplacing<float> (block));
+        float* incomingChannels[ImpulseFir::maxChannels] { incomingCopy.getWritePointer (0),
+                                                           numChannels > 1 ? incomingCopy.getWritePointer (1) : nullptr };
+
+        for (int c = 0; c < numChannels; ++c)
+            incomingCopy.copyFrom (c, 0, channels[c], numSamples);
+
+        convolve (incoming, incomingChannels, numChannels, numSamples);
+
+        const auto unheard = juce::jmin (warmUpLeft, numSamples);
+        std::fill (weights, weights + unheard, 0.0f);
+        warmUpLeft -= unheard;
+
+        if (unheard < numSamples)
+            fade.advance (weights + unheard, numSamples - unheard);
     }
-    else
-    {
-        float* channels[ImpulseFir::maxChannels] { buffer.getWritePointer (0, start),
-                                                   numChannels > 1 ? buffer.getWritePointer (1, start) : nullptr };
-        builtInFirs[(size_t) juce::jlimit (0, cleanStudio, impulseType)].process (channels, numChannels, numSamples);
-    }
+
+    if (playing != silent)
+        convolve (playing, channels, numChannels, numSamples);
+
+    const auto mixCourse = mixRamp.course (blockLength);
+    const auto offset = start;
 
     for (int c = 0; c < numChannels; ++c)
     {
         const auto* dry = dryCopy.getReadPointer (c);
-        auto* out = buffer.getWritePointer (c, start);
+        auto* out = channels[c];
 
-        for (int i = 0; i < numSamples; ++i)
-            out[i] = dry[i] + (out[i] - dry[i]) * mix;
+        if (switching)
+        {
+            const auto* next = incomingCopy.getReadPointer (c);
+
+            for (int i = 0; i < numSamples; ++i)
+                out[i] += (next[i] - out[i]) * weights[i];
+        }
+
+        renderMovingOrHeld (mixRamp.isMoving(), [=] (auto moving)
+        {
+            for (int i = 0; i < numSamples; ++i)
+                out[i] = dry[i] + (out[i] - dry[i]) * rampValue (moving, mixCourse, offset + i);
+        });
+    }
+
+    if (switching && warmUpLeft == 0 && ! fade.isActive())
+    {
+        playing = incoming;
+        switching = false;
     }
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "engine/cabinet/ImpulseFir.h"
+#include "engine/dsp/Crossfade.h"
+#include "engine/dsp/SettingRamp.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -30,7 +32,13 @@
     wakes every 10 ms for as long as it exists) are made by the first custom
     file accepted, so a cabinet that never loads one runs no thread. A file
     is normalised at its own rate, so it sounds the same whatever the
-    session's rate. */
+    session's rate.
+
+    Only the convolution heard runs. Another cabinet chosen (or the cabinet
+    coming back after its mix fell silent) first runs beside it until its
+    history holds nothing but the input's recent past, unheard, and then
+    crossfades in over fadeSeconds; the mix moves across each block. A file
+    newly loaded into the custom convolution keeps JUCE's own crossfade. */
 class CabModule
 {
 public:
@@ -39,6 +47,12 @@ public:
     static constexpr int builtInLength = 512; // at 44.1 kHz
     static constexpr double longestCustomImpulseSeconds = 2.0;
     static constexpr int customHeadSize = 1024;
+    /** How long a change of cabinet crossfades, once the new one is ready. */
+    static constexpr double fadeSeconds = 0.03;
+    /** At most how much of a custom impulse's past a newly chosen custom
+        cabinet waits to hear before it fades in; a cabinet's later tail is
+        far below its start. */
+    static constexpr double longestCustomWarmUpSeconds = 0.1;
 
     CabModule();
     ~CabModule();
@@ -87,6 +101,8 @@ public:
     bool isCustomLoaded() const noexcept { return customLoaded.load(); }
     /** True while a custom impulse waits for the audio thread to take it. */
     bool hasPendingCustomImpulse() const noexcept { return pendingState.load() == pendingReady; }
+    /** True while another cabinet warms up or fades in. */
+    bool isSwitching() const noexcept { return switching; }
 
     /** Current impulse lengths in samples at the module's rate (1 before an
         impulse is installed). Call on the thread that runs process(). */
@@ -94,9 +110,19 @@ public:
     int getCustomImpulseSize() const;
 
 private:
+    static constexpr int silent = -1; // the dry signal: no convolution heard
+
     void makeCustomConvolution();
     void takePendingCustomImpulse() noexcept;
-    void processChunk (juce::AudioBuffer<float>& buffer, int start, int numSamples, int numChannels) noexcept;
+    /** The convolution the settings choose: a built-in type, the custom one
+        (once a file reached it) or, with no audible mix, none. */
+    int chosenSource() const noexcept;
+    /** Starts or redirects a change to the chosen convolution. */
+    void followChoice (int chosen) noexcept;
+    /** Samples a convolution runs before its output depends on the input's recent past alone. */
+    int warmUpLength (int source) const noexcept;
+    void convolve (int source, float* const* channels, int numChannels, int numSamples) noexcept;
+    void processChunk (juce::AudioBuffer<float>& buffer, int start, int numSamples, int numChannels, int blockLength) noexcept;
 
     enum PendingState { pendingEmpty, pendingWriting, pendingReady, pendingTaking };
 
@@ -118,6 +144,16 @@ private:
     juce::dsp::ProcessSpec convolutionSpec {};
     juce::AudioBuffer<float> dryCopy;
     std::array<ImpulseFir, numBuiltInTypes> builtInFirs;
+
+    SettingRamp mixRamp;
+    int playing = silent;        // the convolution heard
+    int incoming = silent;       // the one warming up or fading in, while switching
+    bool switching = false;
+    bool streamStarts = true;    // the next block is the first after a prepare, whose history is silence
+    int warmUpLeft = 0;          // samples before 'incoming' starts to fade in
+    Crossfade fade;
+    juce::AudioBuffer<float> incomingCopy;  // the incoming convolution's output
+    juce::AudioBuffer<float> fadeWeights;   // its weight at each sample
     // Owned: made by the first accepted file, before its impulse is handed
     // over, and deleted with the module. The audio thread reaches it only
     // through an impulse it took.

@@ -1,7 +1,9 @@
 #include "engine/core/EngineCore.h"
 #include "engine/dsp/FastMath.h"
+#include "engine/dsp/FloatCompare.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -78,12 +80,14 @@ void EngineCore::prepare (const juce::dsp::ProcessSpec& processSpec)
     if (ring.getNumSamples() != length || ring.getNumChannels() != 1)
         ring.setSize (1, length);
 
+    fade.prepare (sampleRate, fadeSeconds);
     reset();
 }
 
 void EngineCore::reset() noexcept
 {
     splitLow = {};
+    fadeSplitLow = {};
     sardonaTone = {};
     sardonaSmooth = {};
     quorvenPresence = {};
@@ -109,7 +113,15 @@ void EngineCore::reset() noexcept
     stereoLow1 = stereoLow2 = 0.0f;
     widthLow1 = widthLow2 = 0.0f;
 
-    lastType = -1;
+    playingType = params.type;
+    personalityChosen = false;
+    fadeFromType = -1;
+    widthFadeFromType = -1;
+    personalityStarts = false;
+    macrosHeld = false;
+    widthMacrosHeld = false;
+    fade.prepare (sampleRate, fadeSeconds);
+    widthFade = fade;
     lastNote = -1;
     gestureIndex.store (0, std::memory_order_relaxed);
     gestureEnv = 0.0f;
@@ -144,20 +156,45 @@ void EngineCore::setParameters (EngineCoreParameters& p) noexcept
     p.inputLevelDb = clampField (p.inputLevelDb, -120.0f, 24.0f);
     p.stability = clampField (p.stability, 0.0f, 1.0f);
 
-    if (p.type != lastType)
-    {
-        // Entering ZANDER starts silent and re-armed; the shown gesture stays.
-        if (p.type == ep::zander)
-        {
-            gestureAge = 0;
-            gestureEnv = 0.0f;
-            rearm = true;
-        }
+    params = p;
 
-        lastType = p.type;
+    // A new personality fades in over the one playing (the first one after a
+    // reset plays at once); one chosen while a fade runs waits for its end.
+    if (personalityChosen && (p.type == playingType || fade.isActive()))
+        return;
+
+    // Entering ZANDER starts silent and re-armed; the shown gesture stays.
+    if (p.type == ep::zander)
+    {
+        gestureAge = 0;
+        gestureEnv = 0.0f;
+        rearm = true;
     }
 
-    params = p;
+    if (personalityChosen)
+    {
+        fadeFromType = playingType;
+        fadeSplitLow = splitLow;
+        personalityStarts = true;
+        fade.start();
+    }
+
+    playingType = p.type;
+    personalityChosen = true;
+}
+
+EngineCore::Macros EngineCore::macrosOf (const EngineCoreParameters& p) noexcept
+{
+    return { p.texture, p.weight, p.motion, p.chaos, p.space };
+}
+
+void EngineCore::setMacros (EngineCoreParameters& p, const Macros& m) noexcept
+{
+    p.texture = m.texture;
+    p.weight = m.weight;
+    p.motion = m.motion;
+    p.chaos = m.chaos;
+    p.space = m.space;
 }
 
 void EngineCore::triggerGesture (int midiNote) noexcept
@@ -199,18 +236,14 @@ EngineCore::BlockSetup EngineCore::makeBlockSetup (int numChannels) const noexce
     setup.brightRelease = smoothing (210.0, fs);
     setup.brightnessFactor = complement (170.0, fs);
     setup.dynamicsFactor = complement (420.0, fs);
-    setup.splitFactor = (float) ep::onePoleFactor (splitFrequencies[params.type], fs);
+    setup.splitFactor = (float) ep::onePoleFactor (splitFrequencies[playingType], fs);
+    setup.oldSplitFactor = fadeFromType >= 0 ? (float) ep::onePoleFactor (splitFrequencies[fadeFromType], fs) : 0.0f;
     setup.detectFactor = (float) ep::onePoleFactor (180.0, fs);
     setup.dcPole = (float) std::exp (-twoPi * 14.0 / fs);
-    setup.personality = ep::makeBlockConstants (params, fs);
     setup.gestureAgeLimit = gestureAgeLimitFor (fs);
 
     for (int g = 0; g < ep::numGestures; ++g)
         setup.gestureDecay[(size_t) g] = (float) std::exp (-1.0 / (ep::gestureDecaySeconds[g] * fs));
-
-    const auto ringLength = ring.getNumSamples();
-    const auto wantedDelay = (int) std::lround ((params.motion * 2.2f + 2.7f + params.space * 2.6f) * (fs / 1000.0));
-    setup.delay = wantedDelay > 0 ? juce::jmin (wantedDelay, juce::jmax (ringLength - 1, 1)) : 1;
 
     const auto& live = params.liveBands;
     const auto low = live[1] * 0.48f + live[0] * 0.52f;
@@ -219,22 +252,27 @@ EngineCore::BlockSetup EngineCore::makeBlockSetup (int numChannels) const noexce
     setup.useBalance = total > 0.04f;
     setup.balanceTarget = setup.useBalance ? clamp01 ((high - low) * 0.92f + 0.5f) : 0.5f;
 
-    if (params.noteValid)
-    {
-        setup.increment = juce::jlimit (18.0, 220.0, (double) params.pitchHz * 0.5) * twoPi / fs;
-
-        if (params.pitchHz > 20.0f)
-            setup.note = (int) std::lround (12.0 * std::log2 ((double) params.pitchHz / 440.0) + 69.0);
-    }
-    else
-    {
-        setup.increment = ((double) params.motion * 76.0 + 42.0) * twoPi / fs;
-    }
+    if (params.noteValid && params.pitchHz > 20.0f)
+        setup.note = (int) std::lround (12.0 * std::log2 ((double) params.pitchHz / 440.0) + 69.0);
 
     setup.levelAboveFloor = params.inputLevelDb > params.noiseFloorDb + 10.0f;
     setup.dynamicRangeDrive = params.dynamicRangeDb / 18.0f;
     setup.channelScale = 1.0f / (float) numChannels;
+    setUpMacros (setup);
     return setup;
+}
+
+void EngineCore::setUpMacros (BlockSetup& setup) const noexcept
+{
+    const auto fs = sampleRate;
+    setup.personality = ep::makeBlockConstants (params, fs);
+
+    const auto ringLength = ring.getNumSamples();
+    const auto wantedDelay = (int) std::lround ((params.motion * 2.2f + 2.7f + params.space * 2.6f) * (fs / 1000.0));
+    setup.delay = wantedDelay > 0 ? juce::jmin (wantedDelay, juce::jmax (ringLength - 1, 1)) : 1;
+
+    setup.increment = params.noteValid ? juce::jlimit (18.0, 220.0, (double) params.pitchHz * 0.5) * twoPi / fs
+                                       : ((double) params.motion * 76.0 + 42.0) * twoPi / fs;
 }
 
 void EngineCore::startBlockGesture (int note) noexcept
@@ -244,7 +282,7 @@ void EngineCore::startBlockGesture (int note) noexcept
         if (! noteActive)
             lastNote = -1;
     }
-    else if (params.type == ep::zander && note != lastNote && gestureHoldoff < 1)
+    else if (playingType == ep::zander && note != lastNote && gestureHoldoff < 1)
     {
         triggerGesture (note);
         lastNote = note;
@@ -291,7 +329,7 @@ EngineCore::Detection EngineCore::detect (float m, const BlockSetup& setup) noex
     {
         rearm = settled;
     }
-    else if ((onset || retrigger) && params.type == ep::zander && gestureHoldoff < 1)
+    else if ((onset || retrigger) && playingType == ep::zander && gestureHoldoff < 1)
     {
         // The FRACTURE holds restart when the personality reaches this sample.
         startGesture (setup.note);
@@ -326,7 +364,7 @@ float EngineCore::exchangeRing (float highBand, int delay) noexcept
 
 void EngineCore::finishSample (const BlockSetup& setup) noexcept
 {
-    if (params.type == ep::zander)
+    if (playingType == ep::zander)
     {
         if (gestureAge < setup.gestureAgeLimit)
             ++gestureAge;
@@ -360,6 +398,7 @@ struct EngineCore::Run
     int length = 0;
 
     float x[maxChannels][size], lo[maxChannels][size], hi[maxChannels][size];
+    float oldLo[maxChannels][size], oldHi[maxChannels][size]; // the split of a personality fading out
     float y[maxChannels][size], activity[maxChannels][size];
     float envSlow[size], threshold[size], rise[size], envHigh[size], envAll[size];
     float sumLow[size], sumHigh[size], transient[size], highRatio[size];
@@ -407,6 +446,7 @@ void EngineCore::analyseRun (Run& run, const BlockSetup& setup) noexcept
             sumHigh += std::abs (run.hi[ch][i]);
         }
 
+
         run.envSlow[i] = envSlow;
         run.threshold[i] = detection.threshold;
         run.rise[i] = detection.rise;
@@ -423,6 +463,22 @@ void EngineCore::analyseRun (Run& run, const BlockSetup& setup) noexcept
         run.phase[i] = (float) phase;
 
         finishSample (setup);
+    }
+
+    // The split of a personality fading out, beside the one fading in.
+    if (fadeFromType >= 0)
+    {
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            auto& low = fadeSplitLow[(size_t) ch];
+
+            for (int i = 0; i < run.length; ++i)
+            {
+                low += (run.x[ch][i] - low) * setup.oldSplitFactor;
+                run.oldLo[ch][i] = low;
+                run.oldHi[ch][i] = run.x[ch][i] - low;
+            }
+        }
     }
 }
 
@@ -454,13 +510,13 @@ void EngineCore::followBrightness (Run& run, const BlockSetup& setup) noexcept
     }
 }
 
-float EngineCore::runPersonality (Run& run, const BlockSetup& setup) noexcept
+float EngineCore::runPersonality (Run& run, const BlockSetup& setup, int type) noexcept
 {
     const auto& block = setup.personality;
     const auto n = run.length;
     float before[Run::size], state1[Run::size], state2[Run::size];
 
-    switch (params.type)
+    switch (type)
     {
         case ep::sardona:
             for (int ch = 0; ch < run.numChannels; ++ch)
@@ -630,11 +686,56 @@ void EngineCore::runZander (Run& run, const BlockSetup& setup) noexcept
     }
 }
 
-void EngineCore::writeRun (Run& run, const BlockSetup& setup) noexcept
+void EngineCore::startPersonality (int type, const Run& run) noexcept
+{
+    // Each filter starts where it would stand had it followed the input: at
+    // the value it follows, taken from the run's first sample. The output
+    // stage's DC blocker starts in finishPersonality.
+    for (int ch = 0; ch < run.numChannels; ++ch)
+    {
+        const auto c = (size_t) ch;
+        const auto hi = run.hi[ch][0];
+
+        switch (type)
+        {
+            case ep::sardona:
+            {
+                const auto s = ep::sardonaSaturate (ep::makeSardonaShape (params.texture, params.weight), run.x[ch][0]);
+                sardonaSmooth[c] = s;
+                sardonaTone[c] = s;
+                break;
+            }
+
+            case ep::quorven:
+                quorvenGain[c] = ep::quorvenGainTarget (run.noteActive[0], run.envSlow[0], run.threshold[0], params.weight);
+                quorvenPresence[c] = hi;
+                break;
+
+            case ep::zander:
+                fractureHold[c] = 0;
+                break;
+
+            case ep::olvante:
+                olvanteHigh[c] = hi;
+                break;
+
+            case ep::doriel:
+            default:
+                dorielResidue[c] = ep::dorielShaved (run.lo[ch][0], params);
+                dorielHigh[c] = hi;
+                break;
+        }
+    }
+
+    if (type == ep::olvante)
+        stereoLow1 = stereoLow2 = 0.0f;
+}
+
+void EngineCore::finishPersonality (Run& run, const BlockSetup& setup, int type, bool starting) noexcept
 {
     const auto n = run.length;
 
-    if (params.type == ep::olvante && run.numChannels == 2)
+    if (type == ep::olvante && run.numChannels == 2)
     {
         for (int i = 0; i < n; ++i)
         {
@@ -647,45 +748,77 @@ void EngineCore::writeRun (Run& run, const BlockSetup& setup) noexcept
         }
     }
 
-    // Output stage: SARDONA's DC blocker, then the limit. The blocker's
-    // recurrence runs both channels in one loop, so that their chains overlap.
-    if (params.type == ep::sardona)
+    if (type != ep::sardona)
+        return;
+
+    // SARDONA's DC blocker; its recurrence runs both channels in one loop, so
+    // that their chains overlap. Starting, it takes its first input as its
+    // history, so that it passes it on without a step.
+    const auto pole = setup.dcPole;
+    auto in = dcIn, out = dcOut;
+
+    if (starting)
+        for (int ch = 0; ch < run.numChannels; ++ch)
+            in[(size_t) ch] = out[(size_t) ch] = run.y[ch][0];
+
+    const auto blockDc = [&] (int ch, int i)
     {
-        const auto pole = setup.dcPole;
-        auto in = dcIn, out = dcOut;
+        const auto y = run.y[ch][i];
+        const auto blocked = y - in[(size_t) ch] + pole * out[(size_t) ch];
+        in[(size_t) ch] = y;
+        out[(size_t) ch] = blocked;
+        run.y[ch][i] = blocked;
+    };
 
-        const auto blockDc = [&] (int ch, int i)
+    if (run.numChannels == 2)
+    {
+        for (int i = 0; i < n; ++i)
         {
-            const auto y = run.y[ch][i];
-            const auto blocked = y - in[(size_t) ch] + pole * out[(size_t) ch];
-            in[(size_t) ch] = y;
-            out[(size_t) ch] = blocked;
-            run.y[ch][i] = blocked;
-        };
-
-        if (run.numChannels == 2)
-        {
-            for (int i = 0; i < n; ++i)
-            {
-                blockDc (0, i);
-                blockDc (1, i);
-            }
+            blockDc (0, i);
+            blockDc (1, i);
         }
-        else
-        {
-            for (int i = 0; i < n; ++i)
-                blockDc (0, i);
-        }
-
-        dcIn = in;
-        dcOut = out;
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+            blockDc (0, i);
     }
 
+    dcIn = in;
+    dcOut = out;
+}
+
+float EngineCore::fadeOutOldPersonality (Run& run, const BlockSetup& setup, const float* weights) noexcept
+{
+    // The new personality's output is kept aside while the old one runs on
+    // its own split of the same input.
+    float newer[maxChannels][Run::size];
+    const auto n = run.length;
+
+    for (int ch = 0; ch < run.numChannels; ++ch)
+        std::copy (run.y[ch], run.y[ch] + n, newer[ch]);
+
+    std::swap (run.lo, run.oldLo);
+    std::swap (run.hi, run.oldHi);
+    const auto peak = runPersonality (run, setup, fadeFromType);
+    finishPersonality (run, setup, fadeFromType, false);
+    std::swap (run.lo, run.oldLo);
+    std::swap (run.hi, run.oldHi);
+
+    for (int ch = 0; ch < run.numChannels; ++ch)
+        for (int i = 0; i < n; ++i)
+            run.y[ch][i] += (newer[ch][i] - run.y[ch][i]) * weights[i];
+
+    return peak;
+}
+
+void EngineCore::writeRun (Run& run) noexcept
+{
     for (int ch = 0; ch < run.numChannels; ++ch)
     {
         auto* channel = run.channels[(size_t) ch] + run.start;
 
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < run.length; ++i)
             channel[i] = juce::jlimit (-2.0f, 2.0f, run.y[ch][i]);
     }
 }
@@ -700,45 +833,113 @@ void EngineCore::process (juce::AudioBuffer<float>& buffer) noexcept
 
     juce::ScopedNoDenormals noDenormals;
 
-    const auto setup = makeBlockSetup (numChannels);
+    // The macros move from where the last block left them, a run at a time.
+    const auto target = macrosOf (params);
+    const auto from = macrosHeld ? heldMacros : target;
+    const auto macrosMove = std::memcmp (&from, &target, sizeof (Macros)) != 0;
+    widthFade = fade;
+    widthFadeFromType = fadeFromType;
+
+    auto setup = makeBlockSetup (numChannels);
     startBlockGesture (setup.note);
 
     Run run;
     run.channels = { buffer.getWritePointer (0), numChannels > 1 ? buffer.getWritePointer (1) : nullptr };
     run.numChannels = numChannels;
     float peak = 0.0f;
+    float weights[Run::size];
 
     for (run.start = 0; run.start < numSamples; run.start += run.length)
     {
-        run.length = juce::jmin (Run::size, numSamples - run.start);
+        run.length = juce::jmin (macrosMove ? glideRunLength : Run::size, numSamples - run.start);
+
+        if (macrosMove)
+        {
+            const auto share = (float) (run.start + run.length) / (float) numSamples;
+            const auto at = [share] (float a, float b) { return a + (b - a) * share; };
+            setMacros (params, { at (from.texture, target.texture), at (from.weight, target.weight), at (from.motion, target.motion),
+                                 at (from.chaos, target.chaos), at (from.space, target.space) });
+            setUpMacros (setup);
+        }
+
         analyseRun (run, setup);
         followBrightness (run, setup);
-        peak = juce::jmax (peak, runPersonality (run, setup));
-        writeRun (run, setup);
+
+        const auto fading = fadeFromType >= 0;
+
+        if (fading)
+        {
+            fade.advance (weights, run.length);
+
+            if (personalityStarts)
+                startPersonality (playingType, run);
+        }
+
+        peak = juce::jmax (peak, runPersonality (run, setup, playingType));
+        finishPersonality (run, setup, playingType, personalityStarts);
+        personalityStarts = false;
+
+        if (fading)
+        {
+            peak = juce::jmax (peak, fadeOutOldPersonality (run, setup, weights));
+
+            if (! fade.isActive())
+                fadeFromType = -1;
+        }
+
+        writeRun (run);
     }
+
+    setMacros (params, target);
+    heldMacros = target;
+    macrosHeld = true;
 
     activityLevel.store (activityLevel.load (std::memory_order_relaxed) * 0.72f + clamp01 (peak) * 0.28f,
                          std::memory_order_relaxed);
 }
 
 //==============================================================================
+float EngineCore::widthSide (int type, float side, float highPassed, float width) noexcept
+{
+    switch (type)
+    {
+        case ep::zander:  return side;
+        case ep::olvante: return highPassed * width;
+        default:          return side * width;
+    }
+}
+
 void EngineCore::processWidth (juce::AudioBuffer<float>& buffer) noexcept
 {
     const auto numSamples = buffer.getNumSamples();
+    auto fading = widthFade.isActive() && widthFadeFromType >= 0;
 
-    if (numSamples <= 0 || buffer.getNumChannels() < 2 || params.type == ep::zander)
+    if (numSamples <= 0 || buffer.getNumChannels() < 2 || (playingType == ep::zander && ! fading))
         return;
 
-    const auto w = widthFor (params.type, params.motion, params.space);
+    // The width follows the macros across the block, from where the block
+    // began; during a crossfade the two personalities' widths are mixed as
+    // their sounds were.
+    const auto target = macrosOf (params);
+    const auto from = widthMacrosHeld ? widthMacros : target;
+    widthMacros = target;
+    widthMacrosHeld = true;
+
+    const auto widthAt = [] (int type, const Macros& m) { return widthFor (type, m.motion, m.space); };
+    const auto width = widthAt (playingType, from);
+    const auto widthStep = (widthAt (playingType, target) - width) / (float) numSamples;
+    const auto oldType = fading ? widthFadeFromType : playingType;
+    const auto oldWidth = widthAt (oldType, from);
+    const auto oldWidthStep = (widthAt (oldType, target) - oldWidth) / (float) numSamples;
+    const auto widthMoves = ! float_compare::exactlyEqual (widthStep, 0.0f);
     const auto kw = (float) ep::onePoleFactor (220.0, sampleRate);
-    const bool highPassSide = params.type == ep::olvante;
     auto* left = buffer.getWritePointer (0);
     auto* right = buffer.getWritePointer (1);
 
     // The side's high pass runs sample by sample (its state is kept for
     // OLVANTE whatever the personality); the matrix around it over a run.
     constexpr int runSize = 64;
-    float side[runSize], highPassed[runSize];
+    float side[runSize], highPassed[runSize], weights[runSize];
 
     for (int start = 0; start < numSamples; start += runSize)
     {
@@ -757,13 +958,37 @@ void EngineCore::processWidth (juce::AudioBuffer<float>& buffer) noexcept
             highPassed[i] = s1 - widthLow2;
         }
 
-        const auto* s = highPassSide ? highPassed : side;
+        if (fading)
+        {
+            widthFade.advance (weights, n);
+
+            for (int i = 0; i < n; ++i)
+            {
+                const auto step = (float) (start + i + 1);
+                const auto old = widthSide (oldType, side[i], highPassed[i], oldWidth + oldWidthStep * step);
+                side[i] = old + (widthSide (playingType, side[i], highPassed[i], width + widthStep * step) - old) * weights[i];
+            }
+        }
+        else if (widthMoves)
+        {
+            for (int i = 0; i < n; ++i)
+                side[i] = widthSide (playingType, side[i], highPassed[i], width + widthStep * (float) (start + i + 1));
+        }
+        else
+        {
+            const auto* s = playingType == ep::olvante ? highPassed : side;
+
+            for (int i = 0; i < n; ++i)
+                side[i] = s[i] * width;
+        }
 
         for (int i = 0; i < n; ++i)
         {
             const auto mid = (l[i] + r[i]) * 0.5f;
-            l[i] = mid + s[i] * w;
-            r[i] = mid - s[i] * w;
+            l[i] = mid + side[i];
+            r[i] = mid - side[i];
         }
+
+        fading = fading && widthFade.isActive();
     }
 }

@@ -2,6 +2,7 @@
 
 #include "engine/core/EngineCoreParameters.h"
 #include "engine/core/EnginePersonalities.h"
+#include "engine/dsp/Crossfade.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
@@ -12,7 +13,13 @@
 /** The engine personality stage: runs first in the module chain (process) and
     closes it with a stereo width stage (processWidth). Besides the audio it runs
     an onset detector and ZANDER's gesture generator, and publishes an activity
-    level and the current gesture for the editor. */
+    level and the current gesture for the editor.
+
+    Nothing it is set to steps: the macros move from the last block's values
+    to the new ones in runs of at most glideRunLength samples (the width
+    stage's sample by sample), and a new personality crossfades in over
+    fadeSeconds, both running, its filters starting from the input of the
+    moment. A personality chosen during a crossfade follows once it ends. */
 class EngineCore
 {
 public:
@@ -36,6 +43,10 @@ public:
 
     /** Seed the gesture generator starts from after every reset ('ZNDR'). */
     static constexpr juce::uint32 initialTriggerSeed = 0x5A4E4452;
+    /** How long a change of personality crossfades. */
+    static constexpr double fadeSeconds = 0.03;
+    /** Samples between two settings of the macros while they move. */
+    static constexpr int glideRunLength = 32;
 
     /** 0..1, activity of the last blocks; read by the editor. */
     std::atomic<float> activityLevel { 0.0f };
@@ -51,6 +62,9 @@ public:
     bool isNoteActive() const noexcept { return noteActive; }
     float getFastEnvelope() const noexcept { return envFast; }
     float getSlowEnvelope() const noexcept { return envSlow; }
+    /** The personality heard (fading in during a crossfade). */
+    int getPlayingType() const noexcept { return playingType; }
+    bool isCrossfading() const noexcept { return fade.isActive(); }
 
 private:
     static constexpr int maxChannels = 2;
@@ -62,6 +76,7 @@ private:
         float fastAttack = 0, fastRelease = 0, slowAttack = 0, slowRelease = 0;
         float noiseKeep = 0, noiseTake = 0, brightAttack = 0, brightRelease = 0;
         float brightnessFactor = 0, dynamicsFactor = 0, splitFactor = 0, detectFactor = 0, dcPole = 0;
+        float oldSplitFactor = 0; // the split of the personality fading out
         EnginePersonalities::BlockConstants personality;
         std::array<float, EnginePersonalities::numGestures> gestureDecay {};
         int gestureAgeLimit = 0;
@@ -87,22 +102,44 @@ private:
     /** A run of samples on its way through process, defined in the .cpp. */
     struct Run;
 
+    /** The five macros, which glide. */
+    struct Macros
+    {
+        float texture = 0.5f, weight = 0.5f, motion = 0.25f, chaos = 0.25f, space = 0.2f;
+    };
+
+    static Macros macrosOf (const EngineCoreParameters& p) noexcept;
+    static void setMacros (EngineCoreParameters& p, const Macros& m) noexcept;
+
     BlockSetup makeBlockSetup (int numChannels) const noexcept;
+    /** The parts of a block's set-up that follow the macros. */
+    void setUpMacros (BlockSetup& setup) const noexcept;
+    /** Sets the filters of a personality about to fade in from the run's first sample. */
+    void startPersonality (int type, const Run& run) noexcept;
+    /** The width stage's side signal scaled for a personality: the plain or
+        high-passed side times its width; ZANDER's leaves the side as it is. */
+    static float widthSide (int type, float side, float highPassed, float width) noexcept;
     void startBlockGesture (int note) noexcept;
     void startGesture (int midiNote) noexcept;
     Detection detect (float monoSample, const BlockSetup& setup) noexcept;
     float exchangeRing (float highBand, int delay) noexcept;
     void analyseRun (Run& run, const BlockSetup& setup) noexcept;
     void followBrightness (Run& run, const BlockSetup& setup) noexcept;
-    float runPersonality (Run& run, const BlockSetup& setup) noexcept;
+    float runPersonality (Run& run, const BlockSetup& setup, int type) noexcept;
     void runZander (Run& run, const BlockSetup& setup) noexcept;
-    void writeRun (Run& run, const BlockSetup& setup) noexcept;
+    /** A personality's own output stage: OLVANTE's stereo side, SARDONA's DC
+        blocker (started from the run's output when 'starting'). */
+    void finishPersonality (Run& run, const BlockSetup& setup, int type, bool starting) noexcept;
+    /** The old personality of a crossfade, into the run's output at its share. */
+    float fadeOutOldPersonality (Run& run, const BlockSetup& setup, const float* weights) noexcept;
+    void writeRun (Run& run) noexcept;
     void finishSample (const BlockSetup& setup) noexcept;
 
     EngineCoreParameters params;
     double sampleRate = 44100.0;
 
     ChannelValues splitLow {};
+    ChannelValues fadeSplitLow {}; // the old personality's split, while it fades out
     ChannelValues sardonaTone {}, sardonaSmooth {};
     ChannelValues quorvenPresence {};
     ChannelValues quorvenGain { 1.0f, 1.0f };
@@ -125,7 +162,15 @@ private:
     float stereoLow1 = 0.0f, stereoLow2 = 0.0f;
     float widthLow1 = 0.0f, widthLow2 = 0.0f;
 
-    int lastType = -1;
+    int playingType = 0;
+    bool personalityChosen = false; // false until the first setParameters after a reset
+    int fadeFromType = -1;        // the personality fading out
+    Crossfade fade;
+    Crossfade widthFade;          // the fade as it stood when the last block began
+    int widthFadeFromType = -1;   // ... and the personality it faded out
+    bool personalityStarts = false;
+    Macros heldMacros, widthMacros; // the macros at the end of the last block of process, and of processWidth
+    bool macrosHeld = false, widthMacrosHeld = false; // false until the first such block after a reset
     int lastNote = -1;
     float gestureEnv = 0.0f;
     int gestureAge = 0;

@@ -1,12 +1,17 @@
 #pragma once
 
+#include "engine/dsp/SettingRamp.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
 
 /** Chorus on the content above a split frequency only: the highs run through
     an LFO-modulated delay (phase-spread between the channels), the lows are
-    blended toward mono, so the fundamental stays centred and unmodulated. */
+    blended toward mono, so the fundamental stays centred and unmodulated.
+    New settings are reached across the block, sample by sample. Back from a
+    silent mix, the delay line starts empty and fills with the input over
+    resumeSeconds. */
 class ChorusModule
 {
 public:
@@ -33,6 +38,8 @@ public:
 
     /** Longest delay the line holds, in milliseconds. */
     static constexpr double maximumDelayMs = 50.0;
+    /** How long the line takes to fill with the input when the module starts again. */
+    static constexpr double resumeSeconds = 0.005;
 
     int getDelayLength() const noexcept { return delayBuffer.getNumSamples(); }
     int getDelayChannels() const noexcept { return delayBuffer.getNumChannels(); }
@@ -52,4 +59,9 @@ private:
     double sampleRate = 44100.0;
     double lfoPhase = 0.0;
     int writeIndex = 0;
+    // Across each block: the LFO's step (radians per sample), the depth and
+    // centre delay (samples), the phase spread and the mix.
+    SettingRamp incrementRamp, depthRamp, centreRamp, widthRamp, mixRamp;
+    float inputShare = 1.0f; // how much of the input the line takes, rising after a restart
+    bool idle = false;       // the last block had a silent mix
 };

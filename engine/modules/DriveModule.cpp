@@ -4,6 +4,7 @@
 #include "engine/dsp/ModuleMath.h"
 #include "engine/dsp/VectorClones.h"
 
+#include <algorithm>
 #include <cstring>
 
 void DriveModule::prepare (const juce::dsp::ProcessSpec& spec)
@@ -17,6 +18,11 @@ void DriveModule::reset() noexcept
     splitLowState.fill (0.0f);
     dcIn.fill (0.0f);
     dcOut.fill (0.0f);
+    dryShare = 0.0f;
+    idle = false;
+
+    for (auto* ramp : { &driveRamp, &characterRamp, &blendRamp, &outputGainRamp, &mixRamp })
+        ramp->forget();
 }
 
 void DriveModule::setDrive (float gain) noexcept            { driveGain = juce::jlimit (1.0f, 32.0f, gain); }
@@ -34,26 +40,34 @@ constexpr int chunkLength = 64;
 
 struct Shaping
 {
-    float driveGain, secondStageGain, character, blendAmount, outputGain, mix;
+    float driveGain, character, blendAmount, outputGain, mix;
 };
 
 // The saturation and the mixes of 'length' samples, given the split's low band
 // of each: no state, so the compiler vectorises it (the AVX2 clone without FMA
-// rounds exactly as the plain one).
-VELMORA_AVX2_CLONES void shape (const float* input, const float* lowBand, float* output, int length, const Shaping& s) noexcept
+// rounds exactly as the plain one). While the settings move, each sample
+// takes its own: start + step x (i + 1).
+template <bool moving>
+VELMORA_AVX2_CLONES void shape (const float* input, const float* lowBand, float* output, int length,
+                                const Shaping& start, const Shaping& step) noexcept
 {
     for (int i = 0; i < length; ++i)
     {
         const auto x = input[i];
         const auto low = lowBand[i];
+        const auto at = [i, &step] (float first, float Shaping::* field) { return moving ? first + step.*field * (float) (i + 1) : first; };
+        const auto driveGain = at (start.driveGain, &Shaping::driveGain);
+        const auto character = at (start.character, &Shaping::character);
+        const auto secondStageGain = 10.0f * character + 1.0f;
 
-        const auto fullBand = fast_math::tanh (x * s.driveGain);
-        const auto highBand = fast_math::tanh ((x - low) * s.driveGain);
-        const auto fullBand2 = fullBand + (fast_math::tanh (s.secondStageGain * fullBand) - fullBand) * s.character;
-        const auto highBand2 = highBand + (fast_math::tanh (s.secondStageGain * highBand) - highBand) * s.character;
+        const auto fullBand = fast_math::tanh (x * driveGain);
+        const auto highBand = fast_math::tanh ((x - low) * driveGain);
+        const auto fullBand2 = fullBand + (fast_math::tanh (secondStageGain * fullBand) - fullBand) * character;
+        const auto highBand2 = highBand + (fast_math::tanh (secondStageGain * highBand) - highBand) * character;
 
-        const auto wet = (fullBand2 + ((highBand2 + low) - fullBand2) * s.blendAmount) * s.outputGain;
-        output[i] = x + (wet - x) * s.mix;
+        const auto wet = (fullBand2 + ((highBand2 + low) - fullBand2) * at (start.blendAmount, &Shaping::blendAmount))
+                         * at (start.outputGain, &Shaping::outputGain);
+        output[i] = x + (wet - x) * at (start.mix, &Shaping::mix);
     }
 }
 } // namespace
@@ -63,12 +77,55 @@ void DriveModule::process (juce::AudioBuffer<float>& buffer) noexcept
     const auto numSamples = buffer.getNumSamples();
     const auto numChannels = juce::jmin (buffer.getNumChannels(), 2);
 
-    if (numSamples < 1 || numChannels < 1 || mix <= 0.00001f)
+    if (numSamples < 1 || numChannels < 1)
         return;
+
+    const auto ramps = { &driveRamp, &characterRamp, &blendRamp, &outputGainRamp, &mixRamp };
+    driveRamp.set (driveGain);
+    characterRamp.set (character);
+    blendRamp.set (blendAmount);
+    outputGainRamp.set (outputGain);
+    mixRamp.set (mix);
+
+    // At a silent mix the module hands over to the dry input (its DC blocker
+    // shifts even a dry signal a little), then passes the input untouched;
+    // coming back, it takes the handover back, its filters starting from the input.
+    const auto silent = mix <= 0.00001f && mixRamp.getStart() <= 0.00001f;
+
+    if (silent && idle)
+    {
+        for (auto* ramp : ramps)
+            ramp->finish();
+
+        return;
+    }
+
+    const auto resuming = idle;
+    idle = false;
+    const auto handoverStep = (float) (1.0 / juce::jmax (1.0, handoverSeconds * sampleRate)) * (silent ? 1.0f : -1.0f);
+    const auto dryShareStart = dryShare;
+    const auto dryShareAt = [dryShareStart, handoverStep] (int sample)
+    {
+        return juce::jlimit (0.0f, 1.0f, dryShareStart + handoverStep * (float) (sample + 1));
+    };
+    const auto handingOver = dryShareStart > 0.0f || silent;
 
     const auto split = module_math::onePoleFactor (splitFrequency, sampleRate);
     const auto pole = (float) std::exp (-juce::MathConstants<double>::twoPi * 4.5 / sampleRate);
-    const Shaping shaping { driveGain, 10.0f * character + 1.0f, character, blendAmount, outputGain, mix };
+    auto moving = false;
+
+    for (auto* ramp : ramps)
+        moving = moving || ramp->isMoving();
+
+    const Shaping step { driveRamp.stepOver (numSamples), characterRamp.stepOver (numSamples), blendRamp.stepOver (numSamples),
+                         outputGainRamp.stepOver (numSamples), mixRamp.stepOver (numSamples) };
+    const auto shapingAt = [&] (int sample)
+    {
+        const auto n = (float) sample;
+        return Shaping { driveRamp.getStart() + step.driveGain * n, characterRamp.getStart() + step.character * n,
+                         blendRamp.getStart() + step.blendAmount * n, outputGainRamp.getStart() + step.outputGain * n,
+                         mixRamp.getStart() + step.mix * n };
+    };
 
     // In LIVE and HYBRID both channels often arrive identical, with identical
     // filter states: the second channel is then a copy of the first.
@@ -79,10 +136,20 @@ void DriveModule::process (juce::AudioBuffer<float>& buffer) noexcept
 
     float lowBand[chunkLength];
     float shaped[chunkLength];
+    float input[chunkLength];
 
     for (int c = 0; c < (sameChannels ? 1 : numChannels); ++c)
     {
         auto* samples = buffer.getWritePointer (c);
+
+        if (resuming)
+        {
+            // As if the filters had followed the input: the split at the
+            // input, the DC blocker passing the first sample through.
+            splitLowState[(size_t) c] = samples[0];
+            dcIn[(size_t) c] = dcOut[(size_t) c] = samples[0];
+        }
+
         auto low = splitLowState[(size_t) c];
         auto previousIn = dcIn[(size_t) c];
         auto previousOut = dcOut[(size_t) c];
@@ -98,7 +165,13 @@ void DriveModule::process (juce::AudioBuffer<float>& buffer) noexcept
                 lowBand[i] = low;
             }
 
-            shape (chunk, lowBand, shaped, length, shaping);
+            if (handingOver)
+                std::copy (chunk, chunk + length, input);
+
+            if (moving)
+                shape<true> (chunk, lowBand, shaped, length, shapingAt (start), step);
+            else
+                shape<false> (chunk, lowBand, shaped, length, shapingAt (0), step);
 
             for (int i = 0; i < length; ++i)
             {
@@ -107,6 +180,10 @@ void DriveModule::process (juce::AudioBuffer<float>& buffer) noexcept
                 previousOut = out;
                 chunk[i] = out;
             }
+
+            if (handingOver)
+                for (int i = 0; i < length; ++i)
+                    chunk[i] += (input[i] - chunk[i]) * dryShareAt (start + i);
         }
 
         splitLowState[(size_t) c] = low;
@@ -121,4 +198,10 @@ void DriveModule::process (juce::AudioBuffer<float>& buffer) noexcept
         dcIn[1] = dcIn[0];
         dcOut[1] = dcOut[0];
     }
+
+    dryShare = dryShareAt (numSamples - 1);
+    idle = silent && dryShare >= 1.0f;
+
+    for (auto* ramp : ramps)
+        ramp->finish();
 }

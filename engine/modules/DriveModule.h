@@ -1,12 +1,17 @@
 #pragma once
 
+#include "engine/dsp/SettingRamp.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
 
 /** Saturation with a band split: a clean low band below the split plus a
     saturated high band, blended with full-band saturation, an optional
-    second (harder) stage, a wet/dry mix and a 4.5 Hz DC blocker. */
+    second (harder) stage, a wet/dry mix and a 4.5 Hz DC blocker. New
+    settings are reached across the block. At a silent mix it hands over to
+    the dry input in handoverSeconds before it stops, and back when it
+    starts again. */
 class DriveModule
 {
 public:
@@ -27,6 +32,9 @@ public:
     /** 0..2, gain of the wet signal. */
     void setOutputGain (float gain) noexcept;
 
+    /** How long the module takes to hand over to the dry input, and back. */
+    static constexpr double handoverSeconds = 0.01;
+
     float getSplitLowState (int channel) const noexcept { return splitLowState[(size_t) channel]; }
     float getDcOutState (int channel) const noexcept { return dcOut[(size_t) channel]; }
 
@@ -42,4 +50,8 @@ private:
     std::array<float, 2> dcIn {};
     std::array<float, 2> dcOut {};
     double sampleRate = 44100.0;
+    // Across each block: drive, character, blend, output gain and mix.
+    SettingRamp driveRamp, characterRamp, blendRamp, outputGainRamp, mixRamp;
+    float dryShare = 0.0f; // 0 the module's output, 1 the dry input
+    bool idle = false;     // passing the input through untouched
 };

@@ -15,6 +15,9 @@ void FilterModule::reset() noexcept
 
     integrator1.fill (0.0f);
     integrator2.fill (0.0f);
+
+    for (auto* ramp : { &baseRamp, &depthRamp, &sensitivityRamp, &lowestRamp, &highestRamp, &resonanceRamp, &mixRamp })
+        ramp->forget();
 }
 
 void FilterModule::updateCoefficients (bool cutoffMoved) noexcept
@@ -39,11 +42,16 @@ void FilterModule::setRange (float lowestHz, float highestHz) noexcept
 
 float FilterModule::cutoffForEnvelope (float envelopeValue) const noexcept
 {
+    return cutoffFor (envelopeValue, { base, depth, sensitivity, minFrequency, maxFrequency });
+}
+
+float FilterModule::cutoffFor (float envelopeValue, const Sweep& sweep) const noexcept
+{
     // Both ends stay at or below 0.45 x fs: at a low sample rate the lowest
     // frequency itself can lie above that, and the filter would turn unstable.
-    const auto top = juce::jmin (maxFrequency, (float) (0.45 * sampleRate));
-    const auto bottom = juce::jmin (minFrequency, top);
-    const auto position = juce::jlimit (0.0f, 1.0f, (1.0f - std::exp (-envelopeValue * sensitivity)) * depth + base);
+    const auto top = juce::jmin (sweep.highest, (float) (0.45 * sampleRate));
+    const auto bottom = juce::jmin (sweep.lowest, top);
+    const auto position = juce::jlimit (0.0f, 1.0f, (1.0f - std::exp (-envelopeValue * sweep.sensitivity)) * sweep.depth + sweep.base);
     return bottom * std::pow (top / bottom, position);
 }
 
@@ -52,16 +60,41 @@ void FilterModule::process (juce::AudioBuffer<float>& buffer) noexcept
     const auto numSamples = buffer.getNumSamples();
     const auto numChannels = juce::jmin (buffer.getNumChannels(), 2);
 
-    if (numSamples < 1 || numChannels < 1 || mix <= 0.00001f)
+    if (numSamples < 1 || numChannels < 1)
         return;
 
+    const auto ramps = { &baseRamp, &depthRamp, &sensitivityRamp, &lowestRamp, &highestRamp, &resonanceRamp, &mixRamp };
+    baseRamp.set (base);
+    depthRamp.set (depth);
+    sensitivityRamp.set (sensitivity);
+    lowestRamp.set (minFrequency);
+    highestRamp.set (maxFrequency);
+    resonanceRamp.set (resonance);
+    mixRamp.set (mix);
+
+    // Dry through the whole block.
+    if (mix <= 0.00001f && mixRamp.getStart() <= 0.00001f)
+    {
+        for (auto* ramp : ramps)
+            ramp->finish();
+
+        return;
+    }
+
+    auto sweepMoves = false;
+
+    for (auto* ramp : ramps)
+        sweepMoves = sweepMoves || (ramp != &mixRamp && ramp->isMoving());
+
     const auto bandPass = filterMode != 0;
-    filterResonance = resonance * 0.72f + 0.25f;
+    filterResonance = resonanceRamp.getStart() * 0.72f + 0.25f;
     updateCoefficients (false);
 
     const auto attack = module_math::timeFactor (3.0, sampleRate);
     const auto release = module_math::timeFactor (85.0, sampleRate);
     const auto outputGain = bandPass ? 1.65f : 1.0f;
+    const auto mixCourse = mixRamp.course (numSamples);
+    const auto mixMoves = mixRamp.isMoving();
 
     auto* channels = buffer.getArrayOfWritePointers();
 
@@ -85,7 +118,19 @@ void FilterModule::process (juce::AudioBuffer<float>& buffer) noexcept
         if (--updateCountdown < 1)
         {
             updateCountdown = updateInterval;
-            cutoffHz = cutoffForEnvelope (envelope);
+
+            if (sweepMoves)
+            {
+                filterResonance = resonanceRamp.at (i, numSamples) * 0.72f + 0.25f;
+                cutoffHz = cutoffFor (envelope, { baseRamp.at (i, numSamples), depthRamp.at (i, numSamples),
+                                                  sensitivityRamp.at (i, numSamples), lowestRamp.at (i, numSamples),
+                                                  highestRamp.at (i, numSamples) });
+            }
+            else
+            {
+                cutoffHz = cutoffForEnvelope (envelope);
+            }
+
             updateCoefficients (true);
         }
 
@@ -97,12 +142,12 @@ void FilterModule::process (juce::AudioBuffer<float>& buffer) noexcept
             --updateCountdown;
         }
 
-        const auto step = [&] (float x, float& s1, float& s2)
+        const auto step = [&] (float x, float& s1, float& s2, float mixHere)
         {
             auto bandOut = 0.0f;
             const auto lowOut = module_math::stateVariableStep (x, s1, s2, filter.g, filter.r2, filter.h, bandOut);
             const auto y = (bandPass ? bandOut : lowOut) * outputGain;
-            return x + (y - x) * mix;
+            return x + (y - x) * mixHere;
         };
 
         // Both channels in one loop: their recurrences overlap in the processor.
@@ -111,17 +156,29 @@ void FilterModule::process (juce::AudioBuffer<float>& buffer) noexcept
         auto leftS1 = integrator1[0], leftS2 = integrator2[0];
         auto rightS1 = integrator1[1], rightS2 = integrator2[1];
 
-        for (int j = i; j < i + run; ++j)
+        const auto filterRun = [&] (auto moving)
         {
-            left[j] = step (left[j], leftS1, leftS2);
+            for (int j = i; j < i + run; ++j)
+            {
+                const auto mixHere = rampValue (moving, mixCourse, j);
+                left[j] = step (left[j], leftS1, leftS2, mixHere);
 
-            if (numChannels > 1)
-                right[j] = step (right[j], rightS1, rightS2);
-        }
+                if (numChannels > 1)
+                    right[j] = step (right[j], rightS1, rightS2, mixHere);
+            }
+        };
+
+        if (mixMoves)
+            filterRun (std::true_type {});
+        else
+            filterRun (std::false_type {});
 
         integrator1 = { leftS1, rightS1 };
         integrator2 = { leftS2, rightS2 };
 
         i += run;
     }
+
+    for (auto* ramp : ramps)
+        ramp->finish();
 }

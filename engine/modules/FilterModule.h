@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/dsp/ModuleMath.h"
+#include "engine/dsp/SettingRamp.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -8,7 +9,9 @@
 
 /** Envelope filter (auto-wah): the level of the input sweeps the cutoff of a
     state-variable band-pass (or low-pass) between a lowest and a highest
-    frequency on an exponential scale, recomputed every 8 samples. */
+    frequency on an exponential scale, recomputed every 8 samples. New
+    settings are reached across the block: the mix sample by sample, the sweep
+    and the resonance at each recomputation. */
 class FilterModule
 {
 public:
@@ -44,6 +47,14 @@ public:
     float cutoffForEnvelope (float envelopeValue) const noexcept;
 
 private:
+    /** Where and how far the envelope sweeps the cutoff. */
+    struct Sweep
+    {
+        float base, depth, sensitivity, lowest, highest;
+    };
+
+    float cutoffFor (float envelopeValue, const Sweep& sweep) const noexcept;
+
     /** The state-variable filter's coefficients (topology-preserving
         transform) for the current cutoff and resonance; the cutoff's own one
         only when it has moved. */
@@ -68,4 +79,6 @@ private:
     double sampleRate = 44100.0;
     float envelope = 0.0f;
     int updateCountdown = 0;
+    // Across each block: the sweep, the resonance and the mix.
+    SettingRamp baseRamp, depthRamp, sensitivityRamp, lowestRamp, highestRamp, resonanceRamp, mixRamp;
 };

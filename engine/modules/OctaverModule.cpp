@@ -16,6 +16,7 @@ void OctaverModule::reset() noexcept
     frequency = 55.0f;
     envelope = 0.0f;
     amplitude = 0.0f;
+    outputScale.forget();
 }
 
 void OctaverModule::setPitch (const PitchInput& input) noexcept
@@ -33,9 +34,11 @@ void OctaverModule::setRelease (float milliseconds) noexcept { releaseMs = juce:
 namespace
 {
 // The sine of 'length' samples at their phases, scaled by each sample's level
-// envelope and gate amplitude: no state, so the compiler vectorises it.
+// envelope, gate amplitude and output scale (moving: scale + scaleStep x
+// (i + 1)): no state, so the compiler vectorises it.
+template <bool moving>
 VELMORA_AVX2_CLONES void renderSine (const double* phases, const float* envelopes, const float* amplitudes,
-                                     float outputScale, float* output, int length) noexcept
+                                     float scale, float scaleStep, float* output, int length) noexcept
 {
     float angles[pitch_followers::chunkLength];
 
@@ -43,7 +46,7 @@ VELMORA_AVX2_CLONES void renderSine (const double* phases, const float* envelope
         angles[i] = (float) phases[i];
 
     for (int i = 0; i < length; ++i)
-        output[i] = fast_math::sin (angles[i]) * envelopes[i] * amplitudes[i] * outputScale;
+        output[i] = fast_math::sin (angles[i]) * envelopes[i] * amplitudes[i] * (moving ? scale + scaleStep * (float) (i + 1) : scale);
 }
 } // namespace
 
@@ -52,8 +55,17 @@ void OctaverModule::process (juce::AudioBuffer<float>& buffer) noexcept
     const auto numSamples = buffer.getNumSamples();
     const auto numChannels = juce::jmin (buffer.getNumChannels(), 2);
 
-    if (numSamples < 1 || numChannels < 1 || level <= 0.00001f)
+    if (numSamples < 1 || numChannels < 1)
         return;
+
+    outputScale.set (gain * level);
+
+    // Silent through the whole block (a level this low adds nothing).
+    if (level <= 0.00001f && outputScale.getStart() <= gain * 0.00001f)
+    {
+        outputScale.finish();
+        return;
+    }
 
     const auto target = pitchHz * ratio;
     const auto active = gate && target >= lowestFrequency;
@@ -61,7 +73,7 @@ void OctaverModule::process (juce::AudioBuffer<float>& buffer) noexcept
     const auto gateTarget = active ? pitchAmount : 0.0f;
 
     const auto speeds = pitch_followers::speedsFor (2.0, releaseMs, 18.0, glideTarget, active ? 4.0 : 35.0, gateTarget, sampleRate);
-    const auto outputScale = gain * level;
+    const auto scaleStep = outputScale.stepOver (numSamples);
     const auto phasePerHz = juce::MathConstants<double>::twoPi / sampleRate;
     const auto phaseStep = [phasePerHz] (float hz) { return phasePerHz * hz; };
 
@@ -74,7 +86,12 @@ void OctaverModule::process (juce::AudioBuffer<float>& buffer) noexcept
     {
         const auto length = juce::jmin (pitch_followers::chunkLength, numSamples - start);
         pitch_followers::follow (state, speeds, channels, numChannels, start, length, phaseStep, chunk);
-        renderSine (chunk.phases, chunk.envelopes, chunk.amplitudes, outputScale, voice, length);
+        const auto scale = outputScale.getStart() + scaleStep * (float) start;
+
+        if (outputScale.isMoving())
+            renderSine<true> (chunk.phases, chunk.envelopes, chunk.amplitudes, scale, scaleStep, voice, length);
+        else
+            renderSine<false> (chunk.phases, chunk.envelopes, chunk.amplitudes, scale, scaleStep, voice, length);
         pitch_followers::addToChannels (channels, numChannels, start, voice, length);
     }
 
@@ -82,4 +99,5 @@ void OctaverModule::process (juce::AudioBuffer<float>& buffer) noexcept
     frequency = state.frequency;
     amplitude = state.amplitude;
     phase = state.phase;
+    outputScale.finish();
 }

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "engine/dsp/SettingRamp.h"
 #include "engine/modules/PitchInput.h"
 
 #include <juce_dsp/juce_dsp.h>
 
 /** Adds a sine at the tracked pitch times an octave ratio, following the
     played level and sounding only while the note is valid. The dry signal
-    passes unchanged; the same sine is added to the first two channels. */
+    passes unchanged; the same sine is added to the first two channels. A new
+    level or gain is reached across the block. */
 class OctaverModule
 {
 public:
@@ -47,4 +49,5 @@ private:
     float frequency = 55.0f;
     float envelope = 0.0f;
     float amplitude = 0.0f;
+    SettingRamp outputScale; // gain x level, across each block
 };

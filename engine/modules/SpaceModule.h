@@ -1,11 +1,16 @@
 #pragma once
 
+#include "engine/dsp/SettingRamp.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
 
 /** A short stereo ambience: two damped delay lines fed into each other,
-    read at four taps, with a high-passed wet signal added to the dry one. */
+    read at four taps, with a high-passed wet signal added to the dry one.
+    New settings are reached across the block, sample by sample: a new time
+    moves the taps smoothly. Back from a silent mix, the lines start empty
+    and fill with the input over resumeSeconds. */
 class SpaceModule
 {
 public:
@@ -32,6 +37,8 @@ public:
 
     /** Longest delay the line holds, in milliseconds. */
     static constexpr double maximumDelayMs = 750.0;
+    /** How long the lines take to fill with the input when the module starts again. */
+    static constexpr double resumeSeconds = 0.01;
 
     int getDelayLength() const noexcept { return delayBuffer.getNumSamples(); }
     int getDelayChannels() const noexcept { return delayBuffer.getNumChannels(); }
@@ -50,4 +57,8 @@ private:
     std::array<float, 2> wetHighPass {};
     double sampleRate = 44100.0;
     int writeIndex = 0;
+    // Across each block: the time (samples), feedback, width and mix.
+    SettingRamp timeRamp, feedbackRamp, widthRamp, mixRamp;
+    float inputShare = 1.0f; // how much of the input the lines take, rising after a restart
+    bool idle = false;       // the last block had a silent mix
 };

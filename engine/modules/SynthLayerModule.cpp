@@ -17,6 +17,9 @@ void SynthLayerModule::reset() noexcept
     envelope = 0.0f;
     amplitude = 0.0f;
     lowPassState = 0.0f;
+
+    for (auto* ramp : { &levelRamp, &sawRamp, &secondHarmonicRamp, &lowPassFactor })
+        ramp->forget();
 }
 
 void SynthLayerModule::setPitch (const PitchInput& input) noexcept
@@ -52,11 +55,14 @@ namespace
 struct Oscillator
 {
     double sampleRate;
-    float nyquistGuard, harmonicFadeWidth, saw, secondHarmonic;
+    float nyquistGuard, harmonicFadeWidth;
+    float saw, sawStep, secondHarmonic, secondHarmonicStep; // at the chunk's start, and per sample
 };
 
 // The oscillator of 'length' samples from each sample's phase, frequency,
-// level envelope and gate amplitude: no state, so the compiler vectorises it.
+// level envelope and gate amplitude (and, moving, its own waveform): no
+// state, so the compiler vectorises it.
+template <bool moving>
 VELMORA_AVX2_CLONES void renderOscillator (const double* phases, const float* frequencies, const float* envelopes,
                                            const float* amplitudes, float* output, int length, const Oscillator& o) noexcept
 {
@@ -83,7 +89,9 @@ VELMORA_AVX2_CLONES void renderOscillator (const double* phases, const float* fr
         const auto bandLimitedSaw = (2.0f * t - 1.0f) - SynthLayerModule::polyBlep (t, steps[i]);
         const auto octaveUp = fast_math::sin (doubledAngles[i]);
         const auto fade = juce::jlimit (0.0f, 1.0f, (o.nyquistGuard - 2.0f * frequency) / o.harmonicFadeWidth);
-        const auto osc = sine + (bandLimitedSaw - sine) * o.saw + octaveUp * o.secondHarmonic * fade * 0.35f;
+        const auto saw = moving ? o.saw + o.sawStep * (float) (i + 1) : o.saw;
+        const auto secondHarmonic = moving ? o.secondHarmonic + o.secondHarmonicStep * (float) (i + 1) : o.secondHarmonic;
+        const auto osc = sine + (bandLimitedSaw - sine) * saw + octaveUp * secondHarmonic * fade * 0.35f;
         output[i] = osc * envelopes[i] * amplitudes[i];
     }
 }
@@ -94,23 +102,42 @@ void SynthLayerModule::process (juce::AudioBuffer<float>& buffer) noexcept
     const auto numSamples = buffer.getNumSamples();
     const auto numChannels = juce::jmin (buffer.getNumChannels(), 2);
 
-    if (numSamples < 1 || numChannels < 1 || level <= 0.00001f)
+    if (numSamples < 1 || numChannels < 1)
         return;
 
-    constexpr auto twoPi = juce::MathConstants<double>::twoPi;
     const auto nyquistGuard = (float) (0.45 * sampleRate);
+    const auto allRamps = { &levelRamp, &sawRamp, &secondHarmonicRamp, &lowPassFactor };
+    levelRamp.set (level);
+    sawRamp.set (saw);
+    secondHarmonicRamp.set (secondHarmonic);
+    lowPassFactor.set (module_math::onePoleFactor (juce::jmin (lowPassHz, nyquistGuard), sampleRate));
+
+    // Silent through the whole block (a level this low adds nothing).
+    if (level <= 0.00001f && levelRamp.getStart() <= 0.00001f)
+    {
+        for (auto* ramp : allRamps)
+            ramp->finish();
+
+        return;
+    }
+
+    constexpr auto twoPi = juce::MathConstants<double>::twoPi;
     const auto target = pitchHz * ratio;
     const auto active = gate && target >= lowestFrequency;
     const auto glideTarget = juce::jlimit (lowestFrequency, juce::jmax (lowestFrequency, nyquistGuard), target);
     const auto gateTarget = active ? pitchAmount : 0.0f;
 
     const auto speeds = pitch_followers::speedsFor (3.5, releaseMs, 14.0, glideTarget, active ? 3.0 : 45.0, gateTarget, sampleRate);
-    const auto lowPass = module_math::onePoleFactor (juce::jmin (lowPassHz, nyquistGuard), sampleRate);
+    const auto levelCourse = levelRamp.course (numSamples);
+    const auto lowPass = lowPassFactor.course (numSamples);
+    const auto waveformMoves = sawRamp.isMoving() || secondHarmonicRamp.isMoving();
+    const auto levelMoves = levelRamp.isMoving() || lowPassFactor.isMoving();
     const auto harmonicFadeWidth = juce::jmax (nyquistGuard * 0.22f, 1.0f);
     const auto rate = sampleRate;
     const auto phaseStep = [rate] (float hz) { return twoPi * hz / rate; };
 
-    const Oscillator oscillator { sampleRate, nyquistGuard, harmonicFadeWidth, saw, secondHarmonic };
+    Oscillator oscillator { sampleRate, nyquistGuard, harmonicFadeWidth,
+                            0.0f, sawRamp.stepOver (numSamples), 0.0f, secondHarmonicRamp.stepOver (numSamples) };
     auto* channels = buffer.getArrayOfWritePointers();
     pitch_followers::State state { envelope, frequency, amplitude, phase };
     pitch_followers::Chunk chunk;
@@ -121,12 +148,29 @@ void SynthLayerModule::process (juce::AudioBuffer<float>& buffer) noexcept
     {
         const auto length = juce::jmin (pitch_followers::chunkLength, numSamples - start);
         pitch_followers::follow (state, speeds, channels, numChannels, start, length, phaseStep, chunk);
-        renderOscillator (chunk.phases, chunk.frequencies, chunk.envelopes, chunk.amplitudes, voice, length, oscillator);
+        oscillator.saw = sawRamp.getStart() + oscillator.sawStep * (float) start;
+        oscillator.secondHarmonic = secondHarmonicRamp.getStart() + oscillator.secondHarmonicStep * (float) start;
+        if (waveformMoves)
+            renderOscillator<true> (chunk.phases, chunk.frequencies, chunk.envelopes, chunk.amplitudes, voice, length, oscillator);
+        else
+            renderOscillator<false> (chunk.phases, chunk.frequencies, chunk.envelopes, chunk.amplitudes, voice, length, oscillator);
 
-        for (int i = 0; i < length; ++i)
+        if (levelMoves)
         {
-            smoothed += (voice[i] - smoothed) * lowPass;
-            voice[i] = smoothed * level;
+            for (int i = 0; i < length; ++i)
+            {
+                const auto j = (float) (start + i + 1);
+                smoothed += (voice[i] - smoothed) * (lowPass.start + lowPass.step * j);
+                voice[i] = smoothed * (levelCourse.start + levelCourse.step * j);
+            }
+        }
+        else
+        {
+            for (int i = 0; i < length; ++i)
+            {
+                smoothed += (voice[i] - smoothed) * lowPass.start;
+                voice[i] = smoothed * levelCourse.start;
+            }
         }
 
         pitch_followers::addToChannels (channels, numChannels, start, voice, length);
@@ -137,4 +181,7 @@ void SynthLayerModule::process (juce::AudioBuffer<float>& buffer) noexcept
     amplitude = state.amplitude;
     phase = state.phase;
     lowPassState = smoothed;
+
+    for (auto* ramp : allRamps)
+        ramp->finish();
 }

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "engine/dsp/SettingRamp.h"
 #include "engine/modules/PitchInput.h"
 
 #include <juce_dsp/juce_dsp.h>
 
 /** A pitch-tracked synth voice added to the bass: a blend of sine and a
     band-limited saw plus an octave-up sine, through a one-pole low-pass,
-    following the played level and sounding only while the note is valid. */
+    following the played level and sounding only while the note is valid.
+    A new level, waveform or cutoff is reached across the block. */
 class SynthLayerModule
 {
 public:
@@ -57,4 +59,6 @@ private:
     float envelope = 0.0f;
     float amplitude = 0.0f;
     float lowPassState = 0.0f;
+    // Across each block: the level, the waveform and the low-pass factor.
+    SettingRamp levelRamp, sawRamp, secondHarmonicRamp, lowPassFactor;
 };

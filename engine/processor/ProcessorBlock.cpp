@@ -27,6 +27,7 @@ void TovakAudioProcessor::processUnbypassedBlock (juce::AudioBuffer<float>& buff
         return;
 
     const auto modeIndex = (int) modeParameter->load();
+    glideBlockSettings (numSamples);
 
     copyInputToDryBuffer (buffer, numSamples, numChannels);
 
@@ -37,7 +38,30 @@ void TovakAudioProcessor::processUnbypassedBlock (juce::AudioBuffer<float>& buff
     runChainInSubBlocks (buffer, numSamples, numChannels);
 
     applyEq (buffer, numSamples, numChannels);
-    buffer.applyGain (0, numSamples, juce::Decibels::decibelsToGain (outputParameter->load()));
+    applyOutputGain (buffer, numSamples);
+}
+
+void TovakAudioProcessor::glideBlockSettings (int numSamples) noexcept
+{
+    const auto share = blockGlideShare = settingGlide (numSamples, currentSampleRate);
+    const auto grit = gritParameter->load();
+
+    inputGain.glideToward (juce::Decibels::decibelsToGain (inputParameter->load()), share);
+    outputGain.glideToward (juce::Decibels::decibelsToGain (outputParameter->load()), share);
+    driveShape.glideToward (4.0f * grit + 1.0f, share);
+    driveSaturation.glideToward (((1.0f - attackKeepParameter->load()) * 0.7f + 0.3f) * grit, share);
+    driveLevel.glideToward (powerParameter->load() * 0.28f + 0.82f, share);
+}
+
+void TovakAudioProcessor::applyOutputGain (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
+{
+    if (outputGain.isMoving())
+        buffer.applyGainRamp (0, numSamples, outputGain.getStart(), outputGain.getTarget());
+    else
+        buffer.applyGain (0, numSamples, outputGain.getTarget());
+
+    for (auto* ramp : { &inputGain, &outputGain, &driveShape, &driveSaturation, &driveLevel })
+        ramp->finish();
 }
 
 void TovakAudioProcessor::copyInputToDryBuffer (const juce::AudioBuffer<float>& buffer, int numSamples, int numChannels)
@@ -53,7 +77,7 @@ void TovakAudioProcessor::copyInputToDryBuffer (const juce::AudioBuffer<float>& 
     for (int channel = numChannels; channel < dryBuffer.getNumChannels(); ++channel)
         dryBuffer.clear (channel, 0, numSamples);
 
-    const auto inputGain = juce::Decibels::decibelsToGain (inputParameter->load());
+    const auto gain = inputGain.course (numSamples);
 
     for (int channel = 0; channel < numChannels; ++channel)
     {
@@ -64,41 +88,126 @@ void TovakAudioProcessor::copyInputToDryBuffer (const juce::AudioBuffer<float>& 
         const auto* input = buffer.getReadPointer (channel);
         auto* samples = dryBuffer.getWritePointer (channel);
 
-        for (int i = 0; i < numSamples; ++i)
-            samples[i] = std::isfinite (input[i]) ? juce::jlimit (-maximumInputMagnitude, maximumInputMagnitude, input[i] * inputGain)
-                                                  : 0.0f;
+        renderMovingOrHeld (inputGain.isMoving(), [=] (auto moving)
+        {
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const auto gainHere = rampValue (moving, gain, i);
+                samples[i] = std::isfinite (input[i]) ? juce::jlimit (-maximumInputMagnitude, maximumInputMagnitude, input[i] * gainHere)
+                                                      : 0.0f;
+            }
+        });
+    }
+}
+
+TovakAudioProcessor::ModeMix TovakAudioProcessor::mixOfMode (int mode) noexcept
+{
+    switch (mode)
+    {
+        case live:      return { 1.0f, 0.0f };
+        case synthMode: return { 0.0f, 1.0f };
+        default:        return { 1.0f, 1.0f };
     }
 }
 
 void TovakAudioProcessor::renderModeSignal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
                                             int numSamples, int numChannels, int modeIndex)
 {
-    // The synthesiser sees no MIDI in LIVE mode, so a note-off sent there would
-    // be lost: its notes are released (with their tail) when LIVE is chosen.
-    if (modeIndex == live && lastModeIndex != live)
-        synth.allNotesOff (0, true);
+    const auto mode = modeIndex == live || modeIndex == synthMode ? modeIndex : (int) hybrid;
 
-    lastModeIndex = modeIndex;
+    // A new mode fades in over what plays now, the end of the last fade or
+    // wherever a fade still running has got to; the first block after a
+    // prepare plays its mode at once.
+    if (mode != lastModeIndex || ! modeSettled)
+    {
+        const auto w = modeFade.getWeight();
+        modeMixFrom = { modeMixFrom.bass + (modeMixTo.bass - modeMixFrom.bass) * w,
+                        modeMixFrom.synth + (modeMixTo.synth - modeMixFrom.synth) * w };
+        modeMixTo = mixOfMode (mode);
+        modeFade.start();
 
-    if (modeIndex == synthMode)
+        if (! modeSettled)
+        {
+            modeMixFrom = modeMixTo;
+            modeFade.skip();
+            modeSettled = true;
+        }
+
+        lastModeIndex = mode;
+
+        // The synthesiser sees no MIDI in LIVE mode, so a note-off sent there
+        // would be lost: its notes are released (with their tail) when LIVE is chosen.
+        if (mode == live)
+            synth.allNotesOff (0, true);
+    }
+
+    const auto fading = modeFade.isActive();
+    auto* weights = modeFadeWeights.getWritePointer (0);
+
+    if (fading)
+        modeFade.advance (weights, numSamples);
+
+    const auto gains = [&] (float ModeMix::* part, float* out)
+    {
+        const auto from = modeMixFrom.*part, to = modeMixTo.*part;
+
+        for (int i = 0; i < numSamples; ++i)
+            out[i] *= from + (to - from) * weights[i];
+    };
+
+    const auto plays = [&] (float ModeMix::* part) { return modeMixTo.*part > 0.0f || (fading && modeMixFrom.*part > 0.0f); };
+
+    if (plays (&ModeMix::bass))
+    {
+        auto* first = buffer.getWritePointer (0);
+        renderDrivenBass (first, numSamples);
+
+        if (fading)
+            gains (&ModeMix::bass, first);
+
+        for (int channel = 1; channel < numChannels; ++channel)
+            buffer.copyFrom (channel, 0, first, numSamples);
+    }
+    else
     {
         buffer.clear();
+        renderDrivenBass (nullptr, numSamples);
+    }
+
+    if (! plays (&ModeMix::synth))
+        return;
+
+    if (! fading)
+    {
         synth.renderNextBlock (buffer, midi, 0, numSamples);
         return;
     }
 
+    // The voices are the same on every channel: rendered once, then added at their weight.
+    juce::AudioBuffer<float> voices (synthVoices.getArrayOfWritePointers(), 1, numSamples);
+    voices.clear();
+    synth.renderNextBlock (voices, midi, 0, numSamples);
+    auto* voice = voices.getWritePointer (0);
+    gains (&ModeMix::synth, voice);
+
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        buffer.addFrom (channel, 0, voice, numSamples);
+}
+
+void TovakAudioProcessor::renderDrivenBass (float* out, int numSamples) noexcept
+{
     const auto gateGain = juce::Decibels::decibelsToGain (gateParameter->load());
-    const auto grit = gritParameter->load();
-    const auto attackKeep = attackKeepParameter->load();
-    const auto k = 4.0f * grit + 1.0f;
-    const auto saturation = ((1.0f - attackKeep) * 0.7f + 0.3f) * grit;
-    const auto level = powerParameter->load() * 0.28f + 0.82f;
     const auto* input = dryBuffer.getReadPointer (0);
-    auto* first = buffer.getWritePointer (0);
+    const auto driveMoves = driveShape.isMoving() || driveSaturation.isMoving() || driveLevel.isMoving();
+    const auto k = driveShape.getTarget();
+    const auto saturation = driveSaturation.getTarget();
+    const auto level = driveLevel.getTarget();
 
     // The DC blocker and the gate are recurrences, run sample by sample into a
     // short stack array; the saturation and level then run over the array in
-    // one loop the compiler vectorises.
+    // one loop the compiler vectorises. Without an output (no bass in the
+    // mode) only the recurrences run, so that the bass comes back from the
+    // input's recent history.
     constexpr int gateChunkLength = 64;
     float gated[gateChunkLength];
     auto x1 = dcX1, y1 = dcY1, envelope = gateEnvelope;
@@ -117,24 +226,35 @@ void TovakAudioProcessor::renderModeSignal (juce::AudioBuffer<float>& buffer, ju
             gated[i] = envelope > gateGain ? y : y * 0.12f;
         }
 
-        auto* out = first + start;
+        if (out == nullptr)
+            continue;
 
+        auto* chunk = out + start;
+
+        if (driveMoves)
+        {
+            for (int i = 0; i < length; ++i)
+            {
+                const auto kHere = driveShape.at (start + i, numSamples);
+                const auto saturationHere = driveSaturation.at (start + i, numSamples);
+                chunk[i] = (gated[i] + saturationHere * (fast_math::tanh (kHere * gated[i]) / kHere - gated[i]))
+                           * driveLevel.at (start + i, numSamples);
+            }
+        }
         // At grit 0 the saturation term is multiplied by 0: it is skipped.
-        if (! float_compare::exactlyEqual (saturation, 0.0f))
+        else if (! float_compare::exactlyEqual (saturation, 0.0f))
+        {
             for (int i = 0; i < length; ++i)
-                out[i] = (gated[i] + saturation * (fast_math::tanh (k * gated[i]) / k - gated[i])) * level;
+                chunk[i] = (gated[i] + saturation * (fast_math::tanh (k * gated[i]) / k - gated[i])) * level;
+        }
         else
+        {
             for (int i = 0; i < length; ++i)
-                out[i] = gated[i] * level;
+                chunk[i] = gated[i] * level;
+        }
     }
 
     dcX1 = x1;
     dcY1 = y1;
     gateEnvelope = envelope;
-
-    for (int channel = 1; channel < numChannels; ++channel)
-        buffer.copyFrom (channel, 0, first, numSamples);
-
-    if (modeIndex != live)
-        synth.renderNextBlock (buffer, midi, 0, numSamples);
 }

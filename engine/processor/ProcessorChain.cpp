@@ -130,12 +130,23 @@ void TovakAudioProcessor::processModuleChain (juce::AudioBuffer<float>& buffer, 
     cabModule.process (buffer);
     engineCore.processWidth (buffer);
 
+    blendRamp.set (settings.blend);
+    makeupRamp.set (settings.makeupGain);
+    const auto moving = blendRamp.isMoving() || makeupRamp.isMoving();
+
     for (int channel = 0; channel < numChannels; ++channel)
     {
         auto* wet = buffer.getWritePointer (channel);
         const auto* dry = moduleDryBuffer.getReadPointer (channel);
 
-        for (int i = 0; i < numSamples; ++i)
-            wet[i] = blendSample (dry[i], wet[i], settings.blend, settings.makeupGain);
+        if (moving)
+            for (int i = 0; i < numSamples; ++i)
+                wet[i] = blendSample (dry[i], wet[i], blendRamp.at (i, numSamples), makeupRamp.at (i, numSamples));
+        else
+            for (int i = 0; i < numSamples; ++i)
+                wet[i] = blendSample (dry[i], wet[i], settings.blend, settings.makeupGain);
     }
+
+    blendRamp.finish();
+    makeupRamp.finish();
 }

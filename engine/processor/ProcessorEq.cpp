@@ -12,20 +12,29 @@ struct EqBand
 constexpr EqBand eqBands[TovakAudioProcessor::numBands] {
     { 55.0, 0.72 }, { 120.0, 1.0 }, { 350.0, 1.0 }, { 1200.0, 1.0 }, { 4500.0, 0.72 }
 };
+
+/** Samples between two exact coefficient sets while a band's gain glides;
+    the coefficients move in a straight line between them. */
+constexpr int eqGlideStep = 32;
 } // namespace
 
-void TovakAudioProcessor::setEqBand (int band, float gainDb)
+juce::IIRCoefficients TovakAudioProcessor::eqBandCoefficients (int band, float gainDb) const noexcept
 {
     // A band centred at or above half the sample rate (the air band below
     // 9 kHz) would be unstable: such a band is moved down to 0.45 x the rate.
     const auto highestCentre = 0.45 * currentSampleRate;
     const auto gain = juce::Decibels::decibelsToGain (gainDb);
     const auto centre = juce::jmin (eqBands[band].centreHz, highestCentre);
-    const auto coefficients = juce::IIRCoefficients::makePeakFilter (currentSampleRate, centre, eqBands[band].q,
-                                                                      juce::jmax (gain, 1.0e-15f));
+    return juce::IIRCoefficients::makePeakFilter (currentSampleRate, centre, eqBands[band].q, juce::jmax (gain, 1.0e-15f));
+}
+
+void TovakAudioProcessor::setEqBand (int band, float gainDb)
+{
+    const auto coefficients = eqBandCoefficients (band, gainDb);
     eqFilters[0][band].setCoefficients (coefficients);
     eqFilters[1][band].setCoefficients (coefficients);
-    eqBandDb[(size_t) band] = gainDb;
+    eqGainDb[(size_t) band].forget();
+    eqGainDb[(size_t) band].set (gainDb);
 }
 
 void TovakAudioProcessor::updateEqCoefficients()
@@ -36,25 +45,49 @@ void TovakAudioProcessor::updateEqCoefficients()
 
 void TovakAudioProcessor::applyEq (juce::AudioBuffer<float>& buffer, int numSamples, int numChannels)
 {
-    // Coefficients are remade only when a gain changes. A peaking band at
-    // exactly 0 dB is the identity and is skipped; its state stays at zero as
-    // it would in the identity filter, so it is cleared when the band comes back.
+    // Each band's gain glides toward its parameter; while it moves, the
+    // coefficients follow it sample by sample. A peaking band at exactly 0 dB
+    // is the identity and is skipped; its state stays at zero as it would in
+    // the identity filter, so it is cleared when the band comes back.
+    const auto share = blockGlideShare;
+
+    // The first block after a prepare plays the bands as they are set then.
+    if (! eqSettled)
+        updateEqCoefficients();
+
+    eqSettled = true;
+
     for (int band = 0; band < numBands; ++band)
     {
-        const auto gainDb = eqParameters[(size_t) band]->load();
+        auto& gainDb = eqGainDb[(size_t) band];
+        gainDb.glideToward (eqParameters[(size_t) band]->load(), share);
 
-        if (float_compare::exactlyEqual (gainDb, eqBandDb[(size_t) band]))
+        if (! gainDb.isMoving())
+        {
+            if (! float_compare::exactlyEqual (gainDb.getTarget(), 0.0f))
+                for (int channel = 0; channel < numChannels; ++channel)
+                    eqFilters[channel][band].process (buffer.getWritePointer (channel), numSamples);
+
             continue;
+        }
 
-        if (float_compare::exactlyEqual (eqBandDb[(size_t) band], 0.0f))
+        if (float_compare::exactlyEqual (gainDb.getStart(), 0.0f))
             for (auto& channel : eqFilters)
                 channel[band].reset();
 
-        setEqBand (band, gainDb);
-    }
+        for (int start = 0; start < numSamples; start += eqGlideStep)
+        {
+            const auto length = juce::jmin (eqGlideStep, numSamples - start);
+            const auto coefficients = eqBandCoefficients (band, gainDb.at (start + length - 1, numSamples));
 
-    for (int channel = 0; channel < numChannels; ++channel)
-        for (int band = 0; band < numBands; ++band)
-            if (! float_compare::exactlyEqual (eqBandDb[(size_t) band], 0.0f))
-                eqFilters[channel][band].processSamples (buffer.getWritePointer (channel), numSamples);
+            for (int channel = 0; channel < numChannels; ++channel)
+                eqFilters[channel][band].processMovingTo (buffer.getWritePointer (channel, start), length, coefficients);
+        }
+
+        // A channel the block lacks keeps up with the coefficients.
+        for (int channel = numChannels; channel < 2; ++channel)
+            eqFilters[channel][band].setCoefficients (eqBandCoefficients (band, gainDb.getTarget()));
+
+        gainDb.finish();
+    }
 }

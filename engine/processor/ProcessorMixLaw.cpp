@@ -1,10 +1,25 @@
 #include "engine/processor/TovakAudioProcessor.h"
 #include "engine/core/MixLaw.h"
+#include "engine/dsp/FloatCompare.h"
+
+#include <cstring>
 
 namespace
 {
 constexpr float octaveRatios[3] { 0.25f, 0.5f, 2.0f };
 constexpr float moduleNeutrals[TovakAudioProcessor::numModules] { 0.42f, 0.52f, 0.38f, 0.34f, 0.34f, 0.25f, 0.58f };
+
+/** The fields of the record that glide besides the eight amounts (which
+    smoothedAmounts carries, from zero after a prepare). The engine index
+    changes at once (the engine core crossfades), and so do the two frequency
+    ratios: the octaver and the synth layer glide to a new pitch themselves. */
+constexpr float ModuleSettings::* glidingFields[] {
+    &ModuleSettings::texture, &ModuleSettings::weight, &ModuleSettings::motion, &ModuleSettings::chaos,
+    &ModuleSettings::space, &ModuleSettings::driveCharacter, &ModuleSettings::makeupGain, &ModuleSettings::driveGain,
+    &ModuleSettings::driveBlend, &ModuleSettings::filterBase, &ModuleSettings::filterDepth, &ModuleSettings::filterResonance,
+    &ModuleSettings::chorusRateHz, &ModuleSettings::chorusDepthMs, &ModuleSettings::synthSaw, &ModuleSettings::synthSecondHarmonic,
+    &ModuleSettings::synthLowPassHz, &ModuleSettings::spaceTimeMs, &ModuleSettings::spaceFeedback, &ModuleSettings::spaceWidth
+};
 
 int readIndex (const std::atomic<float>* parameter, int highest) noexcept
 {
@@ -74,10 +89,32 @@ ModuleSettings TovakAudioProcessor::computeModuleSettings (int numSamples) noexc
 
     targets[numModules] = mixParameters.blend->load();
 
-    const auto k = 1.0f - (float) std::exp (-numSamples / juce::jmax (currentSampleRate * 0.055, 1.0));
+    // Every setting glides with the same 55 ms one-pole from block to block:
+    // the amounts from zero after a prepare, the others from their first
+    // values. Inside a block, each consumer moves across it.
+    const auto k = mixLawGlide (numSamples, currentSampleRate);
 
     for (int i = 0; i <= numModules; ++i)
-        smoothedAmounts[i] += (targets[i] - smoothedAmounts[i]) * k;
+        smoothedAmounts[i] = setting_glide::toward (smoothedAmounts[i], targets[i], k);
+
+    // Held settings at rest (nearly every block) cost one comparison.
+    const auto sameTargets = settingsGliding && std::memcmp (&settings, &glidingTargets, sizeof (ModuleSettings)) == 0;
+
+    if (! (sameTargets && settingsAtRest))
+    {
+        glidingTargets = settings;
+        settingsAtRest = true;
+
+        for (auto field : glidingFields)
+        {
+            auto& glided = glidingSettings.*field;
+            glided = settingsGliding ? setting_glide::toward (glided, settings.*field, k) : settings.*field;
+            settingsAtRest = settingsAtRest && float_compare::exactlyEqual (glided, settings.*field);
+            settings.*field = glided;
+        }
+
+        settingsGliding = true;
+    }
 
     settings.octaverAmount = smoothedAmounts[0];
     settings.driveAmount = smoothedAmounts[1];

@@ -95,9 +95,21 @@ void TovakAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedS
     dryBuffer.setSize (2, bufferSamples);
     moduleDryBuffer.setSize (2, bufferSamples);
     bypassSignal.setSize (1, bufferSamples);
+    modeFadeWeights.setSize (1, bufferSamples);
+    synthVoices.setSize (1, bufferSamples);
     bypassFadeStep = (float) (1.0 / juce::jmax (1.0, bypassFadeSeconds * sampleRate));
 
+    // Nothing fades in: the first block plays the settings as they are, but
+    // for the module amounts and the blend, which rise from zero.
     std::fill (std::begin (smoothedAmounts), std::end (smoothedAmounts), 0.0f);
+    settingsGliding = false;
+    eqSettled = false;
+
+    for (auto* ramp : { &blendRamp, &makeupRamp, &inputGain, &outputGain, &driveShape, &driveSaturation, &driveLevel })
+        ramp->forget();
+
+    modeFade.prepare (sampleRate, modeFadeSeconds);
+    modeSettled = false;
     lastNoteGate = false;
     std::fill (std::begin (pitchRing), std::end (pitchRing), 0.0f);
     std::fill (std::begin (pitchCorrelation), std::end (pitchCorrelation), 0.0f);

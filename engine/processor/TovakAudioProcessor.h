@@ -6,7 +6,10 @@
 #include "engine/cabinet/CabModule.h"
 #include "engine/core/EngineCore.h"
 #include "engine/core/ModuleSettings.h"
+#include "engine/dsp/Crossfade.h"
+#include "engine/dsp/RampedBiquad.h"
 #include "engine/dsp/RealSpectrum.h"
+#include "engine/dsp/SettingRamp.h"
 #include "engine/modules/ChorusModule.h"
 #include "engine/modules/DriveModule.h"
 #include "engine/modules/FilterModule.h"
@@ -47,8 +50,22 @@ public:
     static constexpr double tailLengthSeconds = 6.0;
     /** How long the host's bypass switch crossfades between the processed and the bypassed sound. */
     static constexpr double bypassFadeSeconds = 0.02;
+    /** Time constant with which the input and output gains, the drive stage
+        and the EQ glide to a new setting. */
+    static constexpr double settingGlideSeconds = 0.02;
+    /** How long a change of mode crossfades from the old mode's sound to the new one's. */
+    static constexpr double modeFadeSeconds = 0.03;
 
     enum Mode { live = 0, synthMode = 1, hybrid = 2 };
+
+    /** How much of the driven bass and of the synthesiser a mode plays. */
+    struct ModeMix
+    {
+        float bass = 1.0f, synth = 0.0f;
+    };
+
+    /** The mix of mode 0..2 (LIVE, SYNTH, HYBRID). */
+    static ModeMix mixOfMode (int mode) noexcept;
 
     TovakAudioProcessor();
     ~TovakAudioProcessor() override;
@@ -126,9 +143,11 @@ public:
     float getBlendBeforeBypass() const noexcept { return blendBeforeBypass; }
 
     //==============================================================================
-    /** Recomputes the five peaking EQ filters from the EQ parameters. */
+    /** Sets the five peaking EQ filters to the EQ parameters at once. */
     void updateEqCoefficients();
     void setEqBand (int band, float gainDb);
+    /** The peaking filter of band 0..4 at a gain in dB, at the current rate. */
+    juce::IIRCoefficients eqBandCoefficients (int band, float gainDb) const noexcept;
 
     /** The mix law: engine, DNA type, macros, sub octave and the module
         switches and mixes become this block's smoothed module settings. */
@@ -172,7 +191,7 @@ public:
     int getPreparedBlockSize() const noexcept { return preparedBlockSize; }
     int getPitchDecimation() const noexcept { return pitchDecimation; }
     int getDryBufferSamples() const noexcept { return dryBuffer.getNumSamples(); }
-    const juce::IIRFilter& getEqFilter (int channel, int band) const noexcept { return eqFilters[channel][band]; }
+    const RampedBiquad& getEqFilter (int channel, int band) const noexcept { return eqFilters[channel][band]; }
     const CabModule& getCabModule() const noexcept { return cabModule; }
 
     //==============================================================================
@@ -269,10 +288,19 @@ private:
     void runChainInSubBlocks (juce::AudioBuffer<float>& buffer, int numSamples, int numChannels) noexcept;
 
     /** Builds the mode's signal in the buffer: the gated, driven bass (LIVE,
-        HYBRID), the synthesiser (SYNTH) or both (HYBRID). */
+        HYBRID), the synthesiser (SYNTH) or both (HYBRID); a new mode
+        crossfades from the old one's. */
     void renderModeSignal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int numSamples, int numChannels, int modeIndex);
+    /** The DC-blocked, gated and driven first input channel into 'out'; with
+        no 'out', only the DC blocker and the gate follow the input. */
+    void renderDrivenBass (float* out, int numSamples) noexcept;
+    /** Moves the input and output gains and the drive stage a block's share
+        of the way to their parameters. */
+    void glideBlockSettings (int numSamples) noexcept;
     void copyInputToDryBuffer (const juce::AudioBuffer<float>& buffer, int numSamples, int numChannels);
     void applyEq (juce::AudioBuffer<float>& buffer, int numSamples, int numChannels);
+    /** The output gain, gliding; ends the block's glides. */
+    void applyOutputGain (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
     /** Hands the stored custom cabinet file, when it is a usable one, to the cabinet module. */
     void reloadCustomCabinet();
 
@@ -293,8 +321,9 @@ private:
     CabModule cabModule;
     juce::AudioBuffer<float> dryBuffer;
     juce::AudioBuffer<float> moduleDryBuffer;
-    juce::IIRFilter eqFilters[2][numBands];
-    std::array<float, numBands> eqBandDb {}; // the gains the filters were last set to
+    RampedBiquad eqFilters[2][numBands];
+    std::array<SettingRamp, numBands> eqGainDb; // each band's gliding gain
+    bool eqSettled = false;                     // false until the first block after a prepare
     RealSpectrum spectrum { fftOrder };
     juce::AudioBuffer<float> fftInput { 1, fftSize };
     int fftFill = 0;
@@ -346,12 +375,27 @@ private:
     int pitchDecimation = 4;
     int validPitchCount = 0;
     int candidateCount = 0;
+    setting_glide::Factor mixLawGlide { 0.055 };            // the mix law's 55 ms, per block
+    setting_glide::Factor settingGlide { settingGlideSeconds }; // the gains', the drive stage's and the EQ's
+    float blockGlideShare = 0.0f;                            // settingGlide for the current block
     float smoothedAmounts[8] {};
+    ModuleSettings glidingSettings;     // the record's other settings, gliding like the amounts
+    ModuleSettings glidingTargets;      // what they glided toward in the last block
+    bool settingsGliding = false;       // false until the first block after a prepare
+    bool settingsAtRest = false;        // they have reached their targets
+    SettingRamp blendRamp, makeupRamp;  // the chain's blend, across each block
     juce::uint32 gestureSeed = 0x7661736B; // 'vask'
     float gestureRandom = 0.5f;
     bool lastNoteGate = false;
     int lastMidiNote = -1;
     int lastModeIndex = live;
+    ModeMix modeMixFrom, modeMixTo;     // the two ends of the mode's crossfade
+    bool modeSettled = false;           // false until the first block after a prepare
+    Crossfade modeFade;
+    juce::AudioBuffer<float> modeFadeWeights; // the fade's weight at each sample of a block
+    juce::AudioBuffer<float> synthVoices;     // the synthesiser alone, while a mode fades
+    SettingRamp inputGain, outputGain;        // linear gains
+    SettingRamp driveShape, driveSaturation, driveLevel; // k, the saturation share and the level of the drive
 
     // Raw parameter values, looked up once.
     std::atomic<float>* modeParameter = nullptr;

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <thread>
 
 using namespace testing_helpers;
@@ -343,4 +344,132 @@ TEST (InstanceIndependence, FreshProcessorRendersTheSameWhateverRunsBeside)
                                 sizeof (float) * (size_t) alone.audio.getNumSamples()), 0) << "channel " << c;
 
     EXPECT_EQ (alone.pitchHz, beside.pitchHz);
+}
+
+namespace
+{
+/** Level in dB of each third-octave band of a render (centres 31.5 Hz to
+    16 kHz), both channels' energy summed, from one transform of the whole. */
+std::vector<double> thirdOctaveLevels (const juce::AudioBuffer<float>& audio, double rate)
+{
+    constexpr int order = 17;
+    constexpr int size = 1 << order;
+    juce::dsp::FFT fft (order);
+    std::vector<double> power ((size_t) size / 2 + 1, 0.0);
+    std::vector<float> data (2 * (size_t) size);
+
+    for (int c = 0; c < audio.getNumChannels(); ++c)
+    {
+        std::fill (data.begin(), data.end(), 0.0f);
+        std::copy (audio.getReadPointer (c), audio.getReadPointer (c) + juce::jmin (audio.getNumSamples(), size), data.begin());
+        fft.performFrequencyOnlyForwardTransform (data.data());
+
+        for (size_t bin = 0; bin < power.size(); ++bin)
+            power[bin] += juce::square ((double) data[bin]);
+    }
+
+    std::vector<double> levels;
+
+    for (int k = -15; k <= 12; ++k)
+    {
+        const auto low = 1000.0 * std::pow (2.0, (k - 0.5) / 3.0);
+        const auto high = 1000.0 * std::pow (2.0, (k + 0.5) / 3.0);
+        auto sum = 0.0;
+
+        for (size_t bin = 0; bin < power.size(); ++bin)
+        {
+            const auto frequency = (double) bin * rate / size;
+
+            if (frequency >= low && frequency < high)
+                sum += power[bin];
+        }
+
+        levels.push_back (10.0 * std::log10 (sum + 1.0e-30));
+    }
+
+    return levels;
+}
+
+juce::File bandTableFile()
+{
+    return referenceDirectory().getChildFile ("third-octave-bands.txt");
+}
+
+/** The band levels of every case kept in the table, by case name. */
+std::map<std::string, std::vector<double>> readBandTable()
+{
+    std::map<std::string, std::vector<double>> table;
+    juce::StringArray lines;
+    lines.addLines (bandTableFile().loadFileAsString());
+
+    for (auto& line : lines)
+    {
+        auto tokens = juce::StringArray::fromTokens (line, " ", "");
+
+        if (tokens.size() < 2)
+            continue;
+
+        auto& levels = table[tokens[0].toStdString()];
+
+        for (int i = 1; i < tokens.size(); ++i)
+            levels.push_back (tokens[i].getDoubleValue());
+    }
+
+    return table;
+}
+} // namespace
+
+// A change to the engine may move its sound a little where its settings
+// themselves move while a bass line plays (ZANDER's gestures glide to each
+// new note's values): in every third-octave band that carries the sound
+// (within 50 dB of the loudest), a render stays within 0.5 dB of the
+// levels kept in tests/data/reference/third-octave-bands.txt, measured on
+// the renders of the engine before its settings glided. With
+// VELMORA_WRITE_BANDS=1 in the environment the test writes the table instead.
+TEST (ReferenceBands, EveryRenderKeepsItsThirdOctaveLevels)
+{
+    double rate = 0.0;
+    const auto bass = bassLine (rate);
+    ASSERT_GT (bass.getNumSamples(), 0) << "the bass recordings are missing";
+
+    const auto writing = juce::SystemStats::getEnvironmentVariable ("VELMORA_WRITE_BANDS", {}).isNotEmpty();
+    const auto table = writing ? std::map<std::string, std::vector<double>> {} : readBandTable();
+    juce::String written;
+
+    for (const auto& row : allCases())
+    {
+        SCOPED_TRACE (row.name);
+        const auto rendered = render (row, bass, rate);
+        ASSERT_EQ (rendered.audio.getNumSamples(), bass.getNumSamples()) << "the cabinet impulse was never installed";
+        const auto levels = thirdOctaveLevels (rendered.audio, rate);
+
+        if (writing)
+        {
+            written << row.name;
+            for (auto level : levels)
+                written << " " << juce::String (level, 3);
+            written << "\n";
+            continue;
+        }
+
+        const auto kept = table.find (row.name);
+        ASSERT_NE (kept, table.end()) << "no levels kept in " << bandTableFile().getFullPathName();
+        ASSERT_EQ (kept->second.size(), levels.size());
+        const auto loudest = *std::max_element (kept->second.begin(), kept->second.end());
+
+        for (size_t band = 0; band < levels.size(); ++band)
+        {
+            if (kept->second[band] > loudest - 50.0)
+            {
+                EXPECT_NEAR (levels[band], kept->second[band], 0.5)
+                    << "the band at " << 1000.0 * std::pow (2.0, ((double) band - 15.0) / 3.0) << " Hz";
+            }
+        }
+    }
+
+    if (writing)
+    {
+        ASSERT_TRUE (bandTableFile().replaceWithText (written));
+        GTEST_SKIP() << "levels written: " << bandTableFile().getFullPathName();
+    }
 }

@@ -26,6 +26,7 @@
 
 using module_testing::makeSpec;
 using module_testing::ScratchDirectory;
+using module_testing::writeCabinetFile;
 
 namespace
 {
@@ -691,42 +692,6 @@ std::vector<RateCase> rateCases()
     return cases;
 }
 
-/** A cabinet-like impulse file of 60 ms: a unit impulse through a high-pass
-    at 60 Hz, a 6 dB bump at 110 Hz, a 4 dB dip at 700 Hz and a steep low-pass
-    at 4.5 kHz, scaled to a peak of 0.8. */
-juce::File writeCabinetFile (const juce::File& folder, double rate)
-{
-    using Coefficients = juce::dsp::IIR::Coefficients<double>;
-    juce::dsp::IIR::Filter<double> stages[] {
-        { Coefficients::makeHighPass (rate, 60.0) },
-        { Coefficients::makePeakFilter (rate, 110.0, 1.2, 2.0) },
-        { Coefficients::makePeakFilter (rate, 700.0, 1.0, 0.63) },
-        { Coefficients::makeLowPass (rate, 4500.0) },
-        { Coefficients::makeLowPass (rate, 4500.0) },
-    };
-
-    std::vector<float> samples ((size_t) (0.06 * rate));
-    auto peak = 0.0f;
-
-    for (size_t i = 0; i < samples.size(); ++i)
-    {
-        auto sample = i == 0 ? 1.0 : 0.0;
-
-        for (auto& stage : stages)
-            sample = stage.processSample (sample);
-
-        samples[i] = (float) sample;
-        peak = juce::jmax (peak, std::abs (samples[i]));
-    }
-
-    for (auto& sample : samples)
-        sample *= 0.8f / peak;
-
-    auto file = folder.getChildFile ("cabinet-" + juce::String ((int) rate) + ".wav");
-    module_testing::writeWav (file, samples, 1, (int) rate);
-    return file;
-}
-
 /** The wet response of a module at a rate: a built-in type, or the custom file
     given, loaded with the module prepared at 'loadRate' (then prepared again
     at 'rate' when that differs). Empty when the file never reached the
@@ -829,3 +794,115 @@ TEST_P (CabAtEveryRate, ThirdOctaveResponseIsTheOneAtTheReferenceRate)
 
 INSTANTIATE_TEST_SUITE_P (Rows, CabAtEveryRate, ::testing::ValuesIn (rateCases()));
 } // namespace
+
+//==============================================================================
+namespace
+{
+struct CabSwitchCase
+{
+    std::string name;
+    int from, to;
+    bool silentBefore; // the mix at 0 (the cabinet stopped) before the change
+};
+
+void PrintTo (const CabSwitchCase& row, std::ostream* os) { *os << row.name; }
+
+/** A bass-like tone (55 Hz and two overtones) into both channels of a block, from sample 'start' on. */
+void fillBassTone (juce::AudioBuffer<float>& buffer, long start)
+{
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    {
+        const auto t = (double) (start + i) / 48000.0;
+        const auto x = (float) (0.5 * std::sin (juce::MathConstants<double>::twoPi * 55.0 * t)
+                                + 0.2 * std::sin (juce::MathConstants<double>::twoPi * 165.0 * t)
+                                + 0.05 * std::sin (juce::MathConstants<double>::twoPi * 1100.0 * t));
+        buffer.setSample (0, i, x);
+        buffer.setSample (1, i, x);
+    }
+}
+
+class CabSwitch : public ::testing::TestWithParam<CabSwitchCase> {};
+} // namespace
+
+// A cabinet chosen while the bass plays, or brought back after its mix fell
+// silent, first hears the input (unheard itself) until nothing older than it
+// is left in its convolution, then crossfades in: once that is done it plays
+// exactly what a cabinet that had played all along plays.
+TEST_P (CabSwitch, EndsAsTheCabinetThatPlayedAllAlong)
+{
+    const auto& row = GetParam();
+    const auto custom = row.from == CabModule::customType || row.to == CabModule::customType;
+    ScratchDirectory scratch;
+    const auto file = writeCabinetFile (scratch.folder, 48000.0);
+
+    CabModule switched, steady;
+    std::vector<float> lastSwitched, lastSteady;
+    long position = 0;
+    juce::AudioBuffer<float> a (2, cabBlock), b (2, cabBlock);
+
+    const auto play = [&] (double seconds, bool keep)
+    {
+        for (int done = 0; done < (int) (seconds * 48000.0); done += cabBlock)
+        {
+            fillBassTone (a, position);
+            fillBassTone (b, position);
+            position += cabBlock;
+            switched.process (a);
+            steady.process (b);
+
+            for (int i = 0; keep && i < cabBlock; ++i)
+            {
+                lastSwitched.push_back (a.getSample (0, i));
+                lastSteady.push_back (b.getSample (0, i));
+            }
+        }
+    };
+
+    for (auto* cab : { &switched, &steady })
+    {
+        cab->prepare (makeSpec (48000.0, cabBlock));
+        cab->setMix (1.0f);
+        cab->setType (row.to);
+
+        if (custom)
+        {
+            ASSERT_TRUE (cab->loadCustomImpulse (file));
+            cab->setType (CabModule::customType);
+            ASSERT_TRUE (module_testing::processUntil (*cab, 2, cabBlock, [cab] { return cab->getCustomImpulseSize() > 100; }));
+            cab->setType (row.to);
+        }
+    }
+
+    // The file is in place in both before the tone starts (its own crossfade is JUCE's).
+    play (0.2, false);
+    switched.setType (row.from);
+
+    if (row.silentBefore)
+        switched.setMix (0.0f);
+
+    play (0.4, false);
+    switched.setType (row.to);
+    switched.setMix (1.0f);
+    play (0.3, true);
+    EXPECT_FALSE (switched.isSwitching());
+
+    // The last 100 ms.
+    double difference = 0.0, energy = 0.0;
+
+    for (auto i = lastSwitched.size() - 4800; i < lastSwitched.size(); ++i)
+    {
+        difference += juce::square ((double) lastSwitched[i] - lastSteady[i]);
+        energy += juce::square ((double) lastSteady[i]);
+    }
+
+    EXPECT_LT (difference, energy * 1.0e-10) << "the difference, relative to the output: "
+                                               << 10.0 * std::log10 (difference / energy + 1.0e-30) << " dB";
+}
+
+INSTANTIATE_TEST_SUITE_P (Rows, CabSwitch, ::testing::Values (
+    CabSwitchCase { "modern_to_punchy", 0, 2, false },
+    CabSwitchCase { "clean_studio_to_vintage", 4, 1, false },
+    CabSwitchCase { "dark_di_to_custom", 3, CabModule::customType, false },
+    CabSwitchCase { "custom_to_modern", CabModule::customType, 0, false },
+    CabSwitchCase { "punchy_back_after_a_silent_mix", 2, 2, true },
+    CabSwitchCase { "custom_back_after_a_silent_mix", CabModule::customType, CabModule::customType, true }), testing_helpers::RowName());

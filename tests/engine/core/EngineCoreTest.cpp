@@ -802,3 +802,74 @@ TEST (EngineCore, NewNoteNumbersTriggerAfterTheHoldoff)
 
     expected.expectSameAs (fixture.core);
 }
+
+//==============================================================================
+namespace
+{
+struct SwitchCase
+{
+    std::string name;
+    int from, to;
+};
+
+std::vector<SwitchCase> personalitySwitches()
+{
+    std::vector<SwitchCase> cases;
+
+    // ZANDER's gestures follow its own history of attacks: it is left out as a
+    // destination, where no two histories agree.
+    for (int from = 0; from < ep::numTypes; ++from)
+        for (int to = 0; to < ep::numTypes; ++to)
+            if (from != to && to != ep::zander)
+                cases.push_back ({ std::string (typeNames[from]) + "_to_" + typeNames[to], from, to });
+
+    return cases;
+}
+
+class EngineCoreSwitch : public ::testing::TestWithParam<SwitchCase> {};
+} // namespace
+
+// A personality chosen while the bass plays crossfades in over the old one
+// (both running, each on its own split of the input); the crossfade ends
+// within 30 ms, and 100 ms after the switch the core sounds as one that had
+// played the new personality all along.
+TEST_P (EngineCoreSwitch, EndsAsIfTheNewOneHadPlayedAllAlong)
+{
+    const auto& row = GetParam();
+    const auto rate = 48000.0;
+    const auto signal = makeBassLine (rate, 1.0, 0.5f);
+    const auto half = signal.size() / 2;
+    const std::vector<float> first (signal.begin(), signal.begin() + (std::ptrdiff_t) half);
+    const std::vector<float> second (signal.begin() + (std::ptrdiff_t) half, signal.end());
+
+    PreparedCore switched (row.from), steady (row.to);
+    runInBlocks (switched.core, first, 2, { 128 });
+    runInBlocks (steady.core, first, 2, { 128 });
+
+    switched.params.type = row.to;
+    switched.core.setParameters (switched.params);
+    EXPECT_TRUE (switched.core.isCrossfading());
+    runInBlocks (switched.core, std::vector<float> (second.begin(), second.begin() + (std::ptrdiff_t) (0.03 * rate)), 2, { 128 });
+    EXPECT_FALSE (switched.core.isCrossfading());
+    EXPECT_EQ (switched.core.getPlayingType(), row.to);
+
+    const std::vector<float> rest (second.begin() + (std::ptrdiff_t) (0.03 * rate), second.end());
+    runInBlocks (steady.core, std::vector<float> (second.begin(), second.begin() + (std::ptrdiff_t) (0.03 * rate)), 2, { 128 });
+    const auto afterSwitch = runInBlocks (switched.core, rest, 2, { 128 });
+    const auto reference = runInBlocks (steady.core, rest, 2, { 128 });
+
+    double difference = 0.0, energy = 0.0;
+
+    for (size_t c = 0; c < 2; ++c)
+        for (auto i = (size_t) (0.07 * rate); i < rest.size(); ++i)
+        {
+            const auto index = c * rest.size() + i;
+            difference += juce::square ((double) afterSwitch[index] - reference[index]);
+            energy += juce::square ((double) reference[index]);
+        }
+
+    EXPECT_LT (difference, energy * 1.0e-10) << "the difference, relative to the output: "
+                                               << 10.0 * std::log10 (difference / energy + 1.0e-30) << " dB";
+}
+
+INSTANTIATE_TEST_SUITE_P (EveryPair, EngineCoreSwitch, ::testing::ValuesIn (personalitySwitches()), testing_helpers::RowName());

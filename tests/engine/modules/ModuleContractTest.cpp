@@ -260,11 +260,21 @@ TYPED_TEST (ModuleContract, AmountAtTheThresholdLeavesBufferAndStateUntouched)
     fillTestSignal (warmUp, 0);
     module->process (warmUp); // some state to keep
 
+    // The amount moves down to the threshold across the next block (and the
+    // drive then hands over to the dry input within the block after); from
+    // then on the module does nothing.
     TypeParam::setAmount (*module, TypeParam::threshold);
+
+    for (int block = 1; block <= 2; ++block)
+    {
+        fillTestSignal (warmUp, block * maximumBlock);
+        module->process (warmUp);
+    }
+
     const auto stateBefore = TypeParam::state (*module);
 
     juce::AudioBuffer<float> buffer (2, maximumBlock), original (2, maximumBlock);
-    fillTestSignal (buffer, maximumBlock);
+    fillTestSignal (buffer, 3 * maximumBlock);
     original.makeCopyOf (buffer);
     module->process (buffer);
 
@@ -274,13 +284,20 @@ TYPED_TEST (ModuleContract, AmountAtTheThresholdLeavesBufferAndStateUntouched)
 
     EXPECT_EQ (TypeParam::state (*module), stateBefore);
 
-    // Just above the threshold the module works again.
+    // Just above the threshold the module works again (a cabinet once it has
+    // heard enough of the input to sound as it should: a few blocks).
     TypeParam::setAmount (*module, TypeParam::threshold * 10.0f);
-    module->process (buffer);
     auto changed = false;
 
-    for (int i = 0; i < maximumBlock; ++i)
-        changed = changed || ! float_compare::exactlyEqual (buffer.getSample (0, i), original.getSample (0, i));
+    for (int block = 0; block < 8 && ! changed; ++block)
+    {
+        fillTestSignal (buffer, (4 + block) * maximumBlock);
+        original.makeCopyOf (buffer);
+        module->process (buffer);
+
+        for (int i = 0; i < maximumBlock; ++i)
+            changed = changed || ! float_compare::exactlyEqual (buffer.getSample (0, i), original.getSample (0, i));
+    }
 
     EXPECT_TRUE (changed);
 }

@@ -216,6 +216,42 @@ inline void writeAiff (const juce::File& file, const std::vector<float>& interle
 
 /** A fresh directory under the system's temporary folder, deleted with the object;
     its name is unique, so test programs running side by side never share one. */
+/** A cabinet-like impulse file of 60 ms: a unit impulse through a high-pass
+    at 60 Hz, a 6 dB bump at 110 Hz, a 4 dB dip at 700 Hz and a steep low-pass
+    at 4.5 kHz, scaled to a peak of 0.8. */
+inline juce::File writeCabinetFile (const juce::File& folder, double rate)
+{
+    using Coefficients = juce::dsp::IIR::Coefficients<double>;
+    juce::dsp::IIR::Filter<double> stages[] {
+        { Coefficients::makeHighPass (rate, 60.0) },
+        { Coefficients::makePeakFilter (rate, 110.0, 1.2, 2.0) },
+        { Coefficients::makePeakFilter (rate, 700.0, 1.0, 0.63) },
+        { Coefficients::makeLowPass (rate, 4500.0) },
+        { Coefficients::makeLowPass (rate, 4500.0) },
+    };
+
+    std::vector<float> samples ((size_t) (0.06 * rate));
+    auto peak = 0.0f;
+
+    for (size_t i = 0; i < samples.size(); ++i)
+    {
+        auto sample = i == 0 ? 1.0 : 0.0;
+
+        for (auto& stage : stages)
+            sample = stage.processSample (sample);
+
+        samples[i] = (float) sample;
+        peak = juce::jmax (peak, std::abs (samples[i]));
+    }
+
+    for (auto& sample : samples)
+        sample *= 0.8f / peak;
+
+    auto file = folder.getChildFile ("cabinet-" + juce::String ((int) rate) + ".wav");
+    module_testing::writeWav (file, samples, 1, (int) rate);
+    return file;
+}
+
 struct ScratchDirectory
 {
     ScratchDirectory()
