@@ -338,6 +338,91 @@ void blockSpread (benchmark::State& state)
     state.counters["worst_of_block"] = worst / (blockSize / sampleRate);
     state.counters["worst_start_us"] = *std::max_element (least.begin(), least.begin() + numBlocks / 8) * 1.0e6;
 }
+
+/** HYBRID, every module on, four held notes, as blockSpread, in blocks of 64,
+    128 or 512 samples, with a crossfade every half second: another engine,
+    another cabinet, LIVE, engine and cabinet at once, HYBRID again, another
+    engine. The report gives the most expensive block of the 100 ms after
+    each change (the cabinet's warm-up and every crossfade lie within them)
+    against the median block of the run, once every engine, cabinet and
+    mode has played: in its first second the run makes the same changes, so
+    that none of them meets code the processor has not run for seconds (the
+    first crossfade to a sound costs up to a few microseconds more, in
+    fetching its code). */
+void crossfadeSpread (benchmark::State& state)
+{
+    const auto blockSize = (int) state.range (0);
+    const auto blocksPerChange = (int) (0.5 * sampleRate) / blockSize;
+    const auto fadeBlocks = (int) (0.1 * sampleRate) / blockSize;
+
+    struct Change
+    {
+        const char* id;
+        float value;
+    };
+
+    const std::vector<std::vector<Change>> changes {
+        { { "engine", 3.0f } }, { { "cabType", 2.0f } }, { { "mode", 0.0f } },
+        { { "engine", 4.0f }, { "cabType", 4.0f } }, { { "mode", 2.0f } }, { { "engine", 0.0f }, { "cabType", 0.0f } },
+    };
+
+    // The warm-up makes the changes 50 ms apart, from 0.3 s on.
+    const auto warmUpStart = (int) (0.3 * sampleRate) / blockSize;
+    const auto warmUpStep = (int) (0.05 * sampleRate) / blockSize;
+    const auto firstChange = (int) (1.0 * sampleRate) / blockSize;
+    const auto numBlocks = firstChange + (int) (changes.size() + 1) * blocksPerChange;
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    loopedBassLine(); // read before the timing starts
+    std::vector<double> least ((size_t) numBlocks, 1.0e9);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+
+    for (auto _ : state)
+    {
+        TovakAudioProcessor processor;
+        processor.prepareToPlay (sampleRate, blockSize);
+        setRaw (processor, "mode", 2.0f);
+
+        juce::MidiBuffer midi;
+        for (int note : { 28, 35, 40, 47 })
+            midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
+
+        for (int block = 0; block < numBlocks; ++block)
+        {
+            const auto warmUp = (block - warmUpStart) / warmUpStep;
+            const auto change = (block - firstChange) / blocksPerChange;
+
+            if (block >= warmUpStart && (block - warmUpStart) % warmUpStep == 0 && warmUp < (int) changes.size())
+                for (auto& c : changes[(size_t) warmUp])
+                    setRaw (processor, c.id, c.value);
+
+            if (block >= firstChange && (block - firstChange) % blocksPerChange == 0 && change < (int) changes.size())
+                for (auto& c : changes[(size_t) change])
+                    setRaw (processor, c.id, c.value);
+
+            fillFromBassLine (buffer, block * blockSize);
+
+            const auto start = std::chrono::steady_clock::now();
+            processor.processBlock (buffer, midi);
+            const auto time = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+            least[(size_t) block] = std::min (least[(size_t) block], time);
+            midi.clear();
+        }
+    }
+
+    std::vector<double> measured (least.begin() + firstChange, least.end());
+    std::sort (measured.begin(), measured.end());
+    const auto median = measured[measured.size() / 2];
+    auto worstFade = 0.0;
+
+    for (int change = 0; change < (int) changes.size(); ++change)
+        for (int block = 0; block < fadeBlocks; ++block)
+            worstFade = std::max (worstFade, least[(size_t) (firstChange + change * blocksPerChange + block)]);
+
+    state.counters["worst_fade_us"] = worstFade * 1.0e6;
+    state.counters["median_us"] = median * 1.0e6;
+    state.counters["worst_fade_over_median"] = worstFade / median;
+}
 } // namespace
 
 BENCHMARK (processBlockCost)->Apply (allModes)->Unit (benchmark::kMicrosecond);
@@ -351,5 +436,6 @@ BENCHMARK (customCabinetCost)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
 BENCHMARK (spectrumFrameCost)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
 #endif
 BENCHMARK (blockSpread)->Unit (benchmark::kMillisecond)->Iterations (7);
+BENCHMARK (crossfadeSpread)->ArgName ("block")->Arg (64)->Arg (128)->Arg (512)->Unit (benchmark::kMillisecond)->Iterations (7);
 
 BENCHMARK_MAIN();
