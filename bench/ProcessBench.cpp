@@ -292,11 +292,13 @@ void synthVoicesCost (benchmark::State& state)
     machine only ever adds time, and every iteration does the same work in the
     same block), and the report gives the most expensive block against the
     median one and against the block's duration. */
-void blockSpread (benchmark::State& state)
+/** The least time of each block over the iterations: every iteration runs
+    numBlocks blocks of the bass line through a fresh processor in HYBRID with
+    every module on and four held notes; 'beforeBlock' (processor, block)
+    runs before each block, outside the timing. */
+template <typename BeforeBlock>
+std::vector<double> leastBlockTimes (benchmark::State& state, int blockSize, int numBlocks, BeforeBlock&& beforeBlock)
 {
-    constexpr int blockSize = 64;
-    constexpr int numBlocks = (int) (4.0 * sampleRate) / blockSize;
-
     juce::ScopedJuceInitialiser_GUI juce;
     loopedBassLine(); // read before the timing starts
     std::vector<double> least ((size_t) numBlocks, 1.0e9);
@@ -314,9 +316,8 @@ void blockSpread (benchmark::State& state)
 
         for (int block = 0; block < numBlocks; ++block)
         {
-            const auto position = block * blockSize;
-
-            fillFromBassLine (buffer, position);
+            beforeBlock (processor, block);
+            fillFromBassLine (buffer, block * blockSize);
 
             const auto start = std::chrono::steady_clock::now();
             processor.processBlock (buffer, midi);
@@ -325,6 +326,15 @@ void blockSpread (benchmark::State& state)
             midi.clear();
         }
     }
+
+    return least;
+}
+
+void blockSpread (benchmark::State& state)
+{
+    constexpr int blockSize = 64;
+    constexpr int numBlocks = (int) (4.0 * sampleRate) / blockSize;
+    const auto least = leastBlockTimes (state, blockSize, numBlocks, [] (TovakAudioProcessor&, int) {});
 
     // The first blocks start the notes and fill the trackers: the steady state is measured.
     std::vector<double> times (least.begin() + numBlocks / 8, least.end());
@@ -372,43 +382,19 @@ void crossfadeSpread (benchmark::State& state)
     const auto firstChange = (int) (1.0 * sampleRate) / blockSize;
     const auto numBlocks = firstChange + (int) (changes.size() + 1) * blocksPerChange;
 
-    juce::ScopedJuceInitialiser_GUI juce;
-    loopedBassLine(); // read before the timing starts
-    std::vector<double> least ((size_t) numBlocks, 1.0e9);
-    juce::AudioBuffer<float> buffer (2, blockSize);
-
-    for (auto _ : state)
+    const auto least = leastBlockTimes (state, blockSize, numBlocks, [&] (TovakAudioProcessor& processor, int block)
     {
-        TovakAudioProcessor processor;
-        processor.prepareToPlay (sampleRate, blockSize);
-        setRaw (processor, "mode", 2.0f);
+        const auto warmUp = (block - warmUpStart) / warmUpStep;
+        const auto change = (block - firstChange) / blocksPerChange;
 
-        juce::MidiBuffer midi;
-        for (int note : { 28, 35, 40, 47 })
-            midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
+        if (block >= warmUpStart && (block - warmUpStart) % warmUpStep == 0 && warmUp < (int) changes.size())
+            for (auto& c : changes[(size_t) warmUp])
+                setRaw (processor, c.id, c.value);
 
-        for (int block = 0; block < numBlocks; ++block)
-        {
-            const auto warmUp = (block - warmUpStart) / warmUpStep;
-            const auto change = (block - firstChange) / blocksPerChange;
-
-            if (block >= warmUpStart && (block - warmUpStart) % warmUpStep == 0 && warmUp < (int) changes.size())
-                for (auto& c : changes[(size_t) warmUp])
-                    setRaw (processor, c.id, c.value);
-
-            if (block >= firstChange && (block - firstChange) % blocksPerChange == 0 && change < (int) changes.size())
-                for (auto& c : changes[(size_t) change])
-                    setRaw (processor, c.id, c.value);
-
-            fillFromBassLine (buffer, block * blockSize);
-
-            const auto start = std::chrono::steady_clock::now();
-            processor.processBlock (buffer, midi);
-            const auto time = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
-            least[(size_t) block] = std::min (least[(size_t) block], time);
-            midi.clear();
-        }
-    }
+        if (block >= firstChange && (block - firstChange) % blocksPerChange == 0 && change < (int) changes.size())
+            for (auto& c : changes[(size_t) change])
+                setRaw (processor, c.id, c.value);
+    });
 
     std::vector<double> measured (least.begin() + firstChange, least.end());
     std::sort (measured.begin(), measured.end());

@@ -129,6 +129,58 @@ inline DelayTap delayTap (float delaySamples) noexcept
     return { back, (float) back - delaySamples };
 }
 
+/** The share of its input that a delay line takes in while it fills up again
+    after its module stood still (a silent mix): the line starts empty and the
+    share rises from 0 to 1 over some milliseconds, so that what is read from
+    the line begins without a step, and nothing older sounds again. */
+class LineIntake
+{
+public:
+    /** A fresh line: it takes the whole input. */
+    void reset() noexcept
+    {
+        share = 1.0f;
+        stood = false;
+    }
+
+    /** The module stands still this block. */
+    void standStill() noexcept { stood = true; }
+
+    /** The module runs this block: true when it stood still before, and its
+        line is to be emptied (the share starts again from 0). */
+    bool startsAgain() noexcept
+    {
+        const auto again = stood;
+        stood = false;
+
+        if (again)
+            share = 0.0f;
+
+        return again;
+    }
+
+    /** The share at the start of a block of numSamples and its rise per
+        sample (the share at sample i is min (1, start + step x (i + 1)));
+        the share moves on by the block. */
+    struct Course
+    {
+        float start, step;
+        bool filling() const noexcept { return start < 1.0f; }
+        float at (int index) const noexcept { return juce::jmin (1.0f, start + step * (float) (index + 1)); }
+    };
+
+    Course advance (int numSamples, double sampleRate, double milliseconds) noexcept
+    {
+        const Course course { share, (float) (1.0 / juce::jmax (1.0, milliseconds * sampleRate / 1000.0)) };
+        share = juce::jmin (1.0f, share + course.step * (float) numSamples);
+        return course;
+    }
+
+private:
+    float share = 1.0f;
+    bool stood = false;
+};
+
 /** Sizes a delay line for 'maximumMs' at the sample rate: clamp (channels, 1, 2)
     channels of max (4, ceil (fs x maximumMs / 1000) + 2) samples, reallocated
     only when the size changes, and cleared. */

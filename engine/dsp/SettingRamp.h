@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <type_traits>
 
 /** Settings that glide from block to block as a one-pole, moved by a factor
@@ -109,8 +110,28 @@ public:
         return index + 1 >= numSamples ? target : start + (target - start) * (float) (index + 1) / (float) numSamples;
     }
 
+    /** True when the block starts and ends at or below 'threshold'. */
+    bool staysAtOrBelow (float threshold) const noexcept { return start <= threshold && target <= threshold; }
+
     /** The block has been processed: the next one starts at the target. */
     void finish() noexcept { start = target; }
+
+    /** True when any of the ramps moves in the next block. */
+    static bool anyMoving (std::initializer_list<SettingRamp*> ramps) noexcept
+    {
+        for (auto* ramp : ramps)
+            if (ramp->isMoving())
+                return true;
+
+        return false;
+    }
+
+    /** Ends the block of every ramp given. */
+    static void finishAll (std::initializer_list<SettingRamp*> ramps) noexcept
+    {
+        for (auto* ramp : ramps)
+            ramp->finish();
+    }
 
 private:
     float start = 0.0f;

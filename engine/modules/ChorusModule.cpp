@@ -15,8 +15,7 @@ void ChorusModule::reset() noexcept
     splitLowState.fill (0.0f);
     lfoPhase = 0.0;
     writeIndex = 0;
-    inputShare = 1.0f;
-    idle = false;
+    intake.reset();
 
     for (auto* ramp : { &incrementRamp, &depthRamp, &centreRamp, &widthRamp, &mixRamp })
         ramp->forget();
@@ -53,29 +52,20 @@ void ChorusModule::process (juce::AudioBuffer<float>& buffer) noexcept
     mixRamp.set (mix);
 
     // Dry through the whole block.
-    if (mix <= 0.00001f && mixRamp.getStart() <= 0.00001f)
+    if (mixRamp.staysAtOrBelow (0.00001f))
     {
-        for (auto* ramp : ramps)
-            ramp->finish();
-
-        idle = true;
+        SettingRamp::finishAll (ramps);
+        intake.standStill();
         return;
     }
 
     // Back from a silent mix, the line's old content would sound again: it
-    // starts empty and takes the input in over resumeSeconds, so that the
+    // starts empty and takes the input in over resumeMilliseconds, so that the
     // delayed signal begins without a step.
-    if (idle)
-    {
+    if (intake.startsAgain())
         delayBuffer.clear();
-        inputShare = 0.0f;
-        idle = false;
-    }
 
-    const auto shareStart = inputShare;
-    const auto shareStep = (float) (1.0 / juce::jmax (1.0, resumeSeconds * sampleRate));
-    const auto filling = shareStart < 1.0f;
-    inputShare = juce::jmin (1.0f, shareStart + shareStep * (float) numSamples);
+    const auto share = intake.advance (numSamples, sampleRate, resumeMilliseconds);
 
     const auto split = module_math::onePoleFactor (splitHz, sampleRate);
     const auto longestDelay = (float) (length - 2);
@@ -84,10 +74,7 @@ void ChorusModule::process (juce::AudioBuffer<float>& buffer) noexcept
     const auto centreCourse = centreRamp.course (numSamples);
     const auto widthCourse = widthRamp.course (numSamples);
     const auto mixCourse = mixRamp.course (numSamples);
-    auto moving = filling;
-
-    for (auto* ramp : ramps)
-        moving = moving || ramp->isMoving();
+    const auto moving = share.filling() || SettingRamp::anyMoving (ramps);
 
     renderMovingOrHeld (moving, [=, &buffer] (auto movingBlock)
     {
@@ -190,7 +177,7 @@ void ChorusModule::process (juce::AudioBuffer<float>& buffer) noexcept
                     const auto current = line[index];
                     wet[i] = current + fractions[(size_t) i] * (line[next] - current);
                     if constexpr (decltype (movingBlock)::value)
-                        line[write] = filling ? high[i] * juce::jmin (1.0f, shareStart + shareStep * (float) (start + i + 1)) : high[i];
+                        line[write] = share.filling() ? high[i] * share.at (start + i) : high[i];
                     else
                         line[write] = high[i];
 
@@ -217,6 +204,5 @@ void ChorusModule::process (juce::AudioBuffer<float>& buffer) noexcept
         }
     });
 
-    for (auto* ramp : ramps)
-        ramp->finish();
+    SettingRamp::finishAll (ramps);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/dsp/ModuleMath.h"
 #include "engine/dsp/SettingRamp.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -11,7 +12,7 @@
     blended toward mono, so the fundamental stays centred and unmodulated.
     New settings are reached across the block, sample by sample. Back from a
     silent mix, the delay line starts empty and fills with the input over
-    resumeSeconds. */
+    resumeMilliseconds. */
 class ChorusModule
 {
 public:
@@ -39,7 +40,7 @@ public:
     /** Longest delay the line holds, in milliseconds. */
     static constexpr double maximumDelayMs = 50.0;
     /** How long the line takes to fill with the input when the module starts again. */
-    static constexpr double resumeSeconds = 0.005;
+    static constexpr double resumeMilliseconds = 5.0;
 
     int getDelayLength() const noexcept { return delayBuffer.getNumSamples(); }
     int getDelayChannels() const noexcept { return delayBuffer.getNumChannels(); }
@@ -62,6 +63,5 @@ private:
     // Across each block: the LFO's step (radians per sample), the depth and
     // centre delay (samples), the phase spread and the mix.
     SettingRamp incrementRamp, depthRamp, centreRamp, widthRamp, mixRamp;
-    float inputShare = 1.0f; // how much of the input the line takes, rising after a restart
-    bool idle = false;       // the last block had a silent mix
+    module_math::LineIntake intake;
 };

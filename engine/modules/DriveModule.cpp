@@ -90,13 +90,11 @@ void DriveModule::process (juce::AudioBuffer<float>& buffer) noexcept
     // At a silent mix the module hands over to the dry input (its DC blocker
     // shifts even a dry signal a little), then passes the input untouched;
     // coming back, it takes the handover back, its filters starting from the input.
-    const auto silent = mix <= 0.00001f && mixRamp.getStart() <= 0.00001f;
+    const auto silent = mixRamp.staysAtOrBelow (0.00001f);
 
     if (silent && idle)
     {
-        for (auto* ramp : ramps)
-            ramp->finish();
-
+        SettingRamp::finishAll (ramps);
         return;
     }
 
@@ -112,10 +110,7 @@ void DriveModule::process (juce::AudioBuffer<float>& buffer) noexcept
 
     const auto split = module_math::onePoleFactor (splitFrequency, sampleRate);
     const auto pole = (float) std::exp (-juce::MathConstants<double>::twoPi * 4.5 / sampleRate);
-    auto moving = false;
-
-    for (auto* ramp : ramps)
-        moving = moving || ramp->isMoving();
+    const auto moving = SettingRamp::anyMoving (ramps);
 
     const Shaping step { driveRamp.stepOver (numSamples), characterRamp.stepOver (numSamples), blendRamp.stepOver (numSamples),
                          outputGainRamp.stepOver (numSamples), mixRamp.stepOver (numSamples) };
@@ -202,6 +197,5 @@ void DriveModule::process (juce::AudioBuffer<float>& buffer) noexcept
     dryShare = dryShareAt (numSamples - 1);
     idle = silent && dryShare >= 1.0f;
 
-    for (auto* ramp : ramps)
-        ramp->finish();
+    SettingRamp::finishAll (ramps);
 }

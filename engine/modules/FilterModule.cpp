@@ -73,18 +73,13 @@ void FilterModule::process (juce::AudioBuffer<float>& buffer) noexcept
     mixRamp.set (mix);
 
     // Dry through the whole block.
-    if (mix <= 0.00001f && mixRamp.getStart() <= 0.00001f)
+    if (mixRamp.staysAtOrBelow (0.00001f))
     {
-        for (auto* ramp : ramps)
-            ramp->finish();
-
+        SettingRamp::finishAll (ramps);
         return;
     }
 
-    auto sweepMoves = false;
-
-    for (auto* ramp : ramps)
-        sweepMoves = sweepMoves || (ramp != &mixRamp && ramp->isMoving());
+    const auto sweepMoves = SettingRamp::anyMoving ({ &baseRamp, &depthRamp, &sensitivityRamp, &lowestRamp, &highestRamp, &resonanceRamp });
 
     const auto bandPass = filterMode != 0;
     filterResonance = resonanceRamp.getStart() * 0.72f + 0.25f;
@@ -179,6 +174,5 @@ void FilterModule::process (juce::AudioBuffer<float>& buffer) noexcept
         i += run;
     }
 
-    for (auto* ramp : ramps)
-        ramp->finish();
+    SettingRamp::finishAll (ramps);
 }

@@ -61,7 +61,7 @@ void OctaverModule::process (juce::AudioBuffer<float>& buffer) noexcept
     outputScale.set (gain * level);
 
     // Silent through the whole block (a level this low adds nothing).
-    if (level <= 0.00001f && outputScale.getStart() <= gain * 0.00001f)
+    if (outputScale.staysAtOrBelow (gain * 0.00001f))
     {
         outputScale.finish();
         return;

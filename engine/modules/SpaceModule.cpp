@@ -16,8 +16,7 @@ void SpaceModule::reset() noexcept
     lineState.fill (0.0f);
     wetHighPass.fill (0.0f);
     writeIndex = 0;
-    inputShare = 1.0f;
-    idle = false;
+    intake.reset();
 
     for (auto* ramp : { &timeRamp, &feedbackRamp, &widthRamp, &mixRamp })
         ramp->forget();
@@ -75,31 +74,24 @@ void SpaceModule::process (juce::AudioBuffer<float>& buffer) noexcept
     mixRamp.set (mix);
 
     // Dry through the whole block.
-    if (mix <= 0.00001f && mixRamp.getStart() <= 0.00001f)
+    if (mixRamp.staysAtOrBelow (0.00001f))
     {
-        for (auto* ramp : ramps)
-            ramp->finish();
-
-        idle = true;
+        SettingRamp::finishAll (ramps);
+        intake.standStill();
         return;
     }
 
     // Back from a silent mix, old echoes would sound again: the lines start
-    // empty and take the input in over resumeSeconds, so that the first
+    // empty and take the input in over resumeMilliseconds, so that the first
     // echoes begin without a step.
-    if (idle)
+    if (intake.startsAgain())
     {
         delayBuffer.clear();
         lineState.fill (0.0f);
         wetHighPass.fill (0.0f);
-        inputShare = 0.0f;
-        idle = false;
     }
 
-    const auto shareStart = inputShare;
-    const auto shareStep = (float) (1.0 / juce::jmax (1.0, resumeSeconds * sampleRate));
-    const auto filling = shareStart < 1.0f;
-    inputShare = juce::jmin (1.0f, shareStart + shareStep * (float) numSamples);
+    const auto share = intake.advance (numSamples, sampleRate, resumeMilliseconds);
 
     const auto damping = module_math::onePoleFactor (juce::jmin ((double) dampingHz, 0.45 * sampleRate), sampleRate);
     const auto highPass = module_math::onePoleFactor (highPassHz, sampleRate);
@@ -122,10 +114,7 @@ void SpaceModule::process (juce::AudioBuffer<float>& buffer) noexcept
     const auto feedbackCourse = feedbackRamp.course (numSamples);
     const auto widthCourse = widthRamp.course (numSamples);
     const auto mixCourse = mixRamp.course (numSamples);
-    auto moving = filling;
-
-    for (auto* ramp : ramps)
-        moving = moving || ramp->isMoving();
+    const auto moving = share.filling() || SettingRamp::anyMoving (ramps);
 
     renderMovingOrHeld (moving, [=, &buffer] (auto movingBlock)
     {
@@ -185,9 +174,9 @@ void SpaceModule::process (juce::AudioBuffer<float>& buffer) noexcept
 
                 if constexpr (decltype (movingBlock)::value)
                 {
-                    const auto share = filling ? juce::jmin (1.0f, shareStart + shareStep * (float) (start + i + 1)) : 1.0f;
-                    inputLeft *= share;
-                    inputRight *= share;
+                    const auto shareHere = share.filling() ? share.at (start + i) : 1.0f;
+                    inputLeft *= shareHere;
+                    inputRight *= shareHere;
                 }
 
                 driveLeft[(size_t) i] = (wetLeft + (wetRight - wetLeft) * widthHere) * feedbackHere + inputLeft;
@@ -230,6 +219,5 @@ void SpaceModule::process (juce::AudioBuffer<float>& buffer) noexcept
         }
     });
 
-    for (auto* ramp : ramps)
-        ramp->finish();
+    SettingRamp::finishAll (ramps);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/dsp/ModuleMath.h"
 #include "engine/dsp/SettingRamp.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -10,7 +11,7 @@
     read at four taps, with a high-passed wet signal added to the dry one.
     New settings are reached across the block, sample by sample: a new time
     moves the taps smoothly. Back from a silent mix, the lines start empty
-    and fill with the input over resumeSeconds. */
+    and fill with the input over resumeMilliseconds. */
 class SpaceModule
 {
 public:
@@ -38,7 +39,7 @@ public:
     /** Longest delay the line holds, in milliseconds. */
     static constexpr double maximumDelayMs = 750.0;
     /** How long the lines take to fill with the input when the module starts again. */
-    static constexpr double resumeSeconds = 0.01;
+    static constexpr double resumeMilliseconds = 10.0;
 
     int getDelayLength() const noexcept { return delayBuffer.getNumSamples(); }
     int getDelayChannels() const noexcept { return delayBuffer.getNumChannels(); }
@@ -59,6 +60,5 @@ private:
     int writeIndex = 0;
     // Across each block: the time (samples), feedback, width and mix.
     SettingRamp timeRamp, feedbackRamp, widthRamp, mixRamp;
-    float inputShare = 1.0f; // how much of the input the lines take, rising after a restart
-    bool idle = false;       // the last block had a silent mix
+    module_math::LineIntake intake;
 };

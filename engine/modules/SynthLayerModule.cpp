@@ -106,18 +106,16 @@ void SynthLayerModule::process (juce::AudioBuffer<float>& buffer) noexcept
         return;
 
     const auto nyquistGuard = (float) (0.45 * sampleRate);
-    const auto allRamps = { &levelRamp, &sawRamp, &secondHarmonicRamp, &lowPassFactor };
+    const auto ramps = { &levelRamp, &sawRamp, &secondHarmonicRamp, &lowPassFactor };
     levelRamp.set (level);
     sawRamp.set (saw);
     secondHarmonicRamp.set (secondHarmonic);
     lowPassFactor.set (module_math::onePoleFactor (juce::jmin (lowPassHz, nyquistGuard), sampleRate));
 
     // Silent through the whole block (a level this low adds nothing).
-    if (level <= 0.00001f && levelRamp.getStart() <= 0.00001f)
+    if (levelRamp.staysAtOrBelow (0.00001f))
     {
-        for (auto* ramp : allRamps)
-            ramp->finish();
-
+        SettingRamp::finishAll (ramps);
         return;
     }
 
@@ -182,6 +180,5 @@ void SynthLayerModule::process (juce::AudioBuffer<float>& buffer) noexcept
     phase = state.phase;
     lowPassState = smoothed;
 
-    for (auto* ramp : allRamps)
-        ramp->finish();
+    SettingRamp::finishAll (ramps);
 }

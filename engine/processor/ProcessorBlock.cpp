@@ -60,8 +60,7 @@ void TovakAudioProcessor::applyOutputGain (juce::AudioBuffer<float>& buffer, int
     else
         buffer.applyGain (0, numSamples, outputGain.getTarget());
 
-    for (auto* ramp : { &inputGain, &outputGain, &driveShape, &driveSaturation, &driveLevel })
-        ramp->finish();
+    SettingRamp::finishAll ({ &inputGain, &outputGain, &driveShape, &driveSaturation, &driveLevel });
 }
 
 void TovakAudioProcessor::copyInputToDryBuffer (const juce::AudioBuffer<float>& buffer, int numSamples, int numChannels)
@@ -198,7 +197,7 @@ void TovakAudioProcessor::renderDrivenBass (float* out, int numSamples) noexcept
 {
     const auto gateGain = juce::Decibels::decibelsToGain (gateParameter->load());
     const auto* input = dryBuffer.getReadPointer (0);
-    const auto driveMoves = driveShape.isMoving() || driveSaturation.isMoving() || driveLevel.isMoving();
+    const auto driveMoves = SettingRamp::anyMoving ({ &driveShape, &driveSaturation, &driveLevel });
     const auto k = driveShape.getTarget();
     const auto saturation = driveSaturation.getTarget();
     const auto level = driveLevel.getTarget();
