@@ -125,19 +125,20 @@ void TovakAudioProcessor::renderModeSignal (juce::AudioBuffer<float>& buffer, ju
         modeMixTo = mixOfMode (mode);
         modeFade.start();
 
+        lastModeIndex = mode;
+
+        // The synthesiser sees no MIDI in LIVE mode, so a note-off sent there
+        // would be lost: its notes are released when LIVE is chosen, with
+        // their tail while the fade lasts.
+        if (mode == live)
+            synth.allNotesOff (0, modeSettled);
+
         if (! modeSettled)
         {
             modeMixFrom = modeMixTo;
             modeFade.skip();
             modeSettled = true;
         }
-
-        lastModeIndex = mode;
-
-        // The synthesiser sees no MIDI in LIVE mode, so a note-off sent there
-        // would be lost: its notes are released (with their tail) when LIVE is chosen.
-        if (mode == live)
-            synth.allNotesOff (0, true);
     }
 
     const auto fading = modeFade.isActive();
@@ -182,15 +183,21 @@ void TovakAudioProcessor::renderModeSignal (juce::AudioBuffer<float>& buffer, ju
         return;
     }
 
-    // The voices are the same on every channel: rendered once, then added at their weight.
+    // The voices are the same on every channel: rendered once, then added at
+    // their weight. Fading out into LIVE, they take no more MIDI (a note
+    // started now would never hear its note-off) and stop once the fade is over.
+    const auto synthFadesOut = modeMixTo.synth <= 0.0f;
     juce::AudioBuffer<float> voices (synthVoices.getArrayOfWritePointers(), 1, numSamples);
     voices.clear();
-    synth.renderNextBlock (voices, midi, 0, numSamples);
+    synth.renderNextBlock (voices, synthFadesOut ? noMidi : midi, 0, numSamples);
     auto* voice = voices.getWritePointer (0);
     gains (&ModeMix::synth, voice);
 
     for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
         buffer.addFrom (channel, 0, voice, numSamples);
+
+    if (synthFadesOut && ! modeFade.isActive())
+        synth.allNotesOff (0, false);
 }
 
 void TovakAudioProcessor::renderDrivenBass (float* out, int numSamples) noexcept
@@ -198,6 +205,9 @@ void TovakAudioProcessor::renderDrivenBass (float* out, int numSamples) noexcept
     const auto gateGain = juce::Decibels::decibelsToGain (gateParameter->load());
     const auto* input = dryBuffer.getReadPointer (0);
     const auto driveMoves = SettingRamp::anyMoving ({ &driveShape, &driveSaturation, &driveLevel });
+    const auto shape = driveShape.course (numSamples);
+    const auto share = driveSaturation.course (numSamples);
+    const auto loudness = driveLevel.course (numSamples);
     const auto k = driveShape.getTarget();
     const auto saturation = driveSaturation.getTarget();
     const auto level = driveLevel.getTarget();
@@ -234,10 +244,9 @@ void TovakAudioProcessor::renderDrivenBass (float* out, int numSamples) noexcept
         {
             for (int i = 0; i < length; ++i)
             {
-                const auto kHere = driveShape.at (start + i, numSamples);
-                const auto saturationHere = driveSaturation.at (start + i, numSamples);
-                chunk[i] = (gated[i] + saturationHere * (fast_math::tanh (kHere * gated[i]) / kHere - gated[i]))
-                           * driveLevel.at (start + i, numSamples);
+                const auto kHere = shape.at (start + i);
+                chunk[i] = (gated[i] + share.at (start + i) * (fast_math::tanh (kHere * gated[i]) / kHere - gated[i]))
+                           * loudness.at (start + i);
             }
         }
         // At grit 0 the saturation term is multiplied by 0: it is skipped.

@@ -394,6 +394,7 @@ private:
     Crossfade modeFade;
     juce::AudioBuffer<float> modeFadeWeights; // the fade's weight at each sample of a block
     juce::AudioBuffer<float> synthVoices;     // the synthesiser alone, while a mode fades
+    juce::MidiBuffer noMidi;                  // what the synthesiser hears while it fades out
     SettingRamp inputGain, outputGain;        // linear gains
     SettingRamp driveShape, driveSaturation, driveLevel; // k, the saturation share and the level of the drive
 

@@ -139,6 +139,23 @@ TEST_F (SynthFixture, SwitchingToLiveReleasesNotesSoNoneHangs)
     EXPECT_EQ (activeVoices(), 0);
 }
 
+// LIVE fades in over the synthesiser for a moment: a note played in that
+// moment never starts (its note-off would be lost in LIVE), and the released
+// notes stop once the fade is over, so no tail sounds again when SYNTH returns.
+TEST_F (SynthFixture, NothingFromTheFadeIntoLiveSoundsWhenSynthReturns)
+{
+    run (noteOn (40), 4800);
+    setRaw (*processor, "mode", 0.0f);
+    juce::MidiBuffer lateNote;
+    lateNote.addEvent (juce::MidiMessage::noteOn (1, 45, (juce::uint8) 100), 240); // 5 ms into the fade
+    run (lateNote);
+    run (noteOff (45), 4800);
+    EXPECT_EQ (activeVoices(), 0);
+
+    setRaw (*processor, "mode", 1.0f);
+    EXPECT_EQ (peak (run ({}, 4800)), 0.0f);
+}
+
 TEST_F (SynthFixture, OutputIsFiniteAtExtremeSettingsAndLowRates)
 {
     for (double rate : { 8000.0, 22050.0, 192000.0 })
