@@ -333,6 +333,7 @@ void CabModule::takePendingCustomImpulse() noexcept
         return;
 
     // The buffer moves into the loader's command: nothing is allocated or freed here.
+    customSeconds = pendingImpulse.getNumSamples() / juce::jmax (pendingImpulseRate, 1.0);
     customConvolution.load()->convolution.loadImpulseResponse (std::move (pendingImpulse), pendingImpulseRate,
                                                         juce::dsp::Convolution::Stereo::yes,
                                                         juce::dsp::Convolution::Trim::no,
@@ -367,7 +368,8 @@ int CabModule::warmUpLength (int source) const noexcept
     if (source != customType)
         return builtInFirs[(size_t) source].getLength() + ImpulseFir::blockLength;
 
-    const auto heard = juce::jmin (getCustomImpulseSize(), (int) (longestCustomWarmUpSeconds * sampleRate));
+    // The newest file's length: JUCE's loader may still be building it.
+    const auto heard = (int) std::ceil (juce::jmin (customSeconds, longestCustomWarmUpSeconds) * sampleRate);
     return heard + 2 * customHeadSize;
 }
 

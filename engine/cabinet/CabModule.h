@@ -163,6 +163,7 @@ private:
     std::atomic<int> pendingState { pendingEmpty };
     juce::AudioBuffer<float> pendingImpulse;
     double pendingImpulseRate = 0.0;
+    double customSeconds = 0.0; // how long the newest custom impulse lasts (audio thread)
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CabModule)
 };

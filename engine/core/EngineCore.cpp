@@ -837,6 +837,9 @@ void EngineCore::process (juce::AudioBuffer<float>& buffer) noexcept
     const auto target = macrosOf (params);
     const auto from = macrosHeld ? heldMacros : target;
     const auto macrosMove = std::memcmp (&from, &target, sizeof (Macros)) != 0;
+
+    // processWidth replays this block's part of the fade from a copy: the
+    // same steps over the same samples give the same weights.
     widthFade = fade;
     widthFadeFromType = fadeFromType;
 
@@ -914,16 +917,16 @@ void EngineCore::processWidth (juce::AudioBuffer<float>& buffer) noexcept
     const auto numSamples = buffer.getNumSamples();
     auto fading = widthFade.isActive() && widthFadeFromType >= 0;
 
-    if (numSamples <= 0 || buffer.getNumChannels() < 2 || (playingType == ep::zander && ! fading))
-        return;
-
-    // The width follows the macros across the block, from where the block
-    // began; during a crossfade the two personalities' widths are mixed as
-    // their sounds were.
+    // The width follows the macros across the block, from where the last
+    // block left them; during a crossfade the two personalities' widths are
+    // mixed as their sounds were.
     const auto target = macrosOf (params);
     const auto from = widthMacrosHeld ? widthMacros : target;
     widthMacros = target;
     widthMacrosHeld = true;
+
+    if (numSamples <= 0 || buffer.getNumChannels() < 2 || (playingType == ep::zander && ! fading))
+        return;
 
     const auto widthAt = [] (int type, const Macros& m) { return widthFor (type, m.motion, m.space); };
     const auto width = widthAt (playingType, from);

@@ -15,11 +15,12 @@
     an onset detector and ZANDER's gesture generator, and publishes an activity
     level and the current gesture for the editor.
 
-    Nothing it is set to steps: the macros move from the last block's values
-    to the new ones in runs of at most glideRunLength samples (the width
-    stage's sample by sample), and a new personality crossfades in over
-    fadeSeconds, both running, its filters starting from the input of the
-    moment. A personality chosen during a crossfade follows once it ends. */
+    New settings move in: the macros go from the last block's values to the
+    new ones in steps of at most glideRunLength samples (the width stage's
+    sample by sample; the ring's delay, a whole number of samples, a sample
+    at a time), and a new personality crossfades in over fadeSeconds, both
+    running, its filters starting from the input of the moment. A
+    personality chosen during a crossfade follows once it ends. */
 class EngineCore
 {
 public:

@@ -97,18 +97,14 @@ public:
     struct Course
     {
         float start, step;
+
+        float at (int index) const noexcept { return start + step * (float) (index + 1); }
     };
 
     Course course (int numSamples) const noexcept { return { start, stepOver (numSamples) }; }
 
     /** How far the value moves per sample over a block of numSamples (at least 1). */
     float stepOver (int numSamples) const noexcept { return isMoving() ? (target - start) / (float) std::max (numSamples, 1) : 0.0f; }
-
-    /** The value at sample 'index' (0-based) of a block of numSamples. */
-    float at (int index, int numSamples) const noexcept
-    {
-        return index + 1 >= numSamples ? target : start + (target - start) * (float) (index + 1) / (float) numSamples;
-    }
 
     /** True when the block starts and ends at or below 'threshold'. */
     bool staysAtOrBelow (float threshold) const noexcept { return start <= threshold && target <= threshold; }
@@ -158,7 +154,7 @@ template <typename Moving>
 float rampValue (Moving, SettingRamp::Course course, int index) noexcept
 {
     if constexpr (Moving::value)
-        return course.start + course.step * (float) (index + 1);
+        return course.at (index);
     else
         return course.start;
 }

@@ -80,6 +80,9 @@ void FilterModule::process (juce::AudioBuffer<float>& buffer) noexcept
     }
 
     const auto sweepMoves = SettingRamp::anyMoving ({ &baseRamp, &depthRamp, &sensitivityRamp, &lowestRamp, &highestRamp, &resonanceRamp });
+    const SettingRamp::Course sweep[] { baseRamp.course (numSamples), depthRamp.course (numSamples), sensitivityRamp.course (numSamples),
+                                        lowestRamp.course (numSamples), highestRamp.course (numSamples) };
+    const auto resonanceCourse = resonanceRamp.course (numSamples);
 
     const auto bandPass = filterMode != 0;
     filterResonance = resonanceRamp.getStart() * 0.72f + 0.25f;
@@ -116,10 +119,8 @@ void FilterModule::process (juce::AudioBuffer<float>& buffer) noexcept
 
             if (sweepMoves)
             {
-                filterResonance = resonanceRamp.at (i, numSamples) * 0.72f + 0.25f;
-                cutoffHz = cutoffFor (envelope, { baseRamp.at (i, numSamples), depthRamp.at (i, numSamples),
-                                                  sensitivityRamp.at (i, numSamples), lowestRamp.at (i, numSamples),
-                                                  highestRamp.at (i, numSamples) });
+                filterResonance = resonanceCourse.at (i) * 0.72f + 0.25f;
+                cutoffHz = cutoffFor (envelope, { sweep[0].at (i), sweep[1].at (i), sweep[2].at (i), sweep[3].at (i), sweep[4].at (i) });
             }
             else
             {

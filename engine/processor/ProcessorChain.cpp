@@ -133,6 +133,8 @@ void TovakAudioProcessor::processModuleChain (juce::AudioBuffer<float>& buffer, 
     blendRamp.set (settings.blend);
     makeupRamp.set (settings.makeupGain);
     const auto moving = blendRamp.isMoving() || makeupRamp.isMoving();
+    const auto blendCourse = blendRamp.course (numSamples);
+    const auto makeupCourse = makeupRamp.course (numSamples);
 
     for (int channel = 0; channel < numChannels; ++channel)
     {
@@ -141,7 +143,7 @@ void TovakAudioProcessor::processModuleChain (juce::AudioBuffer<float>& buffer, 
 
         if (moving)
             for (int i = 0; i < numSamples; ++i)
-                wet[i] = blendSample (dry[i], wet[i], blendRamp.at (i, numSamples), makeupRamp.at (i, numSamples));
+                wet[i] = blendSample (dry[i], wet[i], blendCourse.at (i), makeupCourse.at (i));
         else
             for (int i = 0; i < numSamples; ++i)
                 wet[i] = blendSample (dry[i], wet[i], settings.blend, settings.makeupGain);

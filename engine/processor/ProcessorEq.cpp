@@ -51,7 +51,8 @@ void TovakAudioProcessor::applyEq (juce::AudioBuffer<float>& buffer, int numSamp
     // the identity filter, so it is cleared when the band comes back.
     const auto share = blockGlideShare;
 
-    // The first block after a prepare plays the bands as they are set then.
+    // The first block after a prepare plays the bands as they are set then
+    // (a host may restore a state between the prepare and the first block).
     if (! eqSettled)
         updateEqCoefficients();
 
@@ -75,10 +76,12 @@ void TovakAudioProcessor::applyEq (juce::AudioBuffer<float>& buffer, int numSamp
             for (auto& channel : eqFilters)
                 channel[band].reset();
 
+        const auto course = gainDb.course (numSamples);
+
         for (int start = 0; start < numSamples; start += eqGlideStep)
         {
             const auto length = juce::jmin (eqGlideStep, numSamples - start);
-            const auto coefficients = eqBandCoefficients (band, gainDb.at (start + length - 1, numSamples));
+            const auto coefficients = eqBandCoefficients (band, course.at (start + length - 1));
 
             for (int channel = 0; channel < numChannels; ++channel)
                 eqFilters[channel][band].processMovingTo (buffer.getWritePointer (channel, start), length, coefficients);
