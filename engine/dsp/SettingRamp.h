@@ -8,8 +8,9 @@
 #include <type_traits>
 
 /** Settings that glide from block to block as a one-pole, moved by a factor
-    of the way each block, and land on their target once within a millionth
-    of it (so that a held setting comes to rest). */
+    of the way each block, and land on their target once within a
+    ten-thousandth of it (at most 1e-4 of a mix: -80 dB): a held setting comes
+    to rest, and its block goes back to the loops of fixed settings. */
 namespace setting_glide
 {
 /** The share of the way that a one-pole with time constant 'seconds' moves
@@ -52,7 +53,7 @@ inline float toward (float value, float target, float share) noexcept
         return target;
 
     const auto next = value + (target - value) * share;
-    return std::abs (target - next) <= 1.0e-6f * std::max (1.0f, std::abs (target)) ? target : next;
+    return std::abs (target - next) <= 1.0e-4f * std::max (1.0f, std::abs (target)) ? target : next;
 }
 } // namespace setting_glide
 
