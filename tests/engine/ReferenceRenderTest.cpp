@@ -1,9 +1,10 @@
 // Renders of a bass line through every engine in LIVE, HYBRID (with held
 // notes) and SYNTH with every module on, compared with renders kept in
-// tests/data/reference: work on the speed of the engine must not change its
-// sound. The references are remade with VELMORA_WRITE_REFERENCES=1 in the
-// environment (the test then writes them instead of comparing); remake them
-// only for a change that is meant to change the sound.
+// tests/data/reference and with the third-octave levels kept beside them:
+// work on the speed of the engine must not change its sound. The references
+// are remade with VELMORA_WRITE_REFERENCES=1 in the environment (the test
+// then writes them instead of comparing); remake them only for a change that
+// is meant to change the sound.
 #include "tests/TestHelpers.h"
 #include "tests/engine/StressTestSupport.h"
 
@@ -241,113 +242,6 @@ std::vector<float> readPitch (const juce::File& file)
     return pitch;
 }
 
-class ReferenceRender : public ::testing::TestWithParam<ReferenceCase>
-{
-};
-} // namespace
-
-TEST_P (ReferenceRender, SoundsAsItsReference)
-{
-    const auto& row = GetParam();
-    double rate = 0.0;
-    const auto bass = bassLine (rate);
-    ASSERT_GT (bass.getNumSamples(), 0) << "the bass recordings are missing";
-
-    const auto rendered = render (row, bass, rate);
-    ASSERT_EQ (rendered.audio.getNumSamples(), bass.getNumSamples()) << "the cabinet impulse was never installed";
-
-    const auto audioFile = referenceDirectory().getChildFile (row.name + ".wav");
-    // The pitch tracker hears the bass alone: one track serves every render.
-    const auto pitchFile = referenceDirectory().getChildFile ("published-pitch.txt");
-
-    if (writingReferences())
-    {
-        referenceDirectory().createDirectory();
-        writeAudio (audioFile, rendered.audio, rate);
-        if (row.engine == 0 && row.mode == 0)
-            writePitch (pitchFile, rendered.pitchHz);
-        GTEST_SKIP() << "reference written: " << audioFile.getFullPathName();
-    }
-
-    const auto reference = readAudio (audioFile);
-    ASSERT_EQ (reference.getNumChannels(), 2) << audioFile.getFullPathName();
-    ASSERT_EQ (reference.getNumSamples(), rendered.audio.getNumSamples());
-
-    const auto referenceRms = rms (reference);
-    ASSERT_GT (referenceRms, 1.0e-3) << "a reference this quiet proves nothing";
-
-    juce::AudioBuffer<float> difference (rendered.audio);
-    for (int c = 0; c < 2; ++c)
-        difference.addFrom (c, 0, reference, c, 0, reference.getNumSamples(), -1.0f);
-
-    EXPECT_LE (rms (difference) / referenceRms, allowedRelativeError)
-        << "difference " << juce::Decibels::gainToDecibels (rms (difference) / referenceRms) << " dB";
-
-    const auto pitch = readPitch (pitchFile);
-    ASSERT_EQ (pitch.size(), rendered.pitchHz.size());
-    auto voiced = 0;
-
-    for (size_t block = 0; block < pitch.size(); ++block)
-    {
-        if (pitch[block] <= 0.0f || rendered.pitchHz[block] <= 0.0f)
-        {
-            EXPECT_EQ (rendered.pitchHz[block], pitch[block]) << "block " << block;
-            continue;
-        }
-
-        ++voiced;
-        const auto cents = 1200.0 * std::log2 ((double) rendered.pitchHz[block] / (double) pitch[block]);
-        EXPECT_LE (std::abs (cents), allowedPitchCents) << "block " << block;
-    }
-
-    EXPECT_GT (voiced, (int) pitch.size() / 2) << "the reference tracks the bass line for most of it";
-}
-
-INSTANTIATE_TEST_SUITE_P (EveryEngineAndMode, ReferenceRender, ::testing::ValuesIn (allCases()), RowName());
-
-// A host runs many instances side by side: nothing one instance does may
-// change what another renders. The same fresh render is made alone, then
-// while a second processor (another rate, EQ bands boosted and cut, held
-// notes) processes a block after each of its blocks.
-TEST (InstanceIndependence, FreshProcessorRendersTheSameWhateverRunsBeside)
-{
-    double rate = 0.0;
-    const auto bass = bassLine (rate);
-    ASSERT_GT (bass.getNumSamples(), 0) << "the bass recordings are missing";
-
-    const ReferenceCase row { "SARDONA_HYBRID", 0, 2 };
-    const auto alone = render (row, bass, rate);
-    ASSERT_EQ (alone.audio.getNumSamples(), bass.getNumSamples());
-
-    auto other = makePrepared (48000.0, 512);
-    setRaw (*other, "engine", 3.0f);
-    setRaw (*other, "mode", 2.0f);
-    setRaw (*other, "eqsub", 12.0f);
-    setRaw (*other, "eqpresence", -6.0f);
-    juce::AudioBuffer<float> otherBlock (2, 512);
-    juce::MidiBuffer otherMidi;
-    otherMidi.addEvent (juce::MidiMessage::noteOn (1, 33, (juce::uint8) 90), 0);
-    long otherPosition = 0;
-
-    const auto beside = render (row, bass, rate, [&]
-    {
-        fillSine (otherBlock, 97.0, 48000.0, 0.5f, otherPosition);
-        otherPosition += otherBlock.getNumSamples();
-        other->processBlock (otherBlock, otherMidi);
-        otherMidi.clear();
-    });
-
-    ASSERT_EQ (beside.audio.getNumSamples(), alone.audio.getNumSamples());
-
-    for (int c = 0; c < 2; ++c)
-        ASSERT_EQ (std::memcmp (alone.audio.getReadPointer (c), beside.audio.getReadPointer (c),
-                                sizeof (float) * (size_t) alone.audio.getNumSamples()), 0) << "channel " << c;
-
-    EXPECT_EQ (alone.pitchHz, beside.pitchHz);
-}
-
-namespace
-{
 /** Level in dB of each third-octave band of a render (centres 31.5 Hz to
     16 kHz), both channels' energy summed, from one transform of the whole. */
 std::vector<double> thirdOctaveLevels (const juce::AudioBuffer<float>& audio, double rate)
@@ -417,59 +311,159 @@ std::map<std::string, std::vector<double>> readBandTable()
 
     return table;
 }
+
+class ReferenceRender : public ::testing::TestWithParam<ReferenceCase>
+{
+};
 } // namespace
 
-// A change to the engine may move its sound a little where its settings
-// themselves move while a bass line plays (ZANDER's gestures glide to each
-// new note's values): in every third-octave band that carries the sound
-// (within 50 dB of the loudest), a render stays within 0.5 dB of the
-// levels kept in tests/data/reference/third-octave-bands.txt, measured on
-// the renders of the engine before its settings glided. With
-// VELMORA_WRITE_BANDS=1 in the environment the test writes the table instead.
-TEST (ReferenceBands, EveryRenderKeepsItsThirdOctaveLevels)
+TEST_P (ReferenceRender, SoundsAsItsReference)
+{
+    const auto& row = GetParam();
+    double rate = 0.0;
+    const auto bass = bassLine (rate);
+    ASSERT_GT (bass.getNumSamples(), 0) << "the bass recordings are missing";
+
+    const auto rendered = render (row, bass, rate);
+    ASSERT_EQ (rendered.audio.getNumSamples(), bass.getNumSamples()) << "the cabinet impulse was never installed";
+
+    const auto audioFile = referenceDirectory().getChildFile (row.name + ".wav");
+    // The pitch tracker hears the bass alone: one track serves every render.
+    const auto pitchFile = referenceDirectory().getChildFile ("published-pitch.txt");
+
+    if (writingReferences())
+    {
+        referenceDirectory().createDirectory();
+        writeAudio (audioFile, rendered.audio, rate);
+        if (row.engine == 0 && row.mode == 0)
+            writePitch (pitchFile, rendered.pitchHz);
+        GTEST_SKIP() << "reference written: " << audioFile.getFullPathName();
+    }
+
+    const auto reference = readAudio (audioFile);
+    ASSERT_EQ (reference.getNumChannels(), 2) << audioFile.getFullPathName();
+    ASSERT_EQ (reference.getNumSamples(), rendered.audio.getNumSamples());
+
+    const auto referenceRms = rms (reference);
+    ASSERT_GT (referenceRms, 1.0e-3) << "a reference this quiet proves nothing";
+
+    juce::AudioBuffer<float> difference (rendered.audio);
+    for (int c = 0; c < 2; ++c)
+        difference.addFrom (c, 0, reference, c, 0, reference.getNumSamples(), -1.0f);
+
+    EXPECT_LE (rms (difference) / referenceRms, allowedRelativeError)
+        << "difference " << juce::Decibels::gainToDecibels (rms (difference) / referenceRms) << " dB";
+
+    // Where the engine's own settings move while the line plays (ZANDER's
+    // gestures glide to each new note's values) its sound may move a little:
+    // in every third-octave band that carries it (within 50 dB of the
+    // loudest), a render stays within 0.5 dB of the levels kept for it.
+    const auto table = readBandTable();
+    const auto kept = table.find (row.name);
+    ASSERT_NE (kept, table.end()) << "no levels kept in " << bandTableFile().getFullPathName();
+    const auto levels = thirdOctaveLevels (rendered.audio, rate);
+    ASSERT_EQ (kept->second.size(), levels.size());
+    const auto loudest = *std::max_element (kept->second.begin(), kept->second.end());
+
+    for (size_t band = 0; band < levels.size(); ++band)
+    {
+        if (kept->second[band] > loudest - 50.0)
+        {
+            EXPECT_NEAR (levels[band], kept->second[band], 0.5)
+                << "the band at " << 1000.0 * std::pow (2.0, ((double) band - 15.0) / 3.0) << " Hz";
+        }
+    }
+
+    const auto pitch = readPitch (pitchFile);
+    ASSERT_EQ (pitch.size(), rendered.pitchHz.size());
+    auto voiced = 0;
+
+    for (size_t block = 0; block < pitch.size(); ++block)
+    {
+        if (pitch[block] <= 0.0f || rendered.pitchHz[block] <= 0.0f)
+        {
+            EXPECT_EQ (rendered.pitchHz[block], pitch[block]) << "block " << block;
+            continue;
+        }
+
+        ++voiced;
+        const auto cents = 1200.0 * std::log2 ((double) rendered.pitchHz[block] / (double) pitch[block]);
+        EXPECT_LE (std::abs (cents), allowedPitchCents) << "block " << block;
+    }
+
+    EXPECT_GT (voiced, (int) pitch.size() / 2) << "the reference tracks the bass line for most of it";
+}
+
+INSTANTIATE_TEST_SUITE_P (EveryEngineAndMode, ReferenceRender, ::testing::ValuesIn (allCases()), RowName());
+
+// A host runs many instances side by side: nothing one instance does may
+// change what another renders. The same fresh render is made alone, then
+// while a second processor (another rate, EQ bands boosted and cut, held
+// notes) processes a block after each of its blocks.
+TEST (InstanceIndependence, FreshProcessorRendersTheSameWhateverRunsBeside)
 {
     double rate = 0.0;
     const auto bass = bassLine (rate);
     ASSERT_GT (bass.getNumSamples(), 0) << "the bass recordings are missing";
 
-    const auto writing = juce::SystemStats::getEnvironmentVariable ("VELMORA_WRITE_BANDS", {}).isNotEmpty();
-    const auto table = writing ? std::map<std::string, std::vector<double>> {} : readBandTable();
+    const ReferenceCase row { "SARDONA_HYBRID", 0, 2 };
+    const auto alone = render (row, bass, rate);
+    ASSERT_EQ (alone.audio.getNumSamples(), bass.getNumSamples());
+
+    auto other = makePrepared (48000.0, 512);
+    setRaw (*other, "engine", 3.0f);
+    setRaw (*other, "mode", 2.0f);
+    setRaw (*other, "eqsub", 12.0f);
+    setRaw (*other, "eqpresence", -6.0f);
+    juce::AudioBuffer<float> otherBlock (2, 512);
+    juce::MidiBuffer otherMidi;
+    otherMidi.addEvent (juce::MidiMessage::noteOn (1, 33, (juce::uint8) 90), 0);
+    long otherPosition = 0;
+
+    const auto beside = render (row, bass, rate, [&]
+    {
+        fillSine (otherBlock, 97.0, 48000.0, 0.5f, otherPosition);
+        otherPosition += otherBlock.getNumSamples();
+        other->processBlock (otherBlock, otherMidi);
+        otherMidi.clear();
+    });
+
+    ASSERT_EQ (beside.audio.getNumSamples(), alone.audio.getNumSamples());
+
+    for (int c = 0; c < 2; ++c)
+        ASSERT_EQ (std::memcmp (alone.audio.getReadPointer (c), beside.audio.getReadPointer (c),
+                                sizeof (float) * (size_t) alone.audio.getNumSamples()), 0) << "channel " << c;
+
+    EXPECT_EQ (alone.pitchHz, beside.pitchHz);
+}
+
+
+// The third-octave levels that SoundsAsItsReference holds every render to
+// are kept in tests/data/reference/third-octave-bands.txt, measured on the
+// renders of the engine before its settings glided. With
+// VELMORA_WRITE_BANDS=1 in the environment this test writes them anew from
+// the renders of the engine as it is; otherwise it does nothing.
+TEST (ReferenceBands, WrittenOnRequest)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("VELMORA_WRITE_BANDS", {}).isEmpty())
+        GTEST_SKIP() << "VELMORA_WRITE_BANDS is not set";
+
+    double rate = 0.0;
+    const auto bass = bassLine (rate);
+    ASSERT_GT (bass.getNumSamples(), 0) << "the bass recordings are missing";
     juce::String written;
 
     for (const auto& row : allCases())
     {
-        SCOPED_TRACE (row.name);
         const auto rendered = render (row, bass, rate);
         ASSERT_EQ (rendered.audio.getNumSamples(), bass.getNumSamples()) << "the cabinet impulse was never installed";
-        const auto levels = thirdOctaveLevels (rendered.audio, rate);
+        written << row.name;
 
-        if (writing)
-        {
-            written << row.name;
-            for (auto level : levels)
-                written << " " << juce::String (level, 3);
-            written << "\n";
-            continue;
-        }
+        for (auto level : thirdOctaveLevels (rendered.audio, rate))
+            written << " " << juce::String (level, 3);
 
-        const auto kept = table.find (row.name);
-        ASSERT_NE (kept, table.end()) << "no levels kept in " << bandTableFile().getFullPathName();
-        ASSERT_EQ (kept->second.size(), levels.size());
-        const auto loudest = *std::max_element (kept->second.begin(), kept->second.end());
-
-        for (size_t band = 0; band < levels.size(); ++band)
-        {
-            if (kept->second[band] > loudest - 50.0)
-            {
-                EXPECT_NEAR (levels[band], kept->second[band], 0.5)
-                    << "the band at " << 1000.0 * std::pow (2.0, ((double) band - 15.0) / 3.0) << " Hz";
-            }
-        }
+        written << "\n";
     }
 
-    if (writing)
-    {
-        ASSERT_TRUE (bandTableFile().replaceWithText (written));
-        GTEST_SKIP() << "levels written: " << bandTableFile().getFullPathName();
-    }
+    ASSERT_TRUE (bandTableFile().replaceWithText (written));
 }
