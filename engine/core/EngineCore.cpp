@@ -446,7 +446,6 @@ void EngineCore::analyseRun (Run& run, const BlockSetup& setup) noexcept
             sumHigh += std::abs (run.hi[ch][i]);
         }
 
-
         run.envSlow[i] = envSlow;
         run.threshold[i] = detection.threshold;
         run.rise[i] = detection.rise;

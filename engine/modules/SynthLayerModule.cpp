@@ -148,6 +148,7 @@ void SynthLayerModule::process (juce::AudioBuffer<float>& buffer) noexcept
         pitch_followers::follow (state, speeds, channels, numChannels, start, length, phaseStep, chunk);
         oscillator.saw = sawRamp.getStart() + oscillator.sawStep * (float) start;
         oscillator.secondHarmonic = secondHarmonicRamp.getStart() + oscillator.secondHarmonicStep * (float) start;
+
         if (waveformMoves)
             renderOscillator<true> (chunk.phases, chunk.frequencies, chunk.envelopes, chunk.amplitudes, voice, length, oscillator);
         else
@@ -157,9 +158,8 @@ void SynthLayerModule::process (juce::AudioBuffer<float>& buffer) noexcept
         {
             for (int i = 0; i < length; ++i)
             {
-                const auto j = (float) (start + i + 1);
-                smoothed += (voice[i] - smoothed) * (lowPass.start + lowPass.step * j);
-                voice[i] = smoothed * (levelCourse.start + levelCourse.step * j);
+                smoothed += (voice[i] - smoothed) * lowPass.at (start + i);
+                voice[i] = smoothed * levelCourse.at (start + i);
             }
         }
         else

@@ -437,7 +437,6 @@ TEST (InstanceIndependence, FreshProcessorRendersTheSameWhateverRunsBeside)
     EXPECT_EQ (alone.pitchHz, beside.pitchHz);
 }
 
-
 // The third-octave levels that SoundsAsItsReference holds every render to
 // are kept in tests/data/reference/third-octave-bands.txt, measured on the
 // renders of the engine before its settings glided. With
