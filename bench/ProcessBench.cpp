@@ -354,11 +354,12 @@ void blockSpread (benchmark::State& state)
     another cabinet, LIVE, engine and cabinet at once, HYBRID again, another
     engine. The report gives the most expensive block of the 100 ms after
     each change (the cabinet's warm-up and every crossfade lie within them)
-    against the median block of the run, once every engine, cabinet and
-    mode has played: in its first second the run makes the same changes, so
-    that none of them meets code the processor has not run for seconds (the
-    first crossfade to a sound costs up to a few microseconds more, in
-    fetching its code). */
+    against the median block of the run, and against the most expensive
+    block of the rest (one with an analysis frame), once every engine,
+    cabinet and mode has played: in its first second the run makes the same
+    changes, so that none of them meets code the processor has not run for
+    seconds (the first crossfade to a sound costs up to a few microseconds
+    more, in fetching its code). */
 void crossfadeSpread (benchmark::State& state)
 {
     const auto blockSize = (int) state.range (0);
@@ -399,15 +400,21 @@ void crossfadeSpread (benchmark::State& state)
     std::vector<double> measured (least.begin() + firstChange, least.end());
     std::sort (measured.begin(), measured.end());
     const auto median = measured[measured.size() / 2];
-    auto worstFade = 0.0;
+    auto worstFade = 0.0, worstHeld = 0.0;
 
-    for (int change = 0; change < (int) changes.size(); ++change)
-        for (int block = 0; block < fadeBlocks; ++block)
-            worstFade = std::max (worstFade, least[(size_t) (firstChange + change * blocksPerChange + block)]);
+    for (int block = firstChange; block < numBlocks; ++block)
+    {
+        const auto sinceChange = (block - firstChange) % blocksPerChange;
+        const auto afterChange = sinceChange < fadeBlocks && (block - firstChange) / blocksPerChange < (int) changes.size();
+        auto& worst = afterChange ? worstFade : worstHeld;
+        worst = std::max (worst, least[(size_t) block]);
+    }
 
     state.counters["worst_fade_us"] = worstFade * 1.0e6;
+    state.counters["worst_held_us"] = worstHeld * 1.0e6;
     state.counters["median_us"] = median * 1.0e6;
     state.counters["worst_fade_over_median"] = worstFade / median;
+    state.counters["worst_fade_over_worst_held"] = worstFade / worstHeld;
 }
 } // namespace
 
