@@ -80,7 +80,6 @@ void EngineCore::prepare (const juce::dsp::ProcessSpec& processSpec)
     if (ring.getNumSamples() != length || ring.getNumChannels() != 1)
         ring.setSize (1, length);
 
-    fade.prepare (sampleRate, fadeSeconds);
     reset();
 }
 

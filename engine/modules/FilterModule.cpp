@@ -152,7 +152,7 @@ void FilterModule::process (juce::AudioBuffer<float>& buffer) noexcept
         auto leftS1 = integrator1[0], leftS2 = integrator2[0];
         auto rightS1 = integrator1[1], rightS2 = integrator2[1];
 
-        const auto filterRun = [&] (auto moving)
+        renderMovingOrHeld (mixMoves, [&] (auto moving)
         {
             for (int j = i; j < i + run; ++j)
             {
@@ -162,12 +162,7 @@ void FilterModule::process (juce::AudioBuffer<float>& buffer) noexcept
                 if (numChannels > 1)
                     right[j] = step (right[j], rightS1, rightS2, mixHere);
             }
-        };
-
-        if (mixMoves)
-            filterRun (std::true_type {});
-        else
-            filterRun (std::false_type {});
+        });
 
         integrator1 = { leftS1, rightS1 };
         integrator2 = { leftS2, rightS2 };

@@ -154,22 +154,14 @@ void SynthLayerModule::process (juce::AudioBuffer<float>& buffer) noexcept
         else
             renderOscillator<false> (chunk.phases, chunk.frequencies, chunk.envelopes, chunk.amplitudes, voice, length, oscillator);
 
-        if (levelMoves)
+        renderMovingOrHeld (levelMoves, [&] (auto moving)
         {
             for (int i = 0; i < length; ++i)
             {
-                smoothed += (voice[i] - smoothed) * lowPass.at (start + i);
-                voice[i] = smoothed * levelCourse.at (start + i);
+                smoothed += (voice[i] - smoothed) * rampValue (moving, lowPass, start + i);
+                voice[i] = smoothed * rampValue (moving, levelCourse, start + i);
             }
-        }
-        else
-        {
-            for (int i = 0; i < length; ++i)
-            {
-                smoothed += (voice[i] - smoothed) * lowPass.start;
-                voice[i] = smoothed * levelCourse.start;
-            }
-        }
+        });
 
         pitch_followers::addToChannels (channels, numChannels, start, voice, length);
     }

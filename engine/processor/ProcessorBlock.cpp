@@ -39,6 +39,7 @@ void TovakAudioProcessor::processUnbypassedBlock (juce::AudioBuffer<float>& buff
 
     applyEq (buffer, numSamples, numChannels);
     applyOutputGain (buffer, numSamples);
+    firstBlockAfterPrepare = false;
 }
 
 void TovakAudioProcessor::glideBlockSettings (int numSamples) noexcept
@@ -117,7 +118,7 @@ void TovakAudioProcessor::renderModeSignal (juce::AudioBuffer<float>& buffer, ju
     // A new mode fades in over what plays now, the end of the last fade or
     // wherever a fade still running has got to; the first block after a
     // prepare plays its mode at once.
-    if (mode != lastModeIndex || ! modeSettled)
+    if (mode != lastModeIndex || firstBlockAfterPrepare)
     {
         const auto w = modeFade.getWeight();
         modeMixFrom = { modeMixFrom.bass + (modeMixTo.bass - modeMixFrom.bass) * w,
@@ -131,13 +132,12 @@ void TovakAudioProcessor::renderModeSignal (juce::AudioBuffer<float>& buffer, ju
         // would be lost: its notes are released when LIVE is chosen, with
         // their tail while the fade lasts.
         if (mode == live)
-            synth.allNotesOff (0, modeSettled);
+            synth.allNotesOff (0, ! firstBlockAfterPrepare);
 
-        if (! modeSettled)
+        if (firstBlockAfterPrepare)
         {
             modeMixFrom = modeMixTo;
             modeFade.skip();
-            modeSettled = true;
         }
     }
 

@@ -132,7 +132,6 @@ void TovakAudioProcessor::processModuleChain (juce::AudioBuffer<float>& buffer, 
 
     blendRamp.set (settings.blend);
     makeupRamp.set (settings.makeupGain);
-    const auto moving = blendRamp.isMoving() || makeupRamp.isMoving();
     const auto blendCourse = blendRamp.course (numSamples);
     const auto makeupCourse = makeupRamp.course (numSamples);
 
@@ -141,14 +140,12 @@ void TovakAudioProcessor::processModuleChain (juce::AudioBuffer<float>& buffer, 
         auto* wet = buffer.getWritePointer (channel);
         const auto* dry = moduleDryBuffer.getReadPointer (channel);
 
-        if (moving)
+        renderMovingOrHeld (SettingRamp::anyMoving ({ &blendRamp, &makeupRamp }), [=] (auto moving)
+        {
             for (int i = 0; i < numSamples; ++i)
-                wet[i] = blendSample (dry[i], wet[i], blendCourse.at (i), makeupCourse.at (i));
-        else
-            for (int i = 0; i < numSamples; ++i)
-                wet[i] = blendSample (dry[i], wet[i], settings.blend, settings.makeupGain);
+                wet[i] = blendSample (dry[i], wet[i], rampValue (moving, blendCourse, i), rampValue (moving, makeupCourse, i));
+        });
     }
 
-    blendRamp.finish();
-    makeupRamp.finish();
+    SettingRamp::finishAll ({ &blendRamp, &makeupRamp });
 }

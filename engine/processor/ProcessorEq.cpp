@@ -53,10 +53,8 @@ void TovakAudioProcessor::applyEq (juce::AudioBuffer<float>& buffer, int numSamp
 
     // The first block after a prepare plays the bands as they are set then
     // (a host may restore a state between the prepare and the first block).
-    if (! eqSettled)
+    if (firstBlockAfterPrepare)
         updateEqCoefficients();
-
-    eqSettled = true;
 
     for (int band = 0; band < numBands; ++band)
     {
@@ -89,7 +87,7 @@ void TovakAudioProcessor::applyEq (juce::AudioBuffer<float>& buffer, int numSamp
 
         // A channel the block lacks keeps up with the coefficients.
         for (int channel = numChannels; channel < 2; ++channel)
-            eqFilters[channel][band].setCoefficients (eqBandCoefficients (band, gainDb.getTarget()));
+            eqFilters[channel][band].setCoefficients (eqFilters[0][band].getCoefficients());
 
         gainDb.finish();
     }

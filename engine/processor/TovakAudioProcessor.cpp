@@ -103,13 +103,12 @@ void TovakAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedS
     // for the module amounts and the blend, which rise from zero.
     std::fill (std::begin (smoothedAmounts), std::end (smoothedAmounts), 0.0f);
     settingsGliding = false;
-    eqSettled = false;
+    firstBlockAfterPrepare = true;
 
     for (auto* ramp : { &blendRamp, &makeupRamp, &inputGain, &outputGain, &driveShape, &driveSaturation, &driveLevel })
         ramp->forget();
 
     modeFade.prepare (sampleRate, modeFadeSeconds);
-    modeSettled = false;
     lastNoteGate = false;
     std::fill (std::begin (pitchRing), std::end (pitchRing), 0.0f);
     std::fill (std::begin (pitchCorrelation), std::end (pitchCorrelation), 0.0f);

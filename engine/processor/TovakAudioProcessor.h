@@ -323,7 +323,6 @@ private:
     juce::AudioBuffer<float> moduleDryBuffer;
     RampedBiquad eqFilters[2][numBands];
     std::array<SettingRamp, numBands> eqGainDb; // each band's gliding gain
-    bool eqSettled = false;                     // false until the first block after a prepare
     RealSpectrum spectrum { fftOrder };
     juce::AudioBuffer<float> fftInput { 1, fftSize };
     int fftFill = 0;
@@ -389,8 +388,8 @@ private:
     bool lastNoteGate = false;
     int lastMidiNote = -1;
     int lastModeIndex = live;
+    bool firstBlockAfterPrepare = true; // it plays its mode and EQ at once, without a fade
     ModeMix modeMixFrom, modeMixTo;     // the two ends of the mode's crossfade
-    bool modeSettled = false;           // false until the first block after a prepare
     Crossfade modeFade;
     juce::AudioBuffer<float> modeFadeWeights; // the fade's weight at each sample of a block
     juce::AudioBuffer<float> synthVoices;     // the synthesiser alone, while a mode fades
