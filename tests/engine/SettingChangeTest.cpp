@@ -14,6 +14,7 @@
 #include "tests/engine/modules/ModuleTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <juce_dsp/juce_dsp.h>
 
 #include <functional>
 #include <optional>
@@ -38,42 +39,20 @@ class HighBand
 public:
     HighBand()
     {
-        // The Q of each second-order section: 1 / (2 cos ((2k - 1) pi / 16)).
-        for (size_t k = 0; k < sections.size(); ++k)
-        {
-            const auto q = 1.0 / (2.0 * std::cos ((2.0 * (double) k + 1.0) * juce::MathConstants<double>::pi / 16.0));
-            const auto w = twoPi * 1500.0 / changeRate;
-            const auto alpha = std::sin (w) / (2.0 * q);
-            const auto a0 = 1.0 + alpha;
-            auto& s = sections[k];
-            s.b0 = (1.0 + std::cos (w)) / 2.0 / a0;
-            s.b1 = -(1.0 + std::cos (w)) / a0;
-            s.b2 = s.b0;
-            s.a1 = -2.0 * std::cos (w) / a0;
-            s.a2 = (1.0 - alpha) / a0;
-        }
+        for (auto* coefficients : juce::dsp::FilterDesign<double>::designIIRHighpassHighOrderButterworthMethod (1500.0, changeRate, 8))
+            sections.emplace_back (coefficients);
     }
 
     double process (double x) noexcept
     {
-        for (auto& s : sections)
-        {
-            const auto y = s.b0 * x + s.z1;
-            s.z1 = s.b1 * x - s.a1 * y + s.z2;
-            s.z2 = s.b2 * x - s.a2 * y;
-            x = y;
-        }
+        for (auto& section : sections)
+            x = section.processSample (x);
 
         return x;
     }
 
 private:
-    struct Section
-    {
-        double b0 = 0, b1 = 0, b2 = 0, a1 = 0, a2 = 0, z1 = 0, z2 = 0;
-    };
-
-    std::array<Section, 4> sections;
+    std::vector<juce::dsp::IIR::Filter<double>> sections;
 };
 
 /** The output of a run, sample by sample: its energy, and its energy above 1.5 kHz. */
@@ -178,6 +157,13 @@ Clicks clicksAround (const Energies& energies, int changeAt)
 std::string decibels (double energyShare)
 {
     return juce::String (10.0 * std::log10 (juce::jmax (energyShare, 1.0e-30)), 1).toStdString() + " dB";
+}
+
+/** The steady levels beside a click, for a failure's message. */
+std::string describe (const Clicks& clicks, double allowed)
+{
+    return "held before " + decibels (clicks.heldBefore) + ", held after " + decibels (clicks.heldAfter) + ", allowed "
+           + decibels (allowed);
 }
 
 /** A change: one parameter from one value to another, in the default state
@@ -373,8 +359,7 @@ TEST_P (SettingChange, DoesNotClick)
     const auto& row = GetParam();
     const auto clicks = playCase (row, cabinetFile);
     const auto allowed = clicks.allowed (row.blockSize);
-    const auto context = "held before " + decibels (clicks.heldBefore) + ", held after " + decibels (clicks.heldAfter)
-                         + ", allowed " + decibels (allowed);
+    const auto context = describe (clicks, allowed);
 
     EXPECT_LE (clicks.atChange, allowed) << "the 20 ms after the change: " << decibels (clicks.atChange) << "; " << context;
 
@@ -458,8 +443,7 @@ TEST_P (RecallWhilePlaying, DoesNotClick)
 
     const auto clicks = playAcross (*processor, 512, [&] { row.recall (*processor); });
     const auto allowed = clicks.allowed (512);
-    const auto context = "held before " + decibels (clicks.heldBefore) + ", held after " + decibels (clicks.heldAfter)
-                         + ", allowed " + decibels (allowed);
+    const auto context = describe (clicks, allowed);
 
     EXPECT_LE (clicks.atChange, allowed) << "the 20 ms after the recall: " << decibels (clicks.atChange) << "; " << context;
 }

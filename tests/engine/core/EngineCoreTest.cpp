@@ -849,12 +849,13 @@ TEST_P (EngineCoreSwitch, EndsAsIfTheNewOneHadPlayedAllAlong)
     switched.params.type = row.to;
     switched.core.setParameters (switched.params);
     EXPECT_TRUE (switched.core.isCrossfading());
-    runInBlocks (switched.core, std::vector<float> (second.begin(), second.begin() + (std::ptrdiff_t) (0.03 * rate)), 2, { 128 });
+    const auto fadeEnd = second.begin() + (std::ptrdiff_t) (0.03 * rate);
+    const std::vector<float> fade (second.begin(), fadeEnd), rest (fadeEnd, second.end());
+    runInBlocks (switched.core, fade, 2, { 128 });
     EXPECT_FALSE (switched.core.isCrossfading());
     EXPECT_EQ (switched.core.getPlayingType(), row.to);
 
-    const std::vector<float> rest (second.begin() + (std::ptrdiff_t) (0.03 * rate), second.end());
-    runInBlocks (steady.core, std::vector<float> (second.begin(), second.begin() + (std::ptrdiff_t) (0.03 * rate)), 2, { 128 });
+    runInBlocks (steady.core, fade, 2, { 128 });
     const auto afterSwitch = runInBlocks (switched.core, rest, 2, { 128 });
     const auto reference = runInBlocks (steady.core, rest, 2, { 128 });
 

@@ -214,8 +214,6 @@ inline void writeAiff (const juce::File& file, const std::vector<float>& interle
     ASSERT_TRUE (file.replaceWithData (data.getData(), data.getSize()));
 }
 
-/** A fresh directory under the system's temporary folder, deleted with the object;
-    its name is unique, so test programs running side by side never share one. */
 /** A cabinet-like impulse file of 60 ms: a unit impulse through a high-pass
     at 60 Hz, a 6 dB bump at 110 Hz, a 4 dB dip at 700 Hz and a steep low-pass
     at 4.5 kHz, scaled to a peak of 0.8. */
@@ -252,6 +250,8 @@ inline juce::File writeCabinetFile (const juce::File& folder, double rate)
     return file;
 }
 
+/** A fresh directory under the system's temporary folder, deleted with the object;
+    its name is unique, so test programs running side by side never share one. */
 struct ScratchDirectory
 {
     ScratchDirectory()
